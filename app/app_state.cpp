@@ -1,0 +1,5 @@
+#include "app/app_state.h"
+
+ApplicationState AppState;
+
+const WCHAR windowTitle[] = u"Vorn's OpenGL Framework";

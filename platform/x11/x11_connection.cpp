@@ -1,0 +1,73 @@
+#include "platform/x11/x11_connection.h"
+
+#include <X11/XKBlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+Display* connection = nullptr;
+bool connectionTried = false;
+X11ErrorTrap* innermostTrap = nullptr;
+
+// An error outside any trap belongs to a request whose result nobody tests
+// (a property on a window that has just gone, say): it is dropped, never fatal.
+int HandleX11ErrorOutsideTrap(unsigned char) { return 0; }
+
+int HandleLostConnection(Display*) {
+    std::fputs("vorngl: the connection to the X display was lost; the program ends.\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int HandleX11Error(Display*, XErrorEvent* error) {
+    if (innermostTrap == nullptr) {
+        return HandleX11ErrorOutsideTrap(error->error_code);
+    }
+    if (innermostTrap->errorCode_ == 0) {
+        innermostTrap->errorCode_ = error->error_code;
+    }
+    return 0;
+}
+
+Display* X11Display() {
+    if (!connectionTried) {
+        connectionTried = true;
+        connection = XOpenDisplay(nullptr);
+        if (connection != nullptr) {
+            XSetErrorHandler(HandleX11Error);
+            XSetIOErrorHandler(HandleLostConnection);
+            // A held key then repeats key presses with one release at the end, as on Win32.
+            Bool supported = False;
+            XkbSetDetectableAutoRepeat(connection, True, &supported);
+        }
+    }
+    return connection;
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
+    if (display_ != nullptr) {
+        XSync(display_, False);  // errors of earlier requests are not ours
+    }
+    innermostTrap = this;
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+    if (display_ != nullptr) {
+        XSync(display_, False);
+    }
+    innermostTrap = outer_;
+    if (outer_ != nullptr && outer_->errorCode_ == 0) {
+        outer_->errorCode_ = errorCode_;
+    }
+}
+
+bool X11ErrorTrap::Failed() {
+    if (display_ != nullptr) {
+        XSync(display_, False);
+    }
+    return errorCode_ != 0;
+}

@@ -1,0 +1,30 @@
+// The X11 layer's one display connection and its error handling. Only files in
+// platform/x11 include this (and with it Xlib).
+#pragma once
+
+#include <X11/Xlib.h>
+
+// The connection, opened on first use (from $DISPLAY); null when no display can
+// be opened, in which case every call of the layer fails as Win32 would.
+Display* X11Display();
+
+// Catches the X errors of the requests made while it lives, so that a failed
+// request becomes a failed call instead of ending the process. Nests.
+class X11ErrorTrap {
+public:
+    explicit X11ErrorTrap(Display* display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+    // Waits for the server to answer every request made so far and tells whether
+    // any of them failed since the trap was set.
+    bool Failed();
+    unsigned char ErrorCode() const { return errorCode_; }
+
+private:
+    Display* display_;
+    unsigned char errorCode_ = 0;
+    X11ErrorTrap* outer_;
+    friend int HandleX11Error(Display*, XErrorEvent*);
+};

@@ -1,0 +1,31 @@
+// How the pieces of the X11 layer call one another. Each hook is defined by the
+// file named beside it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/win32.h"
+
+// windows.cpp: hands an event to the layer's translation as PeekMessageW would:
+// messages that Win32 sends reach the window procedure at once, the others are
+// queued. A modal loop (a message box) calls it for every event not its own.
+void X11DeliverEvent(XEvent& event);
+
+// windows.cpp: calls a window's procedure directly, as Win32's SendMessage does.
+LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// windows.cpp: the program window the system would ask before starting the screen
+// saver: the foreground window, else the most recent one that is mapped; null if none.
+HWND X11ScreenSaverTarget();
+
+// screen_saver.cpp: the cheap per-pass check behind PeekMessageW (a clock read on
+// most passes); asks X11ScreenSaverTarget() shortly before the saver would start.
+void X11PollScreenSaver();
+
+// screen_saver.cpp: DefWindowProcW's action for SC_SCREENSAVE and SC_MONITORPOWER:
+// lets the saver or the power-down happen as if nobody had been asked.
+void X11AllowScreenSaver(WPARAM command, LPARAM lParam);
+
+// display_mode.cpp: the size of the screen now (after any switch), for placing and
+// sizing fullscreen windows and centring message boxes.
+void X11ScreenSize(int* width, int* height);

@@ -1,0 +1,19 @@
+// The program's one top-level window with its OpenGL rendering context: creation,
+// the window procedure, and teardown.
+#pragma once
+
+#include "platform/win32.h"
+
+// Registers the class, switches the display mode when fullscreen is asked for and
+// builds the window, its pixel format and a current rendering context, then sets the
+// projection and render state. On failure it has already told the user (and torn
+// down what it built, where that applies) and returns false.
+bool OpenRenderWindow(LPCWSTR title, int width, int height, int bits, bool fullScreenRequested);
+
+// Restores the display mode and releases context, device context, window and class,
+// reporting each release that fails and carrying on. Safe with nothing held.
+void CloseRenderWindow();
+
+// The window procedure of the class: keeps AppState.active and AppState.keys up to
+// date, follows size changes, keeps the screen saver away and ends on close.
+LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
