@@ -2,14 +2,18 @@
 // the look of its windows from outside, the way a user or a window manager sees it.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Xlib's own names, declared as Xlib does, so that a test can use this header
+// without Xlib's macros (None, Bool, Status...) colliding with GoogleTest's.
+typedef struct _XDisplay Display;
+typedef unsigned long XID;
+typedef XID Window;
 
 namespace vorntest {
 
@@ -18,10 +22,11 @@ using Milliseconds = std::chrono::milliseconds;
 // A child process (killed with SIGKILL when the owner goes and reaped).
 class ChildProcess {
 public:
-    // Starts argv[0] (a path) with the given extra environment ("NAME=value").
+    // Starts argv[0] (a path, or a name looked up in PATH) with the given extra
+    // environment ("NAME=value"). Its output goes to logPath when one is given.
     static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
                                                const std::vector<std::string>& environment = {},
-                                               bool captureStderr = false);
+                                               bool captureStderr = false, const std::string& logPath = "");
     ~ChildProcess();
     int Pid() const { return pid_; }
     bool Running();
@@ -75,7 +80,7 @@ bool WaitUntil(const std::function<bool()>& predicate, Milliseconds timeout, Mil
 // with this _NET_WM_NAME or WM_NAME; 0 when there is none.
 Window FindWindowByTitle(Display* display, const std::string& title);
 Window WaitForWindow(Display* display, const std::string& title, Milliseconds timeout);
-bool IsViewable(Display* display, Window window);
+bool IsWindowViewable(Display* display, Window window);
 
 struct Geometry {
     int x = 0, y = 0;  // position of the window's inside on the root window
