@@ -1,0 +1,37 @@
+# Debian packages the project needs, and a helper that installs the missing ones.
+# Sourced by scripts/test, scripts/run and scripts/bench.
+
+build_packages=(
+  build-essential cmake pkg-config git
+  libgtest-dev
+  libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev libxss-dev
+  libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  fonts-dejavu-core
+)
+test_packages=(
+  libxtst-dev libxres-dev zlib1g-dev
+  xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
+  openbox xdotool wmctrl x11-utils x11-xserver-utils
+)
+
+# ensure_packages PACKAGE...: installs what is missing when run as root; otherwise
+# prints the one command that would, and fails.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
