@@ -1,0 +1,216 @@
+// Device contexts, pixel formats and OpenGL rendering contexts over GLX.
+//
+// Win32 sets a window's pixel format after the window exists; X fixes a window's
+// visual when it is created. So the window gets, at creation, a visual that has a
+// double-buffered RGBA GLX config, and the pixel formats of its device context are
+// the GLX configs of exactly that visual. A config of another visual can then
+// never meet the window, which strict drivers would reject with BadMatch.
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_layer.h"
+
+struct HGLRC__ {
+    GLXContext context;
+    GLXFBConfig config;
+};
+
+namespace {
+
+std::vector<std::unique_ptr<HGLRC__>> liveContexts;
+
+int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, attribute, &value);
+    return value;
+}
+
+bool HasGlx(Display* display) {
+    int errorBase = 0, eventBase = 0;
+    return glXQueryExtension(display, &errorBase, &eventBase) == True;
+}
+
+// Every GLX config of the screen, in the server's order; empty without GLX.
+std::vector<GLXFBConfig> ScreenConfigs(Display* display) {
+    std::vector<GLXFBConfig> configs;
+    if (!HasGlx(display)) return configs;
+    int count = 0;
+    GLXFBConfig* all = glXGetFBConfigs(display, DefaultScreen(display), &count);
+    if (all != nullptr) {
+        configs.assign(all, all + count);
+        XFree(all);
+    }
+    return configs;
+}
+
+bool RendersDoubleBufferedRgbaToWindows(Display* display, GLXFBConfig config) {
+    return (ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0 &&
+           (ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0 &&
+           ConfigAttribute(display, config, GLX_DOUBLEBUFFER) != 0 && ConfigAttribute(display, config, GLX_VISUAL_ID) != 0;
+}
+
+// The device context's pixel formats: the window-capable configs of the window's
+// visual. Format n is element n - 1.
+std::vector<GLXFBConfig> WindowConfigs(Display* display, const X11WindowRecord* record) {
+    const VisualID visualId = XVisualIDFromVisual(record->visual);
+    std::vector<GLXFBConfig> configs;
+    for (GLXFBConfig config : ScreenConfigs(display)) {
+        if (static_cast<VisualID>(ConfigAttribute(display, config, GLX_VISUAL_ID)) == visualId &&
+            (ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0) {
+            configs.push_back(config);
+        }
+    }
+    return configs;
+}
+
+bool MeetsRequest(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
+    const int renderBit = request.iPixelType == PFD_TYPE_RGBA ? GLX_RGBA_BIT : GLX_COLOR_INDEX_BIT;
+    if ((ConfigAttribute(display, config, GLX_RENDER_TYPE) & renderBit) == 0) return false;
+    if ((request.dwFlags & PFD_DOUBLEBUFFER) != 0 && ConfigAttribute(display, config, GLX_DOUBLEBUFFER) == 0) {
+        return false;
+    }
+    return ConfigAttribute(display, config, GLX_DEPTH_SIZE) >= request.cDepthBits &&
+           ConfigAttribute(display, config, GLX_STENCIL_SIZE) >= request.cStencilBits;
+}
+
+// Smaller is closer: first never fewer colour bits than asked when there are more,
+// then the fewest extra colour bits, then the depth and stencil nearest the request.
+std::tuple<int, int, int, int> Distance(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
+    const int colour = ConfigAttribute(display, config, GLX_BUFFER_SIZE);
+    const int depth = ConfigAttribute(display, config, GLX_DEPTH_SIZE);
+    const int stencil = ConfigAttribute(display, config, GLX_STENCIL_SIZE);
+    return {std::max(0, request.cColorBits - colour), std::max(0, colour - request.cColorBits),
+            depth - request.cDepthBits, stencil - request.cStencilBits};
+}
+
+HGLRC__* FindContext(HGLRC renderContext) {
+    for (auto& live : liveContexts) {
+        if (live.get() == renderContext) return live.get();
+    }
+    return nullptr;
+}
+
+void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, None, nullptr); }
+
+}  // namespace
+
+X11VisualChoice X11ChooseWindowVisual(Display* display) {
+    const int screen = DefaultScreen(display);
+    const X11VisualChoice defaultChoice{DefaultVisual(display, screen), DefaultDepth(display, screen)};
+    const VisualID defaultId = XVisualIDFromVisual(defaultChoice.visual);
+    X11VisualChoice other{nullptr, 0};
+    for (GLXFBConfig config : ScreenConfigs(display)) {
+        if (!RendersDoubleBufferedRgbaToWindows(display, config)) continue;
+        if (static_cast<VisualID>(ConfigAttribute(display, config, GLX_VISUAL_ID)) == defaultId) return defaultChoice;
+        XVisualInfo* info = glXGetVisualFromFBConfig(display, config);
+        if (info == nullptr) continue;
+        // A visual of the screen's own depth copies to the screen without a conversion.
+        if (other.visual == nullptr || (info->depth == defaultChoice.depth && other.depth != defaultChoice.depth)) {
+            other = X11VisualChoice{info->visual, info->depth};
+        }
+        XFree(info);
+    }
+    return other.visual != nullptr ? other : defaultChoice;
+}
+
+void X11ReleaseWindowDrawable(X11WindowRecord* record) {
+    if (record->glxWindow == 0) return;
+    Display* display = X11Display();
+    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(display);  // it is about to vanish
+    glXDestroyWindow(display, record->glxWindow);
+    record->glxWindow = 0;
+}
+
+HDC GetDC(HWND window) {
+    X11WindowRecord* record = X11FindWindow(window);
+    return record != nullptr ? reinterpret_cast<HDC>(&record->deviceContext) : nullptr;
+}
+
+// The window's own device context stays with it; releasing it only checks the pair.
+int ReleaseDC(HWND window, HDC deviceContext) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    return record != nullptr && X11HandleOf(record) == window ? 1 : 0;
+}
+
+int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr || request == nullptr) return 0;
+    Display* display = X11Display();
+    const std::vector<GLXFBConfig> configs = WindowConfigs(display, record);
+    int best = 0;
+    for (size_t i = 0; i < configs.size(); ++i) {
+        if (!MeetsRequest(display, configs[i], *request)) continue;
+        if (best == 0 || Distance(display, configs[i], *request) < Distance(display, configs[best - 1], *request)) {
+            best = static_cast<int>(i) + 1;
+        }
+    }
+    return best;
+}
+
+BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr) return FALSE;
+    if (record->pixelFormat != 0) return format == record->pixelFormat ? TRUE : FALSE;  // set once per window
+    Display* display = X11Display();
+    const std::vector<GLXFBConfig> configs = WindowConfigs(display, record);
+    if (format < 1 || format > static_cast<int>(configs.size())) return FALSE;
+    const GLXFBConfig config = configs[static_cast<size_t>(format) - 1];
+    X11ErrorTrap trap(display);
+    const GLXWindow drawable = glXCreateWindow(display, config, record->xid, nullptr);
+    if (trap.Failed() || drawable == 0) return FALSE;
+    record->glxWindow = drawable;
+    record->config = config;
+    record->pixelFormat = format;
+    return TRUE;
+}
+
+BOOL SwapBuffers(HDC deviceContext) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr || record->glxWindow == 0) return FALSE;
+    glXSwapBuffers(X11Display(), record->glxWindow);
+    return TRUE;
+}
+
+HGLRC wglCreateContext(HDC deviceContext) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr || record->config == nullptr) return nullptr;
+    Display* display = X11Display();
+    X11ErrorTrap trap(display);
+    // A context of the old kind: OpenGL 1.1 and GLU work on it as on Win32.
+    const GLXContext context = glXCreateNewContext(display, record->config, GLX_RGBA_TYPE, nullptr, True);
+    if (trap.Failed() || context == nullptr) {
+        if (context != nullptr) glXDestroyContext(display, context);
+        return nullptr;
+    }
+    liveContexts.push_back(std::make_unique<HGLRC__>(HGLRC__{context, record->config}));
+    return liveContexts.back().get();
+}
+
+BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
+    Display* display = X11Display();
+    if (display == nullptr) return FALSE;
+    if (renderContext == nullptr) {
+        ReleaseCurrent(display);
+        return TRUE;
+    }
+    HGLRC__* context = FindContext(renderContext);
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (context == nullptr || record == nullptr || record->config != context->config) return FALSE;
+    X11ErrorTrap trap(display);
+    const Bool made = glXMakeContextCurrent(display, record->glxWindow, record->glxWindow, context->context);
+    return made && !trap.Failed() ? TRUE : FALSE;
+}
+
+BOOL wglDeleteContext(HGLRC renderContext) {
+    HGLRC__* context = FindContext(renderContext);
+    if (context == nullptr) return FALSE;
+    Display* display = X11Display();
+    if (glXGetCurrentContext() == context->context) ReleaseCurrent(display);
+    glXDestroyContext(display, context->context);
+    liveContexts.erase(std::find_if(liveContexts.begin(), liveContexts.end(),
+                                    [context](const auto& live) { return live.get() == context; }));
+    return TRUE;
+}

@@ -1,0 +1,246 @@
+// The thread's message queue: X events turned into Win32 messages, the ones Win32
+// sends delivered to the window procedure at once, the others queued for
+// PeekMessageW, which never waits.
+#include <cstring>
+
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_hooks.h"
+#include "platform/x11/x11_layer.h"
+
+namespace {
+
+struct QueuedMessage {
+    MSG message;
+    char16_t character;  // what TranslateMessage turns a key-down into
+};
+
+// A fixed ring, so that taking and posting never allocate. Win32's queue has a
+// limit too; a post beyond it fails.
+constexpr int queueCapacity = 1024;
+QueuedMessage queue[queueCapacity];
+int queueHead = 0;
+int queueCount = 0;
+
+bool quitPosted = false;
+int quitCode = 0;
+
+MSG lastKeyMessage = {};
+char16_t lastKeyCharacter = 0;
+
+QueuedMessage& QueueAt(int index) { return queue[(queueHead + index) % queueCapacity]; }
+
+void RemoveQueuedAt(int index) {
+    for (int i = index; i > 0; --i) QueueAt(i) = QueueAt(i - 1);  // keep the order of the rest
+    queueHead = (queueHead + 1) % queueCapacity;
+    --queueCount;
+}
+
+bool PassesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
+    if (window != nullptr && message.hwnd != window) return false;
+    if (filterMin == 0 && filterMax == 0) return true;
+    return message.message >= filterMin && message.message <= filterMax;
+}
+
+bool IsKeyMessage(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+bool TakeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    for (int i = 0; i < queueCount; ++i) {
+        const QueuedMessage& entry = QueueAt(i);
+        if (!PassesFilter(entry.message, window, filterMin, filterMax)) continue;
+        *out = entry.message;
+        if (IsKeyMessage(out->message)) {
+            lastKeyMessage = entry.message;
+            lastKeyCharacter = entry.character;
+        }
+        if ((removeFlags & PM_REMOVE) != 0) RemoveQueuedAt(i);
+        return true;
+    }
+    return false;
+}
+
+bool TakeQuit(MSG* out, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!quitPosted) return false;
+    MSG quit = {};
+    quit.message = WM_QUIT;
+    quit.wParam = static_cast<WPARAM>(quitCode);
+    if (!PassesFilter(quit, nullptr, filterMin, filterMax)) return false;
+    *out = quit;
+    if ((removeFlags & PM_REMOVE) != 0) quitPosted = false;
+    return true;
+}
+
+bool SameMessage(const MSG& a, const MSG& b) {
+    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+           a.time == b.time;
+}
+
+void OnKey(X11WindowRecord* record, XKeyEvent& event) {
+    const X11KeyMessage key = X11TranslateKey(event);
+    if (key.message == 0) return;
+    if (X11PostMessage(X11HandleOf(record), key.message, key.virtualKey, key.keyData, key.character)) {
+        QueueAt(queueCount - 1).message.time = static_cast<DWORD>(event.time);
+    }
+}
+
+void OnConfigure(X11WindowRecord* record, const XConfigureEvent& event) {
+    if (event.width == record->width && event.height == record->height) return;
+    record->width = event.width;
+    record->height = event.height;
+    if (!record->minimized) {
+        X11SendMessage(X11HandleOf(record), WM_SIZE, SIZE_RESTORED,
+                       MAKELPARAM(static_cast<WORD>(event.width), static_cast<WORD>(event.height)));
+    }
+}
+
+void OnMap(X11WindowRecord* record) {
+    record->viewable = true;
+    if (record->minimized) X11SetMinimized(record, false);
+    // Without a window manager nobody else gives a newly shown window the focus.
+    if (record->focusWanted || !X11WindowManagerRuns()) X11TakeFocus(record);
+}
+
+void OnUnmap(X11WindowRecord* record) {
+    record->viewable = false;
+    if (record->pendingOwnUnmaps > 0) {
+        record->pendingOwnUnmaps--;
+    } else if (record->shown) {
+        X11SetMinimized(record, true);  // nobody but the window manager unmaps a shown window: iconified
+    }
+}
+
+void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
+    // Grabs (a window manager's key bindings, a drag) move the focus only for a moment.
+    if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+        event.detail == NotifyInferior) {
+        return;
+    }
+    if (event.type == FocusIn) {
+        if (!record->minimized) X11SetActive(record, true);
+    } else {
+        X11SetActive(record, false);
+    }
+}
+
+void OnClientMessage(X11WindowRecord* record, const XClientMessageEvent& event) {
+    Display* display = X11Display();
+    if (event.message_type != XInternAtom(display, "WM_PROTOCOLS", True) || event.format != 32) return;
+    if (static_cast<Atom>(event.data.l[0]) == XInternAtom(display, "WM_DELETE_WINDOW", True)) {
+        X11PostMessage(X11HandleOf(record), WM_SYSCOMMAND, SC_CLOSE, 0);  // the title bar's close button
+    }
+}
+
+}  // namespace
+
+bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
+    if (queueCount == queueCapacity) return false;
+    QueuedMessage& entry = QueueAt(queueCount);
+    entry.message = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
+    entry.character = character;
+    ++queueCount;
+    return true;
+}
+
+void X11DiscardMessagesFor(HWND window) {
+    for (int i = queueCount - 1; i >= 0; --i) {
+        if (QueueAt(i).message.hwnd == window) RemoveQueuedAt(i);
+    }
+}
+
+void X11DeliverEvent(XEvent& event) {
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    X11WindowRecord* record = X11FindWindowByXid(event.xany.window);
+    if (record == nullptr || record->beingDestroyed) return;
+    switch (event.type) {
+        case KeyPress:
+        case KeyRelease:
+            OnKey(record, event.xkey);
+            break;
+        case ConfigureNotify:
+            OnConfigure(record, event.xconfigure);
+            break;
+        case MapNotify:
+            OnMap(record);
+            break;
+        case UnmapNotify:
+            OnUnmap(record);
+            break;
+        case FocusIn:
+        case FocusOut:
+            OnFocus(record, event.xfocus);
+            break;
+        case ClientMessage:
+            OnClientMessage(record, event.xclient);
+            break;
+        default:
+            break;
+    }
+}
+
+BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (message == nullptr) return FALSE;
+    Display* display = X11Display();
+    if (display != nullptr) X11PollScreenSaver();
+    while (true) {
+        if (TakeQueued(message, window, filterMin, filterMax, removeFlags)) return TRUE;
+        if (TakeQuit(message, filterMin, filterMax, removeFlags)) return TRUE;
+        // Reads what the socket holds without waiting for more.
+        if (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0) return FALSE;
+        XEvent event;
+        XNextEvent(display, &event);
+        X11DeliverEvent(event);
+    }
+}
+
+BOOL TranslateMessage(const MSG* message) {
+    if (message == nullptr || !IsKeyMessage(message->message)) return FALSE;
+    const bool down = message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN;
+    if (down && lastKeyCharacter != 0 && SameMessage(*message, lastKeyMessage)) {
+        X11PostMessage(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, lastKeyCharacter,
+                       message->lParam);
+    }
+    return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+    if (message == nullptr || message->hwnd == nullptr) return 0;
+    return X11SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    quitPosted = true;
+    quitCode = exitCode;
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    constexpr LPARAM altHeld = LPARAM{1} << 29;
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (lParam & altHeld) != 0) X11SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {  // the low four bits are the system's own
+                case SC_CLOSE:
+                    X11SendMessage(window, WM_CLOSE, 0, 0);
+                    break;
+                case SC_SCREENSAVE:
+                case SC_MONITORPOWER:
+                    X11AllowScreenSaver(wParam, lParam);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,107 @@
+// What the files of the X11 layer share about windows, their device contexts and
+// the message queue. Only files in platform/x11 include this.
+#pragma once
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include "platform/win32.h"
+
+struct X11WindowRecord;
+struct X11WindowClass;
+
+// With CS_OWNDC every window has exactly one device context for its whole life; it
+// lives inside the window's record.
+struct X11DeviceContext {
+    X11WindowRecord* window;
+};
+
+struct X11WindowRecord {
+    Window xid = 0;
+    Colormap colormap = 0;
+    bool ownsColormap = false;
+    Visual* visual = nullptr;
+    int depth = 0;
+    X11WindowClass* windowClass = nullptr;
+    WNDPROC procedure = nullptr;
+    HCURSOR classCursor = nullptr;
+    DWORD style = 0;
+    int width = 0;
+    int height = 0;
+    bool shown = false;         // mapped by ShowWindow
+    bool viewable = false;      // MapNotify seen and no UnmapNotify since
+    bool minimized = false;
+    bool active = false;        // WM_ACTIVATE with WA_ACTIVE is the last one sent
+    bool focusWanted = false;   // SetFocus came before the window could take it
+    bool beingDestroyed = false;
+    int pendingOwnUnmaps = 0;   // UnmapNotify events we caused ourselves (hide, reparent)
+    X11DeviceContext deviceContext{nullptr};
+    int pixelFormat = 0;        // 1-based, 0 while unset
+    GLXFBConfig config = nullptr;
+    GLXWindow glxWindow = 0;
+};
+
+// windows.cpp
+X11WindowRecord* X11FindWindow(HWND window);         // null unless a live window
+X11WindowRecord* X11FindWindowByXid(Window xid);     // null for windows not ours
+X11WindowRecord* X11FindDeviceContext(HDC deviceContext);
+HWND X11HandleOf(X11WindowRecord* record);
+void X11ForEachWindow(void (*visit)(X11WindowRecord* record));
+// Whether a window manager that follows the EWMH runs on the display now.
+bool X11WindowManagerRuns();
+// Gives the window the input focus now if it is viewable, else once it is mapped.
+void X11TakeFocus(X11WindowRecord* record);
+// Sends WM_ACTIVATE (and the focus message) only when the state changes.
+void X11SetActive(X11WindowRecord* record, bool active);
+void X11SetMinimized(X11WindowRecord* record, bool minimized);
+
+// messages.cpp
+// Queues a message as PostMessage does; false when the queue is full.
+bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
+void X11DiscardMessagesFor(HWND window);
+
+// window_properties.cpp: what the window manager reads: title, class, protocols,
+// process, icon, placement and, for a popup, no decorations (and fullscreen when it
+// covers the screen).
+void X11SetWindowProperties(Display* display, const X11WindowRecord* record, LPCWSTR title, int x, int y);
+
+// keyboard.cpp
+struct X11KeyMessage {
+    UINT message;      // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP; 0 for no key
+    WPARAM virtualKey;
+    LPARAM keyData;    // repeat count, scan code, extended, context, previous state, transition
+    char16_t character;  // what TranslateMessage makes of it; 0 for none
+};
+X11KeyMessage X11TranslateKey(XKeyEvent& event);
+WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
+
+// glx_context.cpp
+struct X11VisualChoice {
+    Visual* visual;
+    int depth;
+};
+// The visual a new window gets so that an OpenGL pixel format can be set on it later.
+X11VisualChoice X11ChooseWindowVisual(Display* display);
+// Called before the X window goes: the GLX drawable goes with it.
+void X11ReleaseWindowDrawable(X11WindowRecord* record);
+
+// cursor.cpp
+// The cursor the window shows now: blank while the display counter is below 0.
+Cursor X11CursorFor(const X11WindowRecord* record);
+bool X11IsArrowCursor(HCURSOR cursor);
+
+// icon.cpp
+bool X11IsLogoIcon(HICON icon);
+void X11SetLogoIcon(Display* display, Window window);
+
+// window_classes.cpp
+struct X11WindowClass {
+    char16_t name[256];
+    ATOM atom;
+    WNDCLASSW registration;  // lpszClassName points at name
+    HINSTANCE instance;
+    int windowCount;
+};
+// The registered class of this name (any case) or atom; null when there is none.
+X11WindowClass* X11FindClass(LPCWSTR nameOrAtom);
+HINSTANCE X11ModuleHandle();
