@@ -1,5 +1,171 @@
-// Placeholder until the screen-saver check lands.
+// The X server's screen saver and monitor power-down, put to the program window
+// the way Win32 puts them: shortly before the server's own timer runs out the
+// window gets WM_SYSCOMMAND with SC_SCREENSAVE or SC_MONITORPOWER, and a window
+// procedure that returns without DefWindowProcW keeps it away. Keeping it away is
+// a reset of the server's idle time (XResetScreenSaver), as user input would do;
+// on Xorg the DPMS timers count from the same last input, so the reset holds off
+// the power-down too. A swallowed power-down therefore also ends a saver that the
+// window had let start: X has no way to hold off one timer and not the other.
+//
+// No server setting is changed, so nothing needs undoing however the program ends.
+// The idle time comes from MIT-SCREEN-SAVER; a server without it is left alone,
+// DPMS or not.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <climits>
+#include <ctime>
+
+#include "platform/x11/screen_saver_dpms.h"
+#include "platform/x11/screen_saver_schedule.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 
-void X11PollScreenSaver() {}
-void X11AllowScreenSaver(WPARAM, LPARAM) {}
+namespace {
+
+constexpr long neverMs = LONG_MAX;
+// With no program window mapped nothing is asked, and only the layer's own window
+// list is looked at this often.
+constexpr long noWindowWaitMs = 250;
+
+struct ServerTimers {
+    bool checked = false;
+    bool saver = false;  // MIT-SCREEN-SAVER: the idle time and the saver's timer
+    bool power = false;  // DPMS on a screen that can power down
+};
+
+ServerTimers serverTimers;
+IdleTimerSchedule schedule;
+long nextLookMs = 0;
+
+// The command being put to the window, for DefWindowProcW to let through.
+IdleQuestion askedQuestion;
+bool asking = false;
+bool askedCommandAllowed = false;
+
+long CoarseClockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
+}
+
+void FindServerTimers(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    serverTimers.saver = XScreenSaverQueryExtension(display, &eventBase, &errorBase);
+    serverTimers.power = X11HasPowerManagement(display);
+    serverTimers.checked = true;
+}
+
+SaverState SaverStateFrom(int state) {
+    switch (state) {
+        case ScreenSaverOff: return SaverState::Off;
+        case ScreenSaverOn: return SaverState::On;
+        default: return SaverState::Disabled;
+    }
+}
+
+void ReadPowerTimers(Display* display, IdleTimersReading* reading) {
+    PowerTimers timers;
+    if (!X11ReadPowerTimers(display, &timers)) {
+        return;
+    }
+    reading->powerManaged = timers.enabled;
+    reading->powerLevel = static_cast<PowerLevel>(timers.level);
+    reading->standbyMs = timers.standbyMs;
+    reading->suspendMs = timers.suspendMs;
+    reading->offMs = timers.offMs;
+}
+
+IdleTimersReading ReadIdleTimers(Display* display) {
+    IdleTimersReading reading;
+    XScreenSaverInfo info{};
+    if (!XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info)) {
+        return reading;
+    }
+    reading.saver = SaverStateFrom(info.state);
+    reading.idleMs = static_cast<long>(info.idle);
+    reading.saverMsLeft = static_cast<long>(info.til_or_since);
+    if (serverTimers.power) {
+        ReadPowerTimers(display, &reading);
+    }
+    return reading;
+}
+
+// Sends the command as Win32 does and tells whether DefWindowProcW got it.
+bool WindowAllows(HWND window, const IdleQuestion& question) {
+    askedQuestion = question;
+    askedCommandAllowed = false;
+    asking = true;
+    X11SendMessage(window, WM_SYSCOMMAND, question.command, question.lParam);
+    asking = false;
+    return askedCommandAllowed;
+}
+
+// One reading of the server's timers, a question if one is due; returns when to look next.
+long LookAtIdleTimers(long nowMs) {
+    Display* display = X11Display();
+    if (display == nullptr) {
+        return neverMs;
+    }
+    if (!serverTimers.checked) {
+        FindServerTimers(display);
+    }
+    if (!serverTimers.saver) {
+        return neverMs;
+    }
+    HWND window = X11ScreenSaverTarget();
+    if (window == nullptr) {
+        return nowMs + noWindowWaitMs;
+    }
+    const IdleStep step = schedule.Decide(ReadIdleTimers(display));
+    if (step.question.Asks()) {
+        if (WindowAllows(window, step.question)) {
+            schedule.Allow(step.question);
+        } else {
+            XResetScreenSaver(display);
+            XFlush(display);
+        }
+    }
+    return CoarseClockMs() + step.msUntilNextLook;
+}
+
+// The program passed a command to DefWindowProcW that the layer had not asked
+// about (it sent it to itself): Win32 then starts the saver or sets the power at once.
+void CarryOutNow(WPARAM command, LPARAM lParam) {
+    Display* display = X11Display();
+    if (display == nullptr) {
+        return;
+    }
+    if (!serverTimers.checked) {
+        FindServerTimers(display);
+    }
+    if (command == SC_SCREENSAVE) {
+        XActivateScreenSaver(display);
+    } else if (command == SC_MONITORPOWER && serverTimers.power) {
+        const PowerLevel level = lParam == 2 ? PowerLevel::Off : lParam == 1 ? PowerLevel::Standby : PowerLevel::On;
+        X11ForcePowerLevel(display, static_cast<int>(level));  // refused (and dropped) while DPMS is disabled
+    }
+    XFlush(display);
+}
+
+}  // namespace
+
+void X11PollScreenSaver() {
+    if (asking) {
+        return;  // the window procedure is being asked and pumps messages meanwhile
+    }
+    const long nowMs = CoarseClockMs();
+    if (nowMs < nextLookMs) {
+        return;
+    }
+    nextLookMs = LookAtIdleTimers(nowMs);
+}
+
+void X11AllowScreenSaver(WPARAM command, LPARAM lParam) {
+    if (asking && command == askedQuestion.command) {
+        askedCommandAllowed = true;  // the server's own timer will do the rest
+        return;
+    }
+    CarryOutNow(command, lParam);
+}

@@ -1,0 +1,22 @@
+// The DPMS requests of the screen-saver check, kept in a file of their own: the
+// DPMS headers bring Xmd.h, whose BOOL clashes with the Win32 one.
+#pragma once
+
+#include <X11/Xlib.h>
+
+struct PowerTimers {
+    bool enabled = false;
+    int level = 0;  // 0 on, 1 standby, 2 suspend, 3 off
+    long standbyMs = 0;  // 0: the server never enters that level
+    long suspendMs = 0;
+    long offMs = 0;
+};
+
+// Whether the server has DPMS and its screen can be powered down.
+bool X11HasPowerManagement(Display* display);
+
+// False when the server did not answer.
+bool X11ReadPowerTimers(Display* display, PowerTimers* timers);
+
+// Sets the power level now (0 on, 1 standby, 3 off); refused while DPMS is disabled.
+void X11ForcePowerLevel(Display* display, int level);

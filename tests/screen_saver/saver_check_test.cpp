@@ -1,0 +1,199 @@
+// The screen-saver check against a real X server's saver (Xvfb, `xset s 3 3`), with
+// a pretend program window standing in for the window layer. The saver's state is
+// watched from the test's own connection, as any other client would see it.
+// gtest before Xlib, whose macros (None, Bool) would break it
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/x11/screen_saver_dpms.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_hooks.h"
+#include "tests/screen_saver/stub_window_hooks.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+HWND const pretendWindow = reinterpret_cast<HWND>(0x5a5a0);
+constexpr long saverTimeoutMs = 3000;
+
+XScreenSaverInfo SaverInfo(Display* display) {
+    XScreenSaverInfo info{};
+    XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info);
+    return info;
+}
+
+class SaverCheck : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        server = vorntest::XServer::Start(vorntest::ServerKind::Xvfb, &why).release();
+        if (server == nullptr) return;
+        setenv("DISPLAY", server->Name().c_str(), 1);  // the layer's connection opens on first use
+        server->Run("xset s 3 3");
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        if (server == nullptr) GTEST_SKIP() << "no Xvfb here";
+        stubwindow::SetTarget(pretendWindow);
+        stubwindow::SetAnswer(stubwindow::Answer::Swallow);
+        stubwindow::OnMessage(nullptr);
+        RestartIdleTime();
+        stubwindow::ClearReceived();
+    }
+
+    Display* Watcher() const { return server->Connection(); }
+
+    // As a key press would: the saver goes off and the idle time starts from 0.
+    void RestartIdleTime() {
+        XResetScreenSaver(Watcher());
+        XSync(Watcher(), False);
+        PollFor(milliseconds(150));  // the check sees the new idle period
+    }
+
+    // Runs the check as a main loop would, a pass every millisecond, until the time
+    // is up or the predicate (looked at on every pass) holds; tells whether it held.
+    template <typename Predicate>
+    bool PollUntil(milliseconds timeout, Predicate done) {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            X11PollScreenSaver();
+            if (done()) return true;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return false;
+    }
+    void PollFor(milliseconds time) {
+        PollUntil(time, [] { return false; });
+    }
+    bool SaverOn() { return SaverInfo(Watcher()).state == ScreenSaverOn; }
+
+    static vorntest::XServer* server;
+};
+
+vorntest::XServer* SaverCheck::server = nullptr;
+
+TEST_F(SaverCheck, SwallowedCommandKeepsTheSaverOffAndIsAskedShortlyBeforeEachStart) {
+    std::vector<long> msLeftWhenAsked;
+    stubwindow::OnMessage([&](const stubwindow::SentMessage&) {
+        msLeftWhenAsked.push_back(static_cast<long>(SaverInfo(Watcher()).til_or_since));
+    });
+    bool wentOn = false;
+    PollUntil(milliseconds(8000), [&] { return wentOn = SaverOn(); });
+    EXPECT_FALSE(wentOn) << "the saver started although the window swallowed SC_SCREENSAVE";
+
+    ASSERT_GE(stubwindow::Received().size(), 2u) << "8 s idle with a 3 s timeout is more than two starts kept away";
+    for (const auto& sent : stubwindow::Received()) {
+        EXPECT_EQ(sent.message, WM_SYSCOMMAND);
+        EXPECT_EQ(sent.wParam, SC_SCREENSAVE);
+        EXPECT_EQ(sent.lParam, 0);
+    }
+    for (long msLeft : msLeftWhenAsked) {
+        EXPECT_GT(msLeft, 0);
+        EXPECT_LE(msLeft, 1000);
+    }
+}
+
+struct SaverSettings {
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    bool operator==(const SaverSettings& o) const {
+        return timeout == o.timeout && interval == o.interval && blanking == o.blanking && exposures == o.exposures;
+    }
+};
+
+SaverSettings ReadSaverSettings(Display* display) {
+    SaverSettings settings;
+    XGetScreenSaver(display, &settings.timeout, &settings.interval, &settings.blanking, &settings.exposures);
+    return settings;
+}
+
+TEST_F(SaverCheck, CheckChangesNoSaverSetting) {
+    const SaverSettings before = ReadSaverSettings(Watcher());
+    ASSERT_EQ(before.timeout, 3);
+    PollFor(milliseconds(4000));  // swallowed twice
+    ASSERT_FALSE(stubwindow::Received().empty());
+    EXPECT_TRUE(ReadSaverSettings(Watcher()) == before);
+}
+
+TEST_F(SaverCheck, CommandPassedToDefaultProcessingLetsTheSaverStartOnTime) {
+    stubwindow::SetAnswer(stubwindow::Answer::Default);
+    const auto idleSince = Clock::now();
+    ASSERT_TRUE(PollUntil(milliseconds(6000), [&] { return SaverOn(); }));
+    const long startedAfterMs =
+        std::chrono::duration_cast<milliseconds>(Clock::now() - idleSince).count();
+    EXPECT_GE(startedAfterMs, saverTimeoutMs - 300);
+    EXPECT_LE(startedAfterMs, saverTimeoutMs + 500);
+    ASSERT_EQ(stubwindow::Received().size(), 1u) << "asked once before the start";
+    EXPECT_EQ(stubwindow::Received()[0].wParam, SC_SCREENSAVE);
+
+    PollFor(milliseconds(1500));
+    EXPECT_TRUE(SaverOn());
+    EXPECT_EQ(stubwindow::Received().size(), 1u) << "nothing asked while the saver runs";
+}
+
+TEST_F(SaverCheck, AfterTheSaverRanTheNextStartIsAskedAgain) {
+    stubwindow::SetAnswer(stubwindow::Answer::Default);
+    ASSERT_TRUE(PollUntil(milliseconds(6000), [&] { return SaverOn(); }));
+    stubwindow::SetAnswer(stubwindow::Answer::Swallow);
+    RestartIdleTime();
+    bool wentOn = false;
+    PollUntil(milliseconds(4000), [&] { return wentOn = SaverOn(); });
+    EXPECT_FALSE(wentOn);
+    EXPECT_GE(stubwindow::Received().size(), 2u);
+}
+
+TEST_F(SaverCheck, WithoutAMappedWindowNothingIsAskedAndTheSaverStarts) {
+    stubwindow::SetTarget(nullptr);
+    EXPECT_TRUE(PollUntil(milliseconds(4500), [&] { return SaverOn(); }));
+    EXPECT_TRUE(stubwindow::Received().empty());
+}
+
+TEST_F(SaverCheck, PassesBetweenLooksSendNoRequest) {
+    Display* layerConnection = X11Display();
+    ASSERT_NE(layerConnection, nullptr);
+    // Right after a look in a new idle period the next one is a second or more away.
+    const unsigned long requestAtStart = XNextRequest(layerConnection);
+    ASSERT_TRUE(PollUntil(milliseconds(1500), [&] { return XNextRequest(layerConnection) != requestAtStart; }));
+    PollFor(milliseconds(20));  // the look's requests are all made within its pass
+    const unsigned long requestAfterLook = XNextRequest(layerConnection);
+    int passes = 0;
+    PollUntil(milliseconds(500), [&] { return ++passes < 0; });
+    EXPECT_EQ(XNextRequest(layerConnection), requestAfterLook) << "over " << passes << " passes";
+}
+
+TEST_F(SaverCheck, CommandTheProgramHandsOnUnaskedStartsTheSaverAtOnce) {
+    // a window procedure that sent itself SC_SCREENSAVE and passed it to DefWindowProcW
+    X11AllowScreenSaver(SC_SCREENSAVE, 0);
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return SaverOn(); }, milliseconds(1000)));
+    EXPECT_TRUE(stubwindow::Received().empty());
+}
+
+TEST_F(SaverCheck, SwallowedPowerDownKeepsTheMonitorOn) {
+    if (!X11HasPowerManagement(Watcher())) {
+        GTEST_SKIP() << "this X server has no DPMS extension (Xvfb and the Xorg dummy driver lack it): "
+                        "the monitor power-down is not covered here";
+    }
+    server->Run("xset s off; xset dpms 0 0 3; xset +dpms");
+    RestartIdleTime();
+    PowerTimers timers;
+    PollUntil(milliseconds(6000), [&] { return X11ReadPowerTimers(Watcher(), &timers) && timers.level != 0; });
+    server->Run("xset s 3 3; xset -dpms");
+    EXPECT_EQ(timers.level, 0) << "the monitor was powered down although the window swallowed SC_MONITORPOWER";
+    ASSERT_FALSE(stubwindow::Received().empty());
+    EXPECT_EQ(stubwindow::Received()[0].wParam, SC_MONITORPOWER);
+    EXPECT_EQ(stubwindow::Received()[0].lParam, 2);
+}
+
+}  // namespace

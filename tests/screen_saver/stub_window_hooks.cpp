@@ -1,0 +1,33 @@
+#include "tests/screen_saver/stub_window_hooks.h"
+
+#include "platform/x11/x11_hooks.h"
+
+namespace stubwindow {
+namespace {
+
+HWND target = nullptr;
+Answer answer = Answer::Swallow;
+std::function<void(const SentMessage&)> observer;
+std::vector<SentMessage> received;
+
+}  // namespace
+
+void SetTarget(HWND window) { target = window; }
+void SetAnswer(Answer newAnswer) { answer = newAnswer; }
+void OnMessage(std::function<void(const SentMessage&)> newObserver) { observer = std::move(newObserver); }
+const std::vector<SentMessage>& Received() { return received; }
+void ClearReceived() { received.clear(); }
+
+}  // namespace stubwindow
+
+HWND X11ScreenSaverTarget() { return stubwindow::target; }
+
+LRESULT X11SendMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    const stubwindow::SentMessage sent{message, wParam, lParam};
+    stubwindow::received.push_back(sent);
+    if (stubwindow::observer) stubwindow::observer(sent);
+    if (stubwindow::answer == stubwindow::Answer::Default && message == WM_SYSCOMMAND) {
+        X11AllowScreenSaver(wParam, lParam);
+    }
+    return 0;
+}
