@@ -1,15 +1,490 @@
-// Placeholder until the drawn dialog lands: reports on standard error.
+// MessageBoxW: a dialog window of its own, drawn with Xft and Render, with a
+// modal loop that keeps feeding the program's other windows their events.
+#include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
+#include "platform/x11/message_box_choice.h"
+#include "platform/x11/message_box_icon.h"
+#include "platform/x11/message_box_look.h"
+#include "platform/x11/message_box_text.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_hooks.h"
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
-    auto narrow = [](LPCWSTR wide) {
-        std::string out;
-        for (; wide != nullptr && *wide != 0; ++wide) out += static_cast<char>(*wide < 128 ? *wide : '?');
-        return out;
-    };
-    std::fprintf(stderr, "%s: %s\n", narrow(caption).c_str(), narrow(text).c_str());
-    return 0;
+namespace {
+
+// Sizes in pixels, after the usual Windows 10 box.
+constexpr int margin = 20;
+constexpr int iconTextGap = 12;
+constexpr int maxTextWidth = 400;
+constexpr int buttonMinWidth = 88;
+constexpr int buttonPadding = 24;
+constexpr int buttonHeight = 26;
+constexpr int buttonGap = 8;
+constexpr int barPadding = 11;
+constexpr int titleBarAllowance = 100;  // room in the title for the caption beside the frame's buttons
+constexpr int minBoxWidth = 180;
+constexpr int eventWaitMilliseconds = 200;  // the longest wait between two screen-saver checks
+constexpr UINT defaultButtonShift = 8;     // MB_DEFBUTTON1..4: 0x000, 0x100, 0x200, 0x300
+
+// ---------------------------------------------------------------------------
+// Atoms, fetched in one round trip on the first box
+// ---------------------------------------------------------------------------
+enum AtomIndex {
+    atomWmProtocols,
+    atomWmDeleteWindow,
+    atomNetWmPing,
+    atomNetWmName,
+    atomNetWmIconName,
+    atomUtf8String,
+    atomNetWmWindowType,
+    atomNetWmWindowTypeDialog,
+    atomNetWmState,
+    atomNetWmStateAbove,
+    atomNetWmPid,
+    atomNetActiveWindow,
+    atomNetSupportingWmCheck,
+    atomMotifWmHints,
+    atomCount
+};
+const char* atomNames[atomCount] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
+                                    "_NET_WM_PING",        "_NET_WM_NAME",
+                                    "_NET_WM_ICON_NAME",   "UTF8_STRING",
+                                    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                    "_NET_WM_STATE",       "_NET_WM_STATE_ABOVE",
+                                    "_NET_WM_PID",         "_NET_ACTIVE_WINDOW",
+                                    "_NET_SUPPORTING_WM_CHECK", "_MOTIF_WM_HINTS"};
+
+const Atom* BoxAtoms(Display* display) {
+    static Atom atoms[atomCount];
+    static Display* fetchedFor = nullptr;
+    if (fetchedFor != display) {
+        XInternAtoms(display, const_cast<char**>(atomNames), atomCount, False, atoms);
+        fetchedFor = display;
+    }
+    return atoms;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+// ---------------------------------------------------------------------------
+struct Rect {
+    int x, y, width, height;
+    bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+
+struct BoxLayout {
+    int width = 0, height = 0;
+    Rect icon{0, 0, 0, 0};
+    int textX = 0, textY = 0;
+    std::vector<std::string> lines;
+    int barTop = 0;
+    std::vector<Rect> buttons;
+};
+
+// Wraps at the widest allowed width, then narrows the lines as far as their count
+// allows, so that a wrapped text ends in a full last line rather than one word.
+std::vector<std::string> WrapBalanced(const BoxLook& look, const std::string& text, int maxWidth) {
+    const TextMeasure measure = [&look](const std::string& piece) { return look.Measure(piece); };
+    std::vector<std::string> lines = WrapText(text, maxWidth, measure);
+    if (lines.size() < 2) return lines;
+    int fits = maxWidth, tooNarrow = maxWidth / 2;
+    while (fits - tooNarrow > 1) {
+        const int middle = (fits + tooNarrow) / 2;
+        if (WrapText(text, middle, measure).size() == lines.size()) {
+            fits = middle;
+        } else {
+            tooNarrow = middle;
+        }
+    }
+    return WrapText(text, fits, measure);
+}
+
+BoxLayout LayOut(const BoxLook& look, const std::string& text, const std::string& caption, bool hasIcon,
+                 const std::vector<BoxButton>& buttons, int screenWidth) {
+    BoxLayout layout;
+    layout.lines = WrapBalanced(look, text, std::max(100, std::min(maxTextWidth, screenWidth - 200)));
+    int textWidth = 0;
+    for (const std::string& line : layout.lines) textWidth = std::max(textWidth, look.Measure(line));
+    const int textHeight = static_cast<int>(layout.lines.size()) * look.LineHeight();
+
+    const int iconSize = hasIcon ? boxIconSize : 0;
+    layout.icon = {margin, margin, iconSize, iconSize};
+    layout.textX = margin + (hasIcon ? iconSize + iconTextGap : 0);
+    layout.textY = margin + std::max(0, (iconSize - textHeight) / 2);
+    const int contentHeight = margin + std::max(iconSize, textHeight) + margin;
+
+    std::vector<int> buttonWidths;
+    int buttonsWidth = 0;
+    for (const BoxButton& button : buttons) {
+        buttonWidths.push_back(std::max(buttonMinWidth, look.Measure(button.label) + buttonPadding));
+        buttonsWidth += buttonWidths.back() + (buttonsWidth > 0 ? buttonGap : 0);
+    }
+    layout.width = std::max({layout.textX + textWidth + margin, buttonsWidth + 2 * barPadding,
+                             look.Measure(caption) + titleBarAllowance, minBoxWidth});
+    layout.barTop = contentHeight;
+    layout.height = contentHeight + buttonHeight + 2 * barPadding;
+
+    int x = layout.width - barPadding - buttonsWidth;  // buttons sit at the right, as on Windows
+    for (int width : buttonWidths) {
+        layout.buttons.push_back({x, layout.barTop + barPadding, width, buttonHeight});
+        x += width + buttonGap;
+    }
+    return layout;
+}
+
+// ---------------------------------------------------------------------------
+// One box on screen
+// ---------------------------------------------------------------------------
+class MessageBoxWindow {
+public:
+    MessageBoxWindow(Display* display, const BoxLook& look, BoxLayout layout, BoxIcon icon, BoxChoice choice)
+        : display_(display), look_(look), layout_(std::move(layout)), icon_(icon), choice_(std::move(choice)),
+          atoms_(BoxAtoms(display)) {}
+    ~MessageBoxWindow() { Destroy(); }
+    MessageBoxWindow(const MessageBoxWindow&) = delete;
+    MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
+
+    bool Create(const std::string& caption);
+    int RunModalLoop();
+
+private:
+    void SetProperties(const std::string& caption, int x, int y);
+    void Paint();
+    void TakeFocus();
+    void NoteHeldKeys();
+    int Handle(XEvent& event);
+    int HandleKey(XKeyEvent& key);
+    int HandleClientMessage(XClientMessageEvent& message);
+    int ButtonAt(int x, int y) const;
+    void PaintButton(size_t index);
+    void Destroy();
+
+    Display* display_;
+    const BoxLook& look_;
+    BoxLayout layout_;
+    BoxIcon icon_;
+    BoxChoice choice_;
+    const Atom* atoms_;
+    Window window_ = 0;
+    Pixmap canvas_ = 0;  // the window's background: the server repaints exposures itself
+    GC gc_ = nullptr;
+    XftDraw* draw_ = nullptr;
+    std::bitset<256> heldAtStart_;  // keys already down when the box came up
+};
+
+bool MessageBoxWindow::Create(const std::string& caption) {
+    const int screen = DefaultScreen(display_);
+    const Window root = RootWindow(display_, screen);
+    int screenWidth = 0, screenHeight = 0;
+    X11ScreenSize(&screenWidth, &screenHeight);
+
+    X11ErrorTrap trap(display_);
+    canvas_ = XCreatePixmap(display_, root, static_cast<unsigned>(layout_.width), static_cast<unsigned>(layout_.height),
+                            static_cast<unsigned>(DefaultDepth(display_, screen)));
+    gc_ = XCreateGC(display_, canvas_, 0, nullptr);
+    draw_ = XftDrawCreate(display_, canvas_, DefaultVisual(display_, screen), DefaultColormap(display_, screen));
+    Paint();
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = canvas_;
+    attributes.event_mask =
+        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask;
+    const int x = (screenWidth - layout_.width) / 2;
+    const int y = (screenHeight - layout_.height) / 2;
+    window_ = XCreateWindow(display_, root, x, y, static_cast<unsigned>(layout_.width),
+                            static_cast<unsigned>(layout_.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixmap | CWEventMask, &attributes);
+    SetProperties(caption, x, y);
+    NoteHeldKeys();
+    XMapRaised(display_, window_);
+    return !trap.Failed();
+}
+
+void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
+    // WM_NAME in the encoding ICCCM asks for (Latin-1 or compound text), _NET_WM_NAME in UTF-8.
+    char* captionList[] = {const_cast<char*>(caption.c_str())};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(display_, captionList, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(display_, window_, &name);
+        XSetWMIconName(display_, window_, &name);
+        XFree(name.value);
+    }
+    const auto* captionBytes = reinterpret_cast<const unsigned char*>(caption.data());
+    for (Atom property : {atoms_[atomNetWmName], atoms_[atomNetWmIconName]}) {
+        XChangeProperty(display_, window_, property, atoms_[atomUtf8String], 8, PropModeReplace, captionBytes,
+                        static_cast<int>(caption.size()));
+    }
+
+    XClassHint classHint{const_cast<char*>("vorngl"), const_cast<char*>("MessageBox")};
+    XSetClassHint(display_, window_, &classHint);
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(display_, window_, &hints);
+
+    // Fixed size, placed by us; centre gravity keeps the frame's centre on the screen's.
+    XSizeHints size{};
+    size.flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
+    size.x = x;  // read by window managers older than ICCCM 2
+    size.y = y;
+    size.min_width = size.max_width = layout_.width;
+    size.min_height = size.max_height = layout_.height;
+    size.win_gravity = CenterGravity;
+    XSetWMNormalHints(display_, window_, &size);
+
+    Atom protocols[] = {atoms_[atomWmDeleteWindow], atoms_[atomNetWmPing]};
+    XSetWMProtocols(display_, window_, protocols, 2);
+    const Atom dialogType = atoms_[atomNetWmWindowTypeDialog];
+    XChangeProperty(display_, window_, atoms_[atomNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
+    const Atom above = atoms_[atomNetWmStateAbove];
+    XChangeProperty(display_, window_, atoms_[atomNetWmState], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display_, window_, atoms_[atomNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+
+    // Motif hints: move always; close only where the box can be dismissed (Win32
+    // greys the close box of a Yes/No box); never resize, minimise or maximise.
+    constexpr long functionsFlag = 1, decorationsFlag = 2;
+    constexpr long functionMove = 4, functionClose = 32;
+    constexpr long decorBorder = 2, decorTitle = 8, decorMenu = 16;
+    const long motif[5] = {functionsFlag | decorationsFlag,
+                           functionMove | (choice_.CloseRequested() != 0 ? functionClose : 0),
+                           decorBorder | decorTitle | decorMenu, 0, 0};
+    XChangeProperty(display_, window_, atoms_[atomMotifWmHints], atoms_[atomMotifWmHints], 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+}
+
+void MessageBoxWindow::NoteHeldKeys() {
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    for (int code = 0; code < 256; ++code) heldAtStart_[static_cast<size_t>(code)] = (keys[code / 8] >> (code % 8)) & 1;
+}
+
+void MessageBoxWindow::Paint() {
+    const BoxPalette& palette = look_.Palette();
+    XSetForeground(display_, gc_, palette.window.pixel);
+    XFillRectangle(display_, canvas_, gc_, 0, 0, static_cast<unsigned>(layout_.width),
+                   static_cast<unsigned>(layout_.barTop));
+    XSetForeground(display_, gc_, palette.bar.pixel);
+    XFillRectangle(display_, canvas_, gc_, 0, layout_.barTop, static_cast<unsigned>(layout_.width),
+                   static_cast<unsigned>(layout_.height - layout_.barTop));
+    DrawBoxIcon(display_, canvas_, draw_ ? XftDrawPicture(draw_) : 0, gc_, icon_, layout_.icon.x, layout_.icon.y);
+    int y = layout_.textY;
+    for (const std::string& line : layout_.lines) {
+        look_.DrawText(draw_, canvas_, gc_, palette.text, layout_.textX, y, line);
+        y += look_.LineHeight();
+    }
+    for (size_t i = 0; i < layout_.buttons.size(); ++i) PaintButton(i);
+    if (window_ != 0) XClearWindow(display_, window_);
+}
+
+void MessageBoxWindow::PaintButton(size_t index) {
+    const BoxPalette& palette = look_.Palette();
+    const Rect& area = layout_.buttons[index];
+    const bool focused = static_cast<int>(index) == choice_.Focused();
+    const bool pressed = static_cast<int>(index) == choice_.Pressed();
+    const unsigned width = static_cast<unsigned>(area.width), height = static_cast<unsigned>(area.height);
+
+    XSetForeground(display_, gc_, (focused ? palette.accent : palette.buttonBorder).pixel);
+    XFillRectangle(display_, canvas_, gc_, area.x, area.y, width, height);
+    const int border = focused ? 2 : 1;
+    XSetForeground(display_, gc_, (pressed ? palette.buttonPressed : palette.buttonFace).pixel);
+    XFillRectangle(display_, canvas_, gc_, area.x + border, area.y + border, width - 2 * border, height - 2 * border);
+    if (focused) {  // the dotted focus rectangle
+        XSetForeground(display_, gc_, palette.text.pixel);
+        XSetLineAttributes(display_, gc_, 1, LineOnOffDash, CapButt, JoinMiter);
+        const char dashes[] = {1, 1};
+        XSetDashes(display_, gc_, 0, dashes, 2);
+        XDrawRectangle(display_, canvas_, gc_, area.x + 4, area.y + 4, width - 9, height - 9);
+        XSetLineAttributes(display_, gc_, 1, LineSolid, CapButt, JoinMiter);
+    }
+
+    const BoxButton& button = choice_.Buttons()[index];
+    const int labelWidth = look_.Measure(button.label);
+    const int labelX = area.x + (area.width - labelWidth) / 2;
+    const int labelY = area.y + (area.height - look_.Ascent() - 2) / 2;
+    look_.DrawText(draw_, canvas_, gc_, palette.text, labelX, labelY, button.label);
+    if (button.mnemonic != 0) {  // underline the letter that chooses the button
+        const int letterWidth = look_.Measure(button.label.substr(0, 1));
+        XSetForeground(display_, gc_, palette.text.pixel);
+        XFillRectangle(display_, canvas_, gc_, labelX, labelY + look_.Ascent() + 1, static_cast<unsigned>(letterWidth), 1);
+    }
+}
+
+// Without a window manager nobody gives a new window the focus; with one, ask it
+// as a client should, and set it ourselves too in case it keeps focus elsewhere.
+void MessageBoxWindow::TakeFocus() {
+    const Window root = DefaultRootWindow(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool managerRuns = XGetWindowProperty(display_, root, atoms_[atomNetSupportingWmCheck], 0, 1, False,
+                                                XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
+                             count == 1;
+    if (data != nullptr) XFree(data);
+    if (managerRuns) {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = window_;
+        request.xclient.message_type = atoms_[atomNetActiveWindow];
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 1;  // from an application
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    }
+    X11ErrorTrap trap(display_);  // the window may be unmapped again already
+    XRaiseWindow(display_, window_);
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+}
+
+int MessageBoxWindow::ButtonAt(int x, int y) const {
+    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
+        if (layout_.buttons[i].Contains(x, y)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int MessageBoxWindow::HandleKey(XKeyEvent& key) {
+    const size_t code = key.keycode & 0xFF;
+    if (key.type == KeyRelease) {
+        heldAtStart_[code] = false;
+        return 0;
+    }
+    // A key held since before the box (the answer to the box before, say) repeats
+    // into this one: it is no answer until it has been let go and pressed again.
+    if (heldAtStart_[code]) return 0;
+    KeySym keysym = NoSymbol;
+    char ignored[8];
+    XLookupString(&key, ignored, sizeof(ignored), &keysym, nullptr);
+    const int focusBefore = choice_.Focused();
+    const int answer = choice_.Type(ClassifyKeysym(keysym, (key.state & ShiftMask) != 0));
+    if (answer == 0 && choice_.Focused() != focusBefore) Paint();
+    return answer;
+}
+
+int MessageBoxWindow::HandleClientMessage(XClientMessageEvent& message) {
+    if (message.message_type != atoms_[atomWmProtocols] || message.format != 32) return 0;
+    const Atom protocol = static_cast<Atom>(message.data.l[0]);
+    if (protocol == atoms_[atomNetWmPing]) {
+        XEvent reply{};
+        reply.xclient = message;
+        reply.xclient.window = DefaultRootWindow(display_);
+        XSendEvent(display_, reply.xclient.window, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+        return 0;
+    }
+    return protocol == atoms_[atomWmDeleteWindow] ? choice_.CloseRequested() : 0;
+}
+
+int MessageBoxWindow::Handle(XEvent& event) {
+    switch (event.type) {
+        case MapNotify:
+            TakeFocus();
+            return 0;
+        case KeyPress:
+        case KeyRelease:
+            return HandleKey(event.xkey);
+        case ButtonPress:
+            if (event.xbutton.button != Button1) return 0;
+            choice_.PointerDown(ButtonAt(event.xbutton.x, event.xbutton.y));
+            Paint();
+            return 0;
+        case ButtonRelease: {
+            if (event.xbutton.button != Button1) return 0;
+            const int answer = choice_.PointerUp(ButtonAt(event.xbutton.x, event.xbutton.y));
+            if (answer == 0) Paint();
+            return answer;
+        }
+        case ClientMessage:
+            return HandleClientMessage(event.xclient);
+        default:
+            return 0;
+    }
+}
+
+int MessageBoxWindow::RunModalLoop() {
+    while (true) {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != GenericEvent && event.xany.window == window_) {
+                if (const int answer = Handle(event)) return answer;
+            } else {
+                X11DeliverEvent(event);  // the program's own windows keep getting their messages
+            }
+        }
+        X11PollScreenSaver();
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, eventWaitMilliseconds);
+    }
+}
+
+Bool IsEventFor(Display*, XEvent* event, XPointer window) {
+    return event->type != GenericEvent && event->xany.window == *reinterpret_cast<Window*>(window);
+}
+
+void MessageBoxWindow::Destroy() {
+    if (draw_ != nullptr) XftDrawDestroy(draw_);
+    draw_ = nullptr;
+    if (gc_ != nullptr) XFreeGC(display_, gc_);
+    gc_ = nullptr;
+    if (window_ != 0) {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        // What is still queued for the box would reach the program's windows later.
+        XEvent stale;
+        while (XCheckIfEvent(display_, &stale, IsEventFor, reinterpret_cast<XPointer>(&window_))) {
+        }
+    }
+    window_ = 0;
+    if (canvas_ != 0) XFreePixmap(display_, canvas_);
+    canvas_ = 0;
+}
+
+void WriteToStandardError(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+    const std::string textUtf8 = Utf16ToUtf8(text);
+    const std::string captionUtf8 = caption != nullptr ? Utf16ToUtf8(caption) : "Error";  // Win32's default caption
+    std::vector<BoxButton> buttons = ButtonsForType(type);
+    if (buttons.empty()) return 0;
+
+    Display* display = X11Display();
+    if (display == nullptr) {
+        WriteToStandardError(captionUtf8, textUtf8);  // so that a start without a display says why
+        return 0;
+    }
+    const BoxLook* look = BoxLook::For(display);
+    if (look == nullptr) {
+        WriteToStandardError(captionUtf8, textUtf8);
+        return 0;
+    }
+    int screenWidth = 0, screenHeight = 0;
+    X11ScreenSize(&screenWidth, &screenHeight);
+    const BoxIcon icon = IconForType(type);
+    BoxLayout layout = LayOut(*look, textUtf8, captionUtf8, icon != BoxIcon::NoIcon, buttons, screenWidth);
+    BoxChoice choice(std::move(buttons), static_cast<int>((type >> defaultButtonShift) & 0xF));
+
+    MessageBoxWindow box(display, *look, std::move(layout), icon, std::move(choice));
+    if (!box.Create(captionUtf8)) return 0;
+    return box.RunModalLoop();
 }
