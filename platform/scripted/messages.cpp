@@ -1,0 +1,221 @@
+// The message queue, sent messages, the quit message and message boxes.
+#include "platform/scripted/scripted_state.h"
+
+namespace scripted {
+namespace {
+
+// Key-downs that TranslateMessage turns into a character: what a keyboard layout
+// gives for the keys a test is likely to press.
+bool ProducesCharacter(WPARAM virtualKey) {
+    return virtualKey == 0x08 || virtualKey == 0x09 || virtualKey == 0x0D || virtualKey == VK_ESCAPE ||
+           virtualKey == 0x20 || (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z');
+}
+
+WPARAM CharacterOf(WPARAM virtualKey) {
+    return virtualKey >= 'A' && virtualKey <= 'Z' ? virtualKey - 'A' + 'a' : virtualKey;
+}
+
+HWND TargetOf(const QueuedMessage& queued) { return queued.window != nullptr ? queued.window : NewestLiveWindow(); }
+
+void Deliver(const QueuedMessage& queued) {
+    HWND target = TargetOf(queued);
+    Window* window = FindWindow(target);
+    if (window == nullptr) {
+        return;
+    }
+    if (queued.minimised) {
+        window->minimised = *queued.minimised;
+    }
+    SendToWindow(target, queued.message, queued.wParam, queued.lParam);
+}
+
+void DeliverSentMessages() {
+    PlatformState& state = State();
+    while (!state.sent.empty()) {
+        const QueuedMessage queued = state.sent.front();
+        state.sent.pop_front();
+        Deliver(queued);
+    }
+}
+
+bool InRange(UINT message, UINT filterMin, UINT filterMax) {
+    return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
+}
+
+void Fill(MSG* message, HWND window, UINT id, WPARAM wParam, LPARAM lParam) {
+    *message = MSG{};
+    message->hwnd = window;
+    message->message = id;
+    message->wParam = wParam;
+    message->lParam = lParam;
+}
+
+// The posted message PeekMessageW would take, if any: the quit message only comes
+// once no other posted message waits, as on Win32.
+bool TakePosted(MSG* message, HWND filter, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    PlatformState& state = State();
+    for (auto queued = state.posted.begin(); queued != state.posted.end(); ++queued) {
+        HWND target = TargetOf(*queued);
+        if ((filter != nullptr && target != filter) || !InRange(queued->message, filterMin, filterMax)) {
+            continue;
+        }
+        Fill(message, target, queued->message, queued->wParam, queued->lParam);
+        if (removeFlags & PM_REMOVE) {
+            state.posted.erase(queued);
+        }
+        return true;
+    }
+    if (state.quitPending && InRange(WM_QUIT, filterMin, filterMax)) {
+        Fill(message, nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0);
+        if (removeFlags & PM_REMOVE) {
+            state.quitPending = false;
+        }
+        return true;
+    }
+    return false;
+}
+
+int ScriptedAnswer(UINT type) {
+    PlatformState& state = State();
+    if ((type & MB_TYPEMASK) == MB_OK) {
+        return IDOK;
+    }
+    if (state.messageBoxAnswers.empty()) {
+        return IDNO;
+    }
+    const int answer = state.messageBoxAnswers.front();
+    state.messageBoxAnswers.pop_front();
+    return answer;
+}
+
+// A box with no owner takes the activation from the program's window for as long
+// as it is up, and its modal loop delivers what is sent to the window meanwhile.
+void RunModalLoop() {
+    PlatformState& state = State();
+    HWND window = state.activeWindow != nullptr ? state.activeWindow : NewestLiveWindow();
+    if (window == nullptr) {
+        return;
+    }
+    const bool wasActive = state.activeWindow == window;
+    const WPARAM minimisedWord = static_cast<WPARAM>(FindWindow(window)->minimised ? 1 : 0) << 16;
+    if (wasActive) {
+        state.activeWindow = nullptr;
+        SendToWindow(window, WM_ACTIVATE, WA_INACTIVE | minimisedWord, 0);
+    }
+    std::vector<QueuedMessage> boxMessages;
+    boxMessages.swap(state.boxMessages);
+    for (const QueuedMessage& queued : boxMessages) {
+        Deliver(QueuedMessage{queued.message, queued.wParam, queued.lParam, window, queued.minimised});
+    }
+    DeliverSentMessages();
+    if (wasActive && FindWindow(window) != nullptr) {
+        state.activeWindow = window;
+        SendToWindow(window, WM_ACTIVATE, WA_ACTIVE | minimisedWord, 0);
+    }
+}
+
+}  // namespace
+
+void Post(UINT message, WPARAM wParam, LPARAM lParam) { State().posted.push_back({message, wParam, lParam, nullptr, std::nullopt}); }
+void PostKeyDown(WPARAM virtualKey) { Post(WM_KEYDOWN, virtualKey, 1); }
+void PostKeyUp(WPARAM virtualKey) { Post(WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u)); }
+
+void SendDuringNextPeek(UINT message, WPARAM wParam, LPARAM lParam) {
+    State().sent.push_back({message, wParam, lParam, nullptr, std::nullopt});
+}
+
+void SendDuringCreate(UINT message, WPARAM wParam, LPARAM lParam) {
+    State().createMessages.push_back({message, wParam, lParam, nullptr, std::nullopt});
+}
+
+void SendMinimiseDuringNextPeek() {
+    State().sent.push_back({WM_ACTIVATE, static_cast<WPARAM>(MAKELPARAM(WA_INACTIVE, 1)), 0, nullptr, true});
+    State().sent.push_back({WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0), nullptr, true});
+}
+
+void SendRestoreDuringNextPeek() {
+    State().sent.push_back({WM_ACTIVATE, WA_ACTIVE, 0, nullptr, false});
+    State().sent.push_back({WM_SIZE, SIZE_RESTORED, MAKELPARAM(1024, 768), nullptr, false});
+}
+
+}  // namespace scripted
+
+using namespace scripted;
+
+BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    CallScope call("PeekMessageW", Describe(window) + ", " + std::to_string(filterMin) + ", " +
+                                       std::to_string(filterMax) + ", " + std::to_string(removeFlags));
+    PlatformState& state = State();
+    if (++state.passes > state.passLimit) {
+        throw PassLimitExceeded("the main loop ran past " + std::to_string(state.passLimit) + " passes");
+    }
+    if (state.passHook) {
+        state.passHook(state.passes);
+    }
+    if (call.Forced()) {
+        return static_cast<BOOL>(*call.Forced());
+    }
+    if (message == nullptr) {
+        return call.Return(FALSE);
+    }
+    DeliverSentMessages();
+    if (!TakePosted(message, window, filterMin, filterMax, removeFlags)) {
+        return call.Return(FALSE);
+    }
+    State().calls[call.Index()].result = "TRUE " + Hex(message->message);
+    return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* message) {
+    CallScope call("TranslateMessage", message == nullptr ? "null" : Hex(message->message));
+    if (call.Forced()) {
+        return static_cast<BOOL>(*call.Forced());
+    }
+    if (message == nullptr || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) {
+        return call.Return(FALSE);
+    }
+    if (ProducesCharacter(message->wParam)) {
+        const UINT character = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        State().posted.push_back({character, CharacterOf(message->wParam), message->lParam, message->hwnd, std::nullopt});
+    }
+    return call.Return(TRUE);
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+    CallScope call("DispatchMessageW", message == nullptr ? "null" : Describe(message->hwnd) + ", " + Hex(message->message));
+    if (call.Forced()) {
+        return static_cast<LRESULT>(*call.Forced());
+    }
+    if (message == nullptr || FindWindow(message->hwnd) == nullptr) {
+        return call.Return(static_cast<LRESULT>(0));
+    }
+    return call.Return(SendToWindow(message->hwnd, message->message, message->wParam, message->lParam));
+}
+
+void PostQuitMessage(int exitCode) {
+    CallScope call("PostQuitMessage", std::to_string(exitCode));
+    if (call.Forced()) {
+        return;
+    }
+    State().quitPending = true;
+    State().quitCode = exitCode;
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    CallScope call("MessageBoxW", Describe(owner) + ", " + Quote(text) + ", " + Quote(caption) + ", " + Hex(type));
+    PlatformState& state = State();
+    MessageBoxRecord record{owner, TextOf(text), TextOf(caption), type, 0, NewestLiveWindow() != nullptr, call.Index()};
+    const std::size_t index = state.messageBoxes.size();
+    state.messageBoxes.push_back(record);
+    if (call.Forced()) {
+        state.messageBoxes[index].answer = static_cast<int>(*call.Forced());
+        return static_cast<int>(*call.Forced());  // a box that was never shown runs no modal loop
+    }
+    if (owner != nullptr && FindWindow(owner) == nullptr) {
+        return call.Return(0);  // no box for a dead owner
+    }
+    const int answer = ScriptedAnswer(type);
+    RunModalLoop();
+    state.messageBoxes[index].answer = answer;
+    return call.Return(answer);
+}

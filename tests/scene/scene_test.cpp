@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/scripted/offscreen_gl.h"
+#include "scene/scene.h"
+#include "tests/scene/gl_readback.h"
+
+namespace {
+
+using readback::Matrix;
+using readback::Viewport;
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = scripted::OffscreenGlContext::Create();
+        ASSERT_NE(context_, nullptr) << "no offscreen OpenGL context from EGL";
+        ASSERT_TRUE(context_->MakeCurrent());
+    }
+    void TearDown() override { context_.reset(); }
+
+    // State a fresh context would never have, so that every setting read back
+    // afterwards was written by the routine under test.
+    static void ScrambleMatrices() {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glTranslated(3.0, 4.0, 5.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotated(30.0, 0.0, 0.0, 1.0);
+        glMatrixMode(GL_TEXTURE);
+        glViewport(7, 8, 9, 10);
+    }
+
+    std::unique_ptr<scripted::OffscreenGlContext> context_;
+};
+
+struct ClientSize {
+    int width, height;
+    Viewport viewport;
+    double aspect;
+};
+
+class ResizeViewportTest : public SceneTest, public ::testing::WithParamInterface<ClientSize> {};
+
+TEST_P(ResizeViewportTest, SetsViewportAndPerspectiveAndLeavesIdentityModelView) {
+    const ClientSize size = GetParam();
+    ScrambleMatrices();
+
+    ResizeViewport(size.width, size.height);
+
+    EXPECT_EQ(readback::CurrentViewport(), size.viewport);
+    const Matrix expected = readback::Perspective(45.0, size.aspect, 0.1, 100.0);
+    EXPECT_TRUE(readback::NearlyEqual(readback::CurrentMatrix(GL_PROJECTION_MATRIX), expected))
+        << ::testing::PrintToString(readback::CurrentMatrix(GL_PROJECTION_MATRIX)) << " expected "
+        << ::testing::PrintToString(expected);
+    EXPECT_EQ(readback::Integer(GL_MATRIX_MODE), GL_MODELVIEW);
+    EXPECT_EQ(readback::CurrentMatrix(GL_MODELVIEW_MATRIX), readback::Identity());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientSizes, ResizeViewportTest,
+    ::testing::Values(ClientSize{1024, 768, {0, 0, 1024, 768}, 1024.0 / 768.0},
+                      ClientSize{640, 480, {0, 0, 640, 480}, 640.0 / 480.0},
+                      ClientSize{1920, 1080, {0, 0, 1920, 1080}, 1920.0 / 1080.0},
+                      ClientSize{300, 1000, {0, 0, 300, 1000}, 0.3},
+                      ClientSize{1, 1, {0, 0, 1, 1}, 1.0},
+                      // Only a zero height is replaced, by 1: the aspect ratio is then the width.
+                      ClientSize{640, 0, {0, 0, 640, 1}, 640.0},
+                      ClientSize{1, 0, {0, 0, 1, 1}, 1.0},
+                      ClientSize{800, 1, {0, 0, 800, 1}, 800.0},
+                      // Minimised: 0 x 0 gives viewport 0 x 1 and aspect 0, which GLU ignores.
+                      ClientSize{0, 0, {0, 0, 0, 1}, 0.0},
+                      ClientSize{0, 480, {0, 0, 0, 480}, 0.0}));
+
+TEST_F(SceneTest, ResizeWithNoContextCurrentLeavesTheContextAsItWas) {
+    ResizeViewport(1024, 768);
+    scripted::OffscreenGlContext::ReleaseCurrent();
+
+    ResizeViewport(300, 200);
+
+    ASSERT_TRUE(context_->MakeCurrent());
+    EXPECT_EQ(readback::CurrentViewport(), (Viewport{0, 0, 1024, 768}));
+    EXPECT_TRUE(readback::NearlyEqual(readback::CurrentMatrix(GL_PROJECTION_MATRIX),
+                                      readback::Perspective(45.0, 1024.0 / 768.0, 0.1, 100.0)));
+}
+
+TEST_F(SceneTest, InitRenderStateSetsTheFixedState) {
+    // The opposite of every setting, so none can pass by being a default.
+    glShadeModel(GL_FLAT);
+    glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
+    glClearDepth(0.25);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GREATER);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+
+    EXPECT_TRUE(InitRenderState());
+
+    EXPECT_EQ(readback::Integer(GL_SHADE_MODEL), GL_SMOOTH);
+    EXPECT_EQ(readback::ClearColour(), (std::array<GLfloat, 4>{0.5f, 0.0f, 0.0f, 0.5f}));
+    GLdouble clearDepth = 0.0;
+    glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    EXPECT_EQ(clearDepth, 1.0);
+    EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_TRUE);
+    EXPECT_EQ(readback::Integer(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(readback::Integer(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneTest, DrawFrameClearsToDarkRedAndFarDepthAndResetsTheModelView) {
+    constexpr int width = scripted::OffscreenGlContext::surfaceWidth;
+    constexpr int height = scripted::OffscreenGlContext::surfaceHeight;
+    ResizeViewport(width, height);
+    ASSERT_TRUE(InitRenderState());
+    // Leave something in both buffers and the model-view matrix for the frame to undo.
+    glClearDepth(0.25);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
+    readback::PaintMarker();
+    glRotated(30.0, 0.0, 0.0, 1.0);
+    const Matrix projection = readback::CurrentMatrix(GL_PROJECTION_MATRIX);
+
+    EXPECT_TRUE(DrawFrame());
+
+    std::vector<GLubyte> pixels(width * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int wrongPixels = 0;
+    for (int i = 0; i < width * height; ++i) {
+        const GLubyte* pixel = &pixels[i * 4];
+        const bool darkRed = std::abs(pixel[0] - 128) <= 1 && pixel[1] == 0 && pixel[2] == 0 &&
+                             std::abs(pixel[3] - 128) <= 1;
+        wrongPixels += darkRed ? 0 : 1;
+    }
+    EXPECT_EQ(wrongPixels, 0) << "first pixel " << int(pixels[0]) << "," << int(pixels[1]) << "," << int(pixels[2])
+                              << "," << int(pixels[3]);
+    std::vector<GLfloat> depth(width * height);
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    for (GLfloat value : depth) {
+        ASSERT_EQ(value, 1.0f);
+    }
+    EXPECT_EQ(readback::CurrentMatrix(GL_MODELVIEW_MATRIX), readback::Identity());
+    EXPECT_EQ(readback::CurrentMatrix(GL_PROJECTION_MATRIX), projection);
+}
+
+}  // namespace
