@@ -1,0 +1,28 @@
+// The guardian: a small process that outlives the program just long enough to put
+// the desktop's display mode back when the program ends without doing so itself
+// (exit without teardown, a fatal signal, SIGKILL), as Win32 does for a
+// CDS_FULLSCREEN change.
+//
+// It is the program's own binary started again (fork, fork, exec) with a private
+// environment variable that makes it run the guardian before main; it watches one
+// end of a socket pair whose other end only the program holds, and acts when that
+// end closes, which the kernel does however the program ends.
+#pragma once
+
+#include "platform/x11/display_mode_plan.h"
+
+namespace display_mode {
+
+// Starts the guardian on first use and tells it the configuration to put back.
+// False when no guardian could be started or told.
+bool ArmGuardian(const Configuration& desktop);
+
+// Tells the guardian that the desktop's configuration is back: nothing to do.
+void DisarmGuardian();
+
+// The environment variable that turns a start of the binary into the guardian,
+// and the name the guardian process shows (its argv[0]).
+extern const char guardianVariable[];
+extern const char guardianProcessName[];
+
+}  // namespace display_mode

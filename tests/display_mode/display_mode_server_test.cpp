@@ -1,0 +1,245 @@
+// ChangeDisplaySettingsW against a real XRandR server (Xorg with the dummy driver,
+// modes 1920x1080, 1024x768 and 640x480), and the guardian that puts the desktop
+// back however the switching process ends. The screen is read from the test's own
+// connection, as any other client would see it.
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/win32.h"
+#include "platform/x11/x11_hooks.h"
+#include "tests/display_mode/screen_reading.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using vorntest::Milliseconds;
+
+DEVMODEW ModeRequest(DWORD width, DWORD height, DWORD bits, DWORD fields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL) {
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmBitsPerPel = bits;
+    mode.dmFields = fields;
+    return mode;
+}
+
+LONG SwitchTo(DWORD width, DWORD height, DWORD bits) {
+    DEVMODEW mode = ModeRequest(width, height, bits);
+    return ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN);
+}
+
+class DisplayModeServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        server = vorntest::XServer::Start(vorntest::ServerKind::XorgDummy, &why).release();
+        skipReason = why;
+        if (server != nullptr) {
+            // The layer opens its connection from $DISPLAY on first use.
+            setenv("DISPLAY", server->Name().c_str(), 1);
+        }
+    }
+    static void TearDownTestSuite() {
+        ChangeDisplaySettingsW(nullptr, 0);
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (server == nullptr) {
+            GTEST_SKIP() << "no Xorg with the dummy driver here: " << skipReason;
+        }
+        ChangeDisplaySettingsW(nullptr, 0);
+        ASSERT_EQ(screen_reading::Read(Test()).Size(), "1920x1080") << "the desktop is not at its start mode";
+        ownGuardians_ = screen_reading::GuardiansOf(server->Name());
+    }
+    static Display* Test() { return server->Connection(); }
+
+    // Guardians other than the one this test process started for its own switches.
+    std::vector<int> SwitcherGuardians() const {
+        std::vector<int> found;
+        for (int pid : screen_reading::GuardiansOf(server->Name())) {
+            if (std::find(ownGuardians_.begin(), ownGuardians_.end(), pid) == ownGuardians_.end()) {
+                found.push_back(pid);
+            }
+        }
+        return found;
+    }
+    std::vector<int> ownGuardians_;
+
+    static vorntest::XServer* server;
+    static std::string skipReason;
+};
+vorntest::XServer* DisplayModeServerTest::server = nullptr;
+std::string DisplayModeServerTest::skipReason;
+
+TEST_F(DisplayModeServerTest, SwitchesTheOutputAndTheWholeScreen) {
+    ASSERT_EQ(SwitchTo(1024, 768, 32), DISP_CHANGE_SUCCESSFUL);
+    const screen_reading::Screen seen = screen_reading::Read(Test());
+    EXPECT_EQ(seen.Size(), "1024x768");
+    EXPECT_EQ(seen.crtcWidth, 1024);
+    EXPECT_EQ(seen.crtcHeight, 768);
+    int width = 0, height = 0;
+    X11ScreenSize(&width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+}
+
+TEST_F(DisplayModeServerTest, RestoresTheModeFromBeforeTheFirstSwitch) {
+    const screen_reading::Screen desktop = screen_reading::Read(Test());
+    ASSERT_EQ(SwitchTo(1024, 768, 32), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(SwitchTo(640, 480, 16), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(screen_reading::Read(Test()).Size(), "640x480");
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    const screen_reading::Screen back = screen_reading::Read(Test());
+    EXPECT_EQ(back.Size(), "1920x1080");
+    EXPECT_EQ(back.crtcMode, desktop.crtcMode);
+    EXPECT_EQ(back.widthMm, desktop.widthMm);
+    EXPECT_EQ(back.heightMm, desktop.heightMm);
+    int width = 0, height = 0;
+    X11ScreenSize(&width, &height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+}
+
+TEST_F(DisplayModeServerTest, RestoringWithNothingSwitchedChangesNothing) {
+    const screen_reading::Screen before = screen_reading::Read(Test());
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(screen_reading::Read(Test()).configTimestamp, before.configTimestamp);
+}
+
+struct Refusal {
+    const char* name;
+    DEVMODEW mode;
+    LONG result;
+};
+
+TEST_F(DisplayModeServerTest, RefusedRequestsChangeNothing) {
+    const Refusal refusals[] = {
+        {"size the output lacks", ModeRequest(1000, 700, 32), DISP_CHANGE_BADMODE},
+        {"colour depth X cannot give", ModeRequest(1024, 768, 8), DISP_CHANGE_BADMODE},
+        {"15 bits", ModeRequest(640, 480, 15), DISP_CHANGE_BADMODE},
+        {"width alone, keeping a height no mode has", ModeRequest(1024, 0, 0, DM_PELSWIDTH), DISP_CHANGE_BADMODE},
+    };
+    const screen_reading::Screen before = screen_reading::Read(Test());
+    for (Refusal refusal : refusals) {
+        EXPECT_EQ(ChangeDisplaySettingsW(&refusal.mode, CDS_FULLSCREEN), refusal.result) << refusal.name;
+        const screen_reading::Screen after = screen_reading::Read(Test());
+        EXPECT_EQ(after.configTimestamp, before.configTimestamp) << refusal.name;
+        EXPECT_EQ(after.Size(), "1920x1080") << refusal.name;
+    }
+}
+
+TEST_F(DisplayModeServerTest, EveryUsualColourDepthIsMetByTheDeepScreen) {
+    for (DWORD bits : {16u, 24u, 32u}) {
+        ASSERT_EQ(SwitchTo(640, 480, bits), DISP_CHANGE_SUCCESSFUL) << bits;
+        EXPECT_EQ(screen_reading::Read(Test()).Size(), "640x480") << bits;
+        EXPECT_EQ(DefaultDepth(Test(), DefaultScreen(Test())), 24);
+        ChangeDisplaySettingsW(nullptr, 0);
+    }
+}
+
+TEST_F(DisplayModeServerTest, TheModeInForceSucceedsWithoutASwitch) {
+    const screen_reading::Screen before = screen_reading::Read(Test());
+    EXPECT_EQ(SwitchTo(1920, 1080, 32), DISP_CHANGE_SUCCESSFUL);
+    DEVMODEW depthOnly = ModeRequest(0, 0, 16, DM_BITSPERPEL);
+    EXPECT_EQ(ChangeDisplaySettingsW(&depthOnly, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(screen_reading::Read(Test()).configTimestamp, before.configTimestamp);
+}
+
+TEST_F(DisplayModeServerTest, OnlyTheNamedFieldsCount) {
+    DEVMODEW mode = ModeRequest(1024, 768, 8, DM_PELSWIDTH | DM_PELSHEIGHT);  // the depth is not named
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(screen_reading::Read(Test()).Size(), "1024x768");
+}
+
+TEST_F(DisplayModeServerTest, AGrowingSwitchBetweenTwoSwitchedModes) {
+    ASSERT_EQ(SwitchTo(640, 480, 16), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(SwitchTo(1024, 768, 32), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(screen_reading::Read(Test()).Size(), "1024x768");
+}
+
+// --- The guardian -------------------------------------------------------------
+
+struct Ending {
+    const char* name;
+    const char* how;  // the switcher's argument
+    int signal;       // sent once the mode is switched; 0 when the switcher ends itself
+};
+
+class GuardianTest : public DisplayModeServerTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(GuardianTest, PutsTheDesktopBackWhenTheProgramDies) {
+    const Ending& ending = GetParam();
+    screen_reading::SizeWatcher announced(Test());
+    auto switcher =
+        vorntest::ChildProcess::Start({MODE_SWITCHER, "1024", "768", ending.how}, {server->DisplayEnv()}, true);
+    ASSERT_TRUE(switcher);
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return switcher->Stderr().find("switched") != std::string::npos; },
+                                    Milliseconds(10000)));
+    ASSERT_NE(switcher->Stderr().find("switched 0"), std::string::npos) << switcher->Stderr();
+    if (ending.signal != 0) {
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return SwitcherGuardians().size() == 1; },
+                                        Milliseconds(5000)))
+            << "no guardian while the mode is switched";
+        EXPECT_EQ(screen_reading::Read(Test()).Size(), "1024x768");
+        EXPECT_TRUE(screen_reading::ChildrenOf(switcher->Pid()).empty()) << "the switcher has a child (a zombie?)";
+        switcher->Signal(ending.signal);
+    }
+    ASSERT_TRUE(switcher->WaitForExit(Milliseconds(10000)).has_value());
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return screen_reading::Read(Test()).Size() == "1920x1080"; },
+                                    Milliseconds(1000), Milliseconds(2)))
+        << "the desktop was not back within a second";
+    // A shrinking switch announces the CRTC's change at the old size first.
+    EXPECT_EQ(announced.Sizes(), (std::vector<std::string>{"1920x1080", "1024x768", "1920x1080"}));
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return SwitcherGuardians().empty(); },
+                                    Milliseconds(3000)))
+        << "a guardian is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, GuardianTest,
+                         ::testing::Values(Ending{"Exit", "exit", 0}, Ending{"Abort", "abort", 0},
+                                           Ending{"Segv", "segv", 0}, Ending{"Sigkill", "wait", SIGKILL},
+                                           Ending{"Sigterm", "wait", SIGTERM}),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+TEST_F(DisplayModeServerTest, ATeardownThatRestoredLeavesTheGuardianNothingToDo) {
+    auto switcher = vorntest::ChildProcess::Start({MODE_SWITCHER, "640", "480", "restore-then-wait"},
+                                                  {server->DisplayEnv()}, true);
+    ASSERT_TRUE(switcher);
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return switcher->Stderr().find("restored") != std::string::npos; },
+                                    Milliseconds(10000)));
+    ASSERT_NE(switcher->Stderr().find("switched 0"), std::string::npos) << switcher->Stderr();
+    EXPECT_EQ(screen_reading::Read(Test()).Size(), "1920x1080");
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return SwitcherGuardians().size() == 1; },
+                                    Milliseconds(5000)))
+        << "the guardian stays for a later switch";
+    // Someone else now picks another mode; the program's end must not undo that.
+    ASSERT_EQ(server->Run("xrandr --output DUMMY0 --mode 1024x768 --fb 1024x768"), 0);
+    switcher->Signal(SIGKILL);
+    ASSERT_TRUE(switcher->WaitForExit(Milliseconds(10000)).has_value());
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return SwitcherGuardians().empty(); },
+                                    Milliseconds(3000)));
+    EXPECT_EQ(screen_reading::Read(Test()).Size(), "1024x768");
+    ASSERT_EQ(server->Run("xrandr --output DUMMY0 --mode 1920x1080 --fb 1920x1080"), 0);
+}
+
+TEST_F(DisplayModeServerTest, NoGuardianWithoutASwitch) {
+    auto switcher =
+        vorntest::ChildProcess::Start({MODE_SWITCHER, "1000", "700", "wait"}, {server->DisplayEnv()}, true);
+    ASSERT_TRUE(switcher);
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return switcher->Stderr().find("switched") != std::string::npos; },
+                                    Milliseconds(10000)));
+    EXPECT_NE(switcher->Stderr().find("switched -2"), std::string::npos) << switcher->Stderr();
+    EXPECT_EQ(screen_reading::ProcessesOfBinary(MODE_SWITCHER), std::vector<int>{switcher->Pid()});
+}
+
+}  // namespace
