@@ -209,8 +209,10 @@ HWND X11ScreenSaverTarget() {
     for (auto& record : liveWindows) {
         if (record->active && !record->minimized) return X11HandleOf(record.get());
     }
+    // Win32 asks the foreground window whatever its state: a minimised (unmapped by
+    // the window manager) window that is shown still counts.
     for (auto it = liveWindows.rbegin(); it != liveWindows.rend(); ++it) {
-        if ((*it)->viewable) return X11HandleOf(it->get());
+        if ((*it)->shown) return X11HandleOf(it->get());
     }
     return nullptr;
 }
