@@ -162,7 +162,8 @@ void X11PollScreenSaver() {
     nextLookMs = LookAtIdleTimers(nowMs);
 }
 
-void X11AllowScreenSaver(WPARAM command, LPARAM lParam) {
+void X11AllowScreenSaver(WPARAM wParam, LPARAM lParam) {
+    const WPARAM command = wParam & 0xFFF0;  // the low four bits are the system's own
     if (asking && command == askedQuestion.command) {
         askedCommandAllowed = true;  // the server's own timer will do the rest
         return;
