@@ -136,6 +136,10 @@ WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int stat
     return virtualKey != 0 ? virtualKey : VirtualKeyOfPosition(keycode);
 }
 
+void X11ForgetHeldKeys() {
+    for (bool& down : keyIsDown) down = false;
+}
+
 X11KeyMessage X11TranslateKey(XKeyEvent& event) {
     const WPARAM virtualKey = X11VirtualKeyOf(event.display, event.keycode, event.state);
     if (virtualKey == 0) return X11KeyMessage{0, 0, 0, 0};

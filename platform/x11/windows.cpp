@@ -176,8 +176,9 @@ void X11SetActive(X11WindowRecord* record, bool active) {
     X11SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->minimized), 0);
     if (active) {
         SetFocusWindow(handle);
-    } else if (focusWindow == handle) {
-        SetFocusWindow(nullptr);
+    } else {
+        X11ForgetHeldKeys();
+        if (focusWindow == handle) SetFocusWindow(nullptr);
     }
 }
 
@@ -189,6 +190,7 @@ void X11SetMinimized(X11WindowRecord* record, bool minimized) {
     const HWND handle = X11HandleOf(record);
     if (minimized) {
         record->active = false;
+        X11ForgetHeldKeys();
         X11SendMessage(handle, WM_ACTIVATE, ActivationWord(false, true), 0);
         if (focusWindow == handle) SetFocusWindow(nullptr);
         X11SendMessage(handle, WM_SIZE, SIZE_MINIMIZED, 0);

@@ -74,6 +74,8 @@ struct X11KeyMessage {
 };
 X11KeyMessage X11TranslateKey(XKeyEvent& event);
 WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
+// A window that loses the focus will not see the releases of the keys held now.
+void X11ForgetHeldKeys();
 
 // glx_context.cpp
 struct X11VisualChoice {

@@ -1,0 +1,240 @@
+// The real program on a private Xvfb with openbox, driven and watched from outside
+// as a user and a window manager would.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/x_session.h"
+
+namespace vorntest {
+namespace {
+
+const std::string mainTitle = "Vorn's OpenGL Framework";
+
+// The counts the preloaded counter library keeps: glClear and glXSwapBuffers calls.
+class GlCallCounts {
+public:
+    GlCallCounts() : path_(ArtifactDirectory() + "/gl-counts-" + std::to_string(getpid())) {
+        unlink(path_.c_str());
+    }
+    ~GlCallCounts() { unlink(path_.c_str()); }
+    const std::string& Path() const { return path_; }
+    std::uint64_t Clears() const { return Read(0); }
+    std::uint64_t Swaps() const { return Read(1); }
+
+private:
+    std::uint64_t Read(int index) const {
+        std::uint64_t values[2] = {0, 0};
+        const int fd = open(path_.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            if (pread(fd, values, sizeof(values), 0) != static_cast<ssize_t>(sizeof(values))) values[0] = values[1] = 0;
+            close(fd);
+        }
+        return values[index];
+    }
+    std::string path_;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        server_ = XServer::Start(ServerKind::Xvfb, &why);
+        ASSERT_TRUE(server_) << why;
+        ASSERT_TRUE(server_->StartWindowManager());
+        display_ = server_->Connection();
+    }
+
+    void Start() {
+        program_ = ChildProcess::Start({ProgramPath()},
+                                       {server_->DisplayEnv(), "LD_PRELOAD=" VORNTEST_GL_COUNTER,
+                                        "VORNGL_GL_COUNTS=" + counts_.Path()},
+                                       true);
+        ASSERT_TRUE(program_);
+    }
+
+    // Waits for a box with this caption and answers it with a key; skips the test
+    // while the program's boxes only write to standard error.
+    Window Answer(const std::string& caption, const std::string& key, const std::string& screenshot = "") {
+        const Window box = WaitForWindow(display_, caption, Milliseconds(10000));
+        if (box == 0) {
+            if (program_->Stderr().find(caption) != std::string::npos) {
+                skipped_ = true;
+                return 0;
+            }
+            ADD_FAILURE() << "no box titled " << caption << "; stderr: " << program_->Stderr();
+            return 0;
+        }
+        if (!screenshot.empty()) SaveScreenshot(display_, box, ArtifactDirectory() + "/" + screenshot);
+        Focus(box);
+        PressKey(display_, key);
+        return box;
+    }
+
+    void Focus(Window window) {
+        server_->Run("xdotool windowactivate --sync " + std::to_string(window) + " >/dev/null 2>&1");
+        server_->Run("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
+    }
+
+    // A key held as a person holds it: the program looks at its key table between
+    // messages, so a press and release taken in one go would leave no trace.
+    void Tap(const std::string& key) {
+        KeyDown(display_, key);
+        std::this_thread::sleep_for(Milliseconds(100));
+        KeyUp(display_, key);
+    }
+
+    Window OpenWindowed() {
+        Start();
+        Answer("Start FullScreen", "n", "question-box.png");
+        if (skipped_) return 0;
+        const Window window = WaitForWindow(display_, mainTitle, Milliseconds(10000));
+        EXPECT_NE(window, 0u) << program_->Stderr();
+        return window;
+    }
+
+    bool AllDarkRed(Window window, const std::vector<std::pair<int, int>>& points) {
+        const auto pixels = ReadPixels(display_, window, points);
+        if (pixels.size() != points.size()) return false;
+        for (const Pixel& p : pixels) {
+            if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
+        }
+        return true;
+    }
+
+    std::vector<std::pair<int, int>> CornersAndCentre(int width, int height) {
+        return {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}};
+    }
+
+    std::unique_ptr<XServer> server_;
+    Display* display_ = nullptr;
+    GlCallCounts counts_;
+    std::unique_ptr<ChildProcess> program_;
+    bool skipped_ = false;
+};
+
+#define SKIP_WITHOUT_DRAWN_BOXES() \
+    if (skipped_) GTEST_SKIP() << "the message box writes to standard error in this build; nothing to answer"
+
+TEST_F(ProgramTest, NoGivesDecoratedDarkRedWindowOfExactlyTheSize) {
+    const Window window = OpenWindowed();
+    SKIP_WITHOUT_DRAWN_BOXES();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(WindowProperty(display_, window, "WM_CLASS"), std::string("OpenGl\0OpenGl\0", 14));
+    const Geometry geometry = WindowGeometry(display_, window);
+    EXPECT_EQ(geometry.width, 1024);
+    EXPECT_EQ(geometry.height, 768);
+    EXPECT_TRUE(WaitUntil([&] { return !WindowProperty(display_, window, "_NET_FRAME_EXTENTS").empty(); },
+                          Milliseconds(3000)));
+    const std::string extents = WindowProperty(display_, window, "_NET_FRAME_EXTENTS");
+    EXPECT_NE(extents, "0,0,0,0") << "the window manager framed it";
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, CornersAndCentre(1024, 768)); }, Milliseconds(5000)));
+    SaveScreenshot(display_, 0, ArtifactDirectory() + "/windowed-1024x768.png");
+}
+
+TEST_F(ProgramTest, FramesFollowAResizeByTheWindowManager) {
+    const Window window = OpenWindowed();
+    SKIP_WITHOUT_DRAWN_BOXES();
+    ASSERT_NE(window, 0u);
+    server_->Run("xdotool windowsize --sync " + std::to_string(window) + " 1200 900");
+    EXPECT_TRUE(WaitUntil([&] { return WindowGeometry(display_, window).width == 1200; }, Milliseconds(3000)));
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, CornersAndCentre(1200, 900)); }, Milliseconds(5000)))
+        << "the new corners are drawn too";
+}
+
+TEST_F(ProgramTest, EscapeEndsTheProgramAtOnceLeavingNoWindow) {
+    const Window window = OpenWindowed();
+    SKIP_WITHOUT_DRAWN_BOXES();
+    ASSERT_NE(window, 0u);
+    Focus(window);
+    Tap("Escape");
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(1000)), std::optional<int>(0));
+    EXPECT_EQ(FindWindowByTitle(display_, mainTitle), 0u);
+}
+
+TEST_F(ProgramTest, ClosingThroughTheWindowManagerEndsTheProgram) {
+    const Window window = OpenWindowed();
+    SKIP_WITHOUT_DRAWN_BOXES();
+    ASSERT_NE(window, 0u);
+    server_->Run("wmctrl -c \"" + mainTitle + "\"");
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(1000)), std::optional<int>(0));
+    EXPECT_EQ(FindWindowByTitle(display_, mainTitle), 0u);
+}
+
+TEST_F(ProgramTest, MinimisedWindowSwapsWithoutDrawingUntilRestored) {
+    const Window window = OpenWindowed();
+    SKIP_WITHOUT_DRAWN_BOXES();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return counts_.Clears() > 10; }, Milliseconds(5000))) << "it draws";
+    server_->Run("xdotool windowminimize --sync " + std::to_string(window));
+    std::this_thread::sleep_for(Milliseconds(300));  // let the minimise messages through
+    const std::uint64_t clears = counts_.Clears();
+    const std::uint64_t swaps = counts_.Swaps();
+    std::this_thread::sleep_for(Milliseconds(500));
+    EXPECT_EQ(counts_.Clears(), clears) << "no frame is drawn while minimised";
+    EXPECT_GT(counts_.Swaps(), swaps) << "the buffers are still swapped";
+
+    server_->Run("xdotool windowactivate --sync " + std::to_string(window));
+    EXPECT_TRUE(WaitUntil([&] { return counts_.Clears() > clears + 10; }, Milliseconds(5000))) << "drawing resumes";
+}
+
+TEST_F(ProgramTest, F1OnXvfbIsRefusedAndYesGivesTheSmallWindow) {
+    const Window window = OpenWindowed();
+    SKIP_WITHOUT_DRAWN_BOXES();
+    ASSERT_NE(window, 0u);
+    Focus(window);
+    Tap("F1");
+    Answer("Vorn GL", "y", "refusal-box.png");
+    const Window small = WaitForWindow(display_, mainTitle, Milliseconds(10000));
+    ASSERT_NE(small, 0u);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const Geometry g = WindowGeometry(display_, small);
+            return g.width == 640 && g.height == 480;
+        },
+        Milliseconds(5000)));
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(small, CornersAndCentre(640, 480)); }, Milliseconds(5000)));
+
+    Focus(small);
+    Tap("F1");
+    Answer("Vorn GL", "n");
+    const Window closing = WaitForWindow(display_, "Error", Milliseconds(10000));
+    ASSERT_NE(closing, 0u) << "Program Will Now Close.";
+    SaveScreenshot(display_, closing, ArtifactDirectory() + "/program-will-now-close-box.png");
+    Focus(closing);
+    PressKey(display_, "Return");
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(3000)), std::optional<int>(0));
+}
+
+TEST_F(ProgramTest, YesOnXvfbIsRefusedAndYesGivesTheWindowedWindow) {
+    Start();
+    Answer("Start FullScreen", "y");
+    SKIP_WITHOUT_DRAWN_BOXES();
+    Answer("Vorn GL", "y");
+    const Window window = WaitForWindow(display_, mainTitle, Milliseconds(10000));
+    ASSERT_NE(window, 0u);
+    const Geometry geometry = WindowGeometry(display_, window);
+    EXPECT_EQ(geometry.width, 1024);
+    EXPECT_EQ(geometry.height, 768);
+    EXPECT_TRUE(WaitUntil([&] { return !WindowProperty(display_, window, "_NET_FRAME_EXTENTS").empty(); },
+                          Milliseconds(3000)))
+        << "windowed, so framed";
+}
+
+TEST(ProgramWithoutDisplayTest, SaysWhyOnStandardErrorAndExitsZero) {
+    auto program = ChildProcess::Start({ProgramPath()}, {"DISPLAY"}, true);  // a bare name removes it
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(0));
+    EXPECT_NE(program->Stderr().find("Would You Like To Run In FullScreen Mode?"), std::string::npos)
+        << program->Stderr();
+}
+
+}  // namespace
+}  // namespace vorntest
