@@ -219,5 +219,7 @@ constexpr LONG frameBottom = 8;
 constexpr LONG frameTop = 31;
 
 std::string Utf8(const std::u16string& text);
+// As the call records format numbers: 0x1f.
+std::string Hex(std::uintmax_t value);
 
 }  // namespace scripted
