@@ -42,6 +42,14 @@ private:
     std::string path_;
 };
 
+// A sanitized build wants its runtime first among the libraries; the preloaded
+// counter does it no harm, so that check is turned off and the rest kept.
+std::string SanitizerOptionsWithPreload() {
+    const char* current = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (current != nullptr ? std::string(current) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +63,8 @@ protected:
     void Start() {
         program_ = ChildProcess::Start({ProgramPath()},
                                        {server_->DisplayEnv(), "LD_PRELOAD=" VORNTEST_GL_COUNTER,
-                                        "VORNGL_GL_COUNTS=" + counts_.Path()},
+                                        "VORNGL_GL_COUNTS=" + counts_.Path(),
+                                        SanitizerOptionsWithPreload()},
                                        true);
         ASSERT_TRUE(program_);
     }
