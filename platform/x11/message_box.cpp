@@ -55,6 +55,8 @@ enum AtomIndex {
     atomNetActiveWindow,
     atomNetSupportingWmCheck,
     atomMotifWmHints,
+    atomNetRequestFrameExtents,
+    atomNetFrameExtents,
     atomCount
 };
 const char* atomNames[atomCount] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
@@ -63,7 +65,8 @@ const char* atomNames[atomCount] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
                                     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
                                     "_NET_WM_STATE",       "_NET_WM_STATE_ABOVE",
                                     "_NET_WM_PID",         "_NET_ACTIVE_WINDOW",
-                                    "_NET_SUPPORTING_WM_CHECK", "_MOTIF_WM_HINTS"};
+                                    "_NET_SUPPORTING_WM_CHECK", "_MOTIF_WM_HINTS",
+                                    "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"};
 
 const Atom* BoxAtoms(Display* display) {
     static Atom atoms[atomCount];
@@ -160,7 +163,11 @@ public:
 
 private:
     void SetProperties(const std::string& caption, int x, int y);
+    void SetSizeHints(int x, int y);
     void Paint();
+    bool WindowManagerRuns() const;
+    void RequestFrameExtents();
+    void CentreInFrame();
     void TakeFocus();
     void NoteHeldKeys();
     int Handle(XEvent& event);
@@ -180,6 +187,8 @@ private:
     Pixmap canvas_ = 0;  // the window's background: the server repaints exposures itself
     GC gc_ = nullptr;
     XftDraw* draw_ = nullptr;
+    bool managed_ = false;  // a window manager runs: it frames, places and focuses the box
+    int placedX_ = 0, placedY_ = 0;
     std::bitset<256> heldAtStart_;  // keys already down when the box came up
 };
 
@@ -199,13 +208,18 @@ bool MessageBoxWindow::Create(const std::string& caption) {
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = canvas_;
     attributes.event_mask =
-        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask;
+        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     const int x = (screenWidth - layout_.width) / 2;
     const int y = (screenHeight - layout_.height) / 2;
     window_ = XCreateWindow(display_, root, x, y, static_cast<unsigned>(layout_.width),
                             static_cast<unsigned>(layout_.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                             CWBackPixmap | CWEventMask, &attributes);
     SetProperties(caption, x, y);
+    managed_ = WindowManagerRuns();
+    if (managed_) {
+        RequestFrameExtents();
+        CentreInFrame();
+    }
     NoteHeldKeys();
     XMapRaised(display_, window_);
     return !trap.Failed();
@@ -234,15 +248,7 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     hints.initial_state = NormalState;
     XSetWMHints(display_, window_, &hints);
 
-    // Fixed size, placed by us; centre gravity keeps the frame's centre on the screen's.
-    XSizeHints size{};
-    size.flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
-    size.x = x;  // read by window managers older than ICCCM 2
-    size.y = y;
-    size.min_width = size.max_width = layout_.width;
-    size.min_height = size.max_height = layout_.height;
-    size.win_gravity = CenterGravity;
-    XSetWMNormalHints(display_, window_, &size);
+    SetSizeHints(x, y);
 
     Atom protocols[] = {atoms_[atomWmDeleteWindow], atoms_[atomNetWmPing]};
     XSetWMProtocols(display_, window_, protocols, 2);
@@ -266,6 +272,20 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
                            decorBorder | decorTitle | decorMenu, 0, 0};
     XChangeProperty(display_, window_, atoms_[atomMotifWmHints], atoms_[atomMotifWmHints], 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(motif), 5);
+}
+
+// Fixed size, placed by us; static gravity: the frame goes round the window where it is.
+void MessageBoxWindow::SetSizeHints(int x, int y) {
+    XSizeHints size{};
+    size.flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
+    size.x = x;  // read by window managers older than ICCCM 2
+    size.y = y;
+    size.min_width = size.max_width = layout_.width;
+    size.min_height = size.max_height = layout_.height;
+    size.win_gravity = StaticGravity;
+    XSetWMNormalHints(display_, window_, &size);
+    placedX_ = x;
+    placedY_ = y;
 }
 
 void MessageBoxWindow::NoteHeldKeys() {
@@ -325,19 +345,74 @@ void MessageBoxWindow::PaintButton(size_t index) {
     }
 }
 
-// Without a window manager nobody gives a new window the focus; with one, ask it
-// as a client should, and set it ourselves too in case it keeps focus elsewhere.
-void MessageBoxWindow::TakeFocus() {
-    const Window root = DefaultRootWindow(display_);
+bool MessageBoxWindow::WindowManagerRuns() const {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    const bool managerRuns = XGetWindowProperty(display_, root, atoms_[atomNetSupportingWmCheck], 0, 1, False,
-                                                XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
-                             count == 1;
+    const bool runs = XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_[atomNetSupportingWmCheck], 0,
+                                         1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
+                      count == 1;
     if (data != nullptr) XFree(data);
-    if (managerRuns) {
+    return runs;
+}
+
+Bool IsFrameExtentsNotify(Display*, XEvent* event, XPointer frameExtentsOf) {
+    const auto* wanted = reinterpret_cast<const Atom*>(frameExtentsOf);  // {window, atom}
+    return event->type == PropertyNotify && event->xproperty.window == wanted[0] && event->xproperty.atom == wanted[1];
+}
+
+// The window manager's frame is what the user sees as the box: centre that. A
+// window manager that follows EWMH tells the frame's size before the box is mapped.
+void MessageBoxWindow::RequestFrameExtents() {
+    constexpr int answerMilliseconds = 250;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window_;
+    request.xclient.message_type = atoms_[atomNetRequestFrameExtents];
+    request.xclient.format = 32;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(display_);
+    Atom wanted[2] = {window_, atoms_[atomNetFrameExtents]};
+    XEvent answer;
+    for (int waited = 0; waited < answerMilliseconds; waited += 5) {
+        if (XCheckIfEvent(display_, &answer, IsFrameExtentsNotify, reinterpret_cast<XPointer>(wanted))) return;
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, 5);
+    }
+}
+
+// A window manager too busy to answer in time has set the extents by the time it
+// maps the box; then the box moves once.
+void MessageBoxWindow::CentreInFrame() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window_, atoms_[atomNetFrameExtents], 0, 4, False, XA_CARDINAL, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        count == 4 && format == 32) {
+        const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        int screenWidth = 0, screenHeight = 0;
+        X11ScreenSize(&screenWidth, &screenHeight);
+        const int frameWidth = layout_.width + static_cast<int>(extents[0] + extents[1]);
+        const int frameHeight = layout_.height + static_cast<int>(extents[2] + extents[3]);
+        const int x = (screenWidth - frameWidth) / 2 + static_cast<int>(extents[0]);
+        const int y = (screenHeight - frameHeight) / 2 + static_cast<int>(extents[2]);
+        if (x != placedX_ || y != placedY_) {
+            XMoveWindow(display_, window_, x, y);
+            SetSizeHints(x, y);
+        }
+    }
+    if (data != nullptr) XFree(data);
+}
+
+// Without a window manager nobody gives a new window the focus; with one, ask it
+// as a client should, and set it ourselves too in case it keeps focus elsewhere.
+void MessageBoxWindow::TakeFocus() {
+    const Window root = DefaultRootWindow(display_);
+    if (managed_) {
         XEvent request{};
         request.xclient.type = ClientMessage;
         request.xclient.window = window_;
@@ -393,6 +468,7 @@ int MessageBoxWindow::HandleClientMessage(XClientMessageEvent& message) {
 int MessageBoxWindow::Handle(XEvent& event) {
     switch (event.type) {
         case MapNotify:
+            if (managed_) CentreInFrame();
             TakeFocus();
             return 0;
         case KeyPress:

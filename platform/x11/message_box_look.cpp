@@ -32,6 +32,20 @@ std::string Utf8ToLatin1(const std::string& utf8) {
     return out;
 }
 
+// The desktop's sans-serif face (fontconfig's choice: DejaVu Sans on Debian).
+XftFont* OpenSansFont(Display* display, int screen) {
+    FcPattern* wanted = FcPatternCreate();
+    FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddDouble(wanted, FC_SIZE, textPointSize);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = XftFontMatch(display, screen, wanted, &result);
+    FcPatternDestroy(wanted);
+    if (match == nullptr) return nullptr;
+    XftFont* font = XftFontOpenPattern(display, match);  // owns the match from here on
+    if (font == nullptr) FcPatternDestroy(match);
+    return font;
+}
+
 }  // namespace
 
 const BoxLook* BoxLook::For(Display* display) {
@@ -50,8 +64,7 @@ const BoxLook* BoxLook::For(Display* display) {
 bool BoxLook::Open(Display* display) {
     display_ = display;
     const int screen = DefaultScreen(display);
-    font_ = XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, "sans-serif", XFT_SIZE, XftTypeDouble,
-                        textPointSize, nullptr);
+    font_ = OpenSansFont(display, screen);
     if (font_ != nullptr) {
         ascent_ = font_->ascent;
         descent_ = font_->descent;

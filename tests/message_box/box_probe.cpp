@@ -1,0 +1,229 @@
+#include "tests/message_box/box_probe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace boxprobe {
+
+namespace {
+
+using vorntest::Pixel;
+
+bool Is(const Pixel& p, int red, int green, int blue, int tolerance = 3) {
+    return std::abs(p.red - red) <= tolerance && std::abs(p.green - green) <= tolerance &&
+           std::abs(p.blue - blue) <= tolerance;
+}
+
+int Luminance(const Pixel& p) { return (p.red * 3 + p.green * 6 + p.blue) / 10; }
+
+bool IsGrey(const Pixel& p) {
+    return std::abs(p.red - p.green) < 12 && std::abs(p.green - p.blue) < 12 && std::abs(p.red - p.blue) < 12;
+}
+
+IconColour Classify(long red, long green, long blue) {
+    if (red > 200 && green < 90 && blue < 90) return IconColour::Red;
+    if (red > 200 && green > 150 && blue < 120) return IconColour::Yellow;
+    if (blue > 170 && red < 90) return IconColour::Blue;
+    return IconColour::Other;
+}
+
+// The icon's colour: the average of the strongly coloured pixels left of the text.
+IconColour IconIn(const std::vector<Pixel>& pixels, int width, int iconRight, int barTop) {
+    long red = 0, green = 0, blue = 0, count = 0;
+    for (int y = 0; y < barTop; ++y) {
+        for (int x = 0; x < iconRight; ++x) {
+            const Pixel& p = pixels[static_cast<size_t>(y * width + x)];
+            const int spread = std::max({p.red, p.green, p.blue}) - std::min({p.red, p.green, p.blue});
+            if (spread < 100) continue;
+            red += p.red;
+            green += p.green;
+            blue += p.blue;
+            ++count;
+        }
+    }
+    if (count < 50) return IconColour::NoIcon;
+    return Classify(red / count, green / count, blue / count);
+}
+
+std::vector<Pixel> AllPixels(Display* display, Window window, int width, int height) {
+    std::vector<std::pair<int, int>> points;
+    points.reserve(static_cast<size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) points.emplace_back(x, y);
+    return vorntest::ReadPixels(display, window, points);
+}
+
+Atom AtomNamed(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+}  // namespace
+
+const char* Name(IconColour colour) {
+    switch (colour) {
+        case IconColour::NoIcon: return "no icon";
+        case IconColour::Red: return "red";
+        case IconColour::Yellow: return "yellow";
+        case IconColour::Blue: return "blue";
+        case IconColour::Other: return "other";
+    }
+    return "?";
+}
+
+BoxPicture Look(Display* display, Window box) {
+    BoxPicture picture;
+    const vorntest::Geometry geometry = vorntest::WindowGeometry(display, box);
+    picture.width = geometry.width;
+    picture.height = geometry.height;
+    const std::vector<Pixel> pixels = AllPixels(display, box, geometry.width, geometry.height);
+    if (pixels.size() != static_cast<size_t>(geometry.width * geometry.height)) return picture;
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * geometry.width + x)]; };
+
+    for (int y = 0; y < geometry.height && picture.barTop < 0; ++y) {
+        if (Is(at(2, y), 240, 240, 240)) picture.barTop = y;
+    }
+    if (picture.barTop < 0) return picture;
+
+    const int middle = (picture.barTop + geometry.height) / 2;
+    for (int x = 0; x < geometry.width; ++x) {
+        const bool onStrip = Is(at(x, middle), 240, 240, 240);
+        if (!onStrip && (picture.buttons.empty() || picture.buttons.back().right != x - 1)) {
+            picture.buttons.push_back({x, x, middle});
+        } else if (!onStrip) {
+            picture.buttons.back().right = x;
+        }
+    }
+
+    // Text starts beside the icon's column; 56 pixels leaves the icon out.
+    constexpr int iconRight = 56;
+    picture.icon = IconIn(pixels, geometry.width, iconRight, picture.barTop);
+    const int textLeft = picture.icon == IconColour::NoIcon ? 0 : iconRight;
+    for (int y = 0; y < picture.barTop; ++y) {
+        for (int x = textLeft; x < geometry.width; ++x) {
+            const Pixel p = at(x, y);
+            if (Luminance(p) < 215) ++picture.darkTextPixels;
+            if (IsGrey(p) && Luminance(p) > 40 && Luminance(p) < 215) ++picture.greyTextPixels;
+        }
+    }
+    return picture;
+}
+
+void ScreenSize(Display* display, int* width, int* height) {
+    *width = DisplayWidth(display, DefaultScreen(display));
+    *height = DisplayHeight(display, DefaultScreen(display));
+}
+
+std::string AtomNumber(Display* display, const char* name) { return std::to_string(AtomNamed(display, name)); }
+
+Window TopLevelOf(Display* display, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    while (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+    return window;
+}
+
+bool StackedAbove(Display* display, Window a, Window b) {
+    const Window topA = TopLevelOf(display, a), topB = TopLevelOf(display, b);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+    int indexA = -1, indexB = -1;  // bottom to top
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == topA) indexA = static_cast<int>(i);
+        if (children[i] == topB) indexB = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return indexA >= 0 && indexB >= 0 && indexA > indexB;
+}
+
+Window FocusedWindow(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+Window WaitForFocusedWindow(Display* display, const std::string& title, vorntest::Milliseconds timeout) {
+    Window found = 0;
+    vorntest::WaitUntil(
+        [&] {
+            found = vorntest::FindWindowByTitle(display, title);
+            return found != 0 && vorntest::IsWindowViewable(display, found) && FocusedWindow(display) == found;
+        },
+        timeout);
+    return found != 0 && FocusedWindow(display) == found ? found : 0;
+}
+
+Window OpenFullScreenWindow(Display* display, unsigned long rgb) {
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = rgb;  // the 24-bit TrueColor visual takes RGB as pixel
+    Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                                  static_cast<unsigned>(DisplayWidth(display, screen)),
+                                  static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XStoreName(display, window, "Fullscreen Test Window");
+    const Atom fullScreen = AtomNamed(display, "_NET_WM_STATE_FULLSCREEN");
+    XChangeProperty(display, window, AtomNamed(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    XMapRaised(display, window);
+    XSync(display, False);
+    vorntest::WaitUntil([&] { return vorntest::IsWindowViewable(display, window); }, vorntest::Milliseconds(5000));
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return window;
+}
+
+void CloseWindow(Display* display, Window window) {
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
+void ResizeWindow(Display* display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+}
+
+void SendDeleteWindow(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = AtomNamed(display, "WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(AtomNamed(display, "WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+void MovePointer(Display* display, Window window, int x, int y) {
+    const vorntest::Geometry geometry = vorntest::WindowGeometry(display, window);
+    XTestFakeMotionEvent(display, DefaultScreen(display), geometry.x + x, geometry.y + y, CurrentTime);
+    XSync(display, False);
+}
+
+void PointerButton(Display* display, bool down) {
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void Click(Display* display, Window window, int x, int y) {
+    MovePointer(display, window, x, y);
+    PointerButton(display, true);
+    PointerButton(display, false);
+}
+
+void KeyWithShift(Display* display, const std::string& keysymName) {
+    vorntest::KeyDown(display, "Shift_L");
+    vorntest::PressKey(display, keysymName);
+    vorntest::KeyUp(display, "Shift_L");
+}
+
+}  // namespace boxprobe

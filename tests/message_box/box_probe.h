@@ -1,0 +1,56 @@
+// What a message box looks like from outside, read off the screen, and the input
+// a user gives it. Kept free of Xlib's macros so that tests can include it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/x_session.h"
+
+namespace boxprobe {
+
+enum class IconColour { NoIcon, Red, Yellow, Blue, Other };
+const char* Name(IconColour colour);
+
+struct ButtonSpan {
+    int left, right;  // in window coordinates, along the middle of the button strip
+    int y;
+};
+
+struct BoxPicture {
+    int width = 0, height = 0;
+    int barTop = -1;                  // first row of the button strip; -1 if none was found
+    std::vector<ButtonSpan> buttons;  // left to right
+    int darkTextPixels = 0;           // in the text area (right of the icon, above the strip)
+    int greyTextPixels = 0;           // of those, the in-between shades anti-aliasing leaves
+    IconColour icon = IconColour::NoIcon;
+};
+BoxPicture Look(Display* display, Window box);
+
+void ScreenSize(Display* display, int* width, int* height);
+// An atom's number as WindowProperty prints it.
+std::string AtomNumber(Display* display, const char* name);
+
+// The window manager's frame around a client window (the client itself when unmanaged).
+Window TopLevelOf(Display* display, Window window);
+// Whether a's top-level window is stacked above b's.
+bool StackedAbove(Display* display, Window a, Window b);
+Window FocusedWindow(Display* display);
+Window WaitForFocusedWindow(Display* display, const std::string& title, vorntest::Milliseconds timeout);
+
+// A window of one colour covering the screen, marked fullscreen for a window
+// manager; mapped and waited for.
+Window OpenFullScreenWindow(Display* display, unsigned long rgb);
+void CloseWindow(Display* display, Window window);
+void ResizeWindow(Display* display, Window window, int width, int height);
+
+// A close request as a window manager sends it (WM_DELETE_WINDOW).
+void SendDeleteWindow(Display* display, Window window);
+
+// Pointer input (XTest) at a point of a window.
+void MovePointer(Display* display, Window window, int x, int y);
+void PointerButton(Display* display, bool down);
+void Click(Display* display, Window window, int x, int y);
+void KeyWithShift(Display* display, const std::string& keysymName);
+
+}  // namespace boxprobe

@@ -1,0 +1,367 @@
+// The message box on private X servers, with and without a window manager: how it
+// looks, where it sits, and the answers keys, clicks and close requests give.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/message_box/box_probe.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using vorntest::ChildProcess;
+using vorntest::Milliseconds;
+using vorntest::XServer;
+
+const Milliseconds appearTimeout(10000);
+const Milliseconds exitTimeout(5000);
+
+const char* questionText = "Would You Like To Run In FullScreen Mode?";
+const char* questionCaption = "Start FullScreen";
+
+// One server with openbox and one without, started on first use and kept for every test.
+class Servers : public ::testing::Environment {
+public:
+    static XServer* Get(bool withWindowManager) {
+        std::unique_ptr<XServer>& server = servers_[withWindowManager];
+        if (!server) {
+            std::string why;
+            server = XServer::Start(vorntest::ServerKind::Xvfb, &why);
+            if (!server) return nullptr;
+            if (withWindowManager && !server->StartWindowManager()) server.reset();
+        }
+        return server.get();
+    }
+    void TearDown() override { servers_.clear(); }
+
+private:
+    static std::map<bool, std::unique_ptr<XServer>> servers_;
+};
+std::map<bool, std::unique_ptr<XServer>> Servers::servers_;
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new Servers);
+
+class MessageBoxOnScreen : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        server_ = Servers::Get(GetParam());
+        if (server_ == nullptr) GTEST_SKIP() << "no X server could be started here";
+        display_ = server_->Connection();
+    }
+
+    std::unique_ptr<ChildProcess> Show(const std::string& text, const std::string& caption, const std::string& flags,
+                                       std::vector<std::string> options = {}) {
+        std::vector<std::string> argv{SHOW_MESSAGE_BOX};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), {text, caption, flags});
+        return ChildProcess::Start(argv, {server_->DisplayEnv()}, true);
+    }
+
+    // Shows a box and waits until it is up and has the keyboard focus.
+    Window ShowAndWait(std::unique_ptr<ChildProcess>& child, const std::string& text, const std::string& caption,
+                       const std::string& flags, std::vector<std::string> options = {}) {
+        child = Show(text, caption, flags, std::move(options));
+        return child ? boxprobe::WaitForFocusedWindow(display_, caption, appearTimeout) : 0;
+    }
+
+    std::string Suffix() const { return GetParam() ? "-openbox" : ""; }
+
+    XServer* server_ = nullptr;
+    Display* display_ = nullptr;
+};
+
+std::string ParamName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "NoWindowManager"; }
+
+// ---------------------------------------------------------------------------
+// Looks
+// ---------------------------------------------------------------------------
+struct LookCase {
+    const char* artefact;
+    const char* text;
+    const char* caption;
+    const char* flags;
+    boxprobe::IconColour icon;
+    size_t buttons;
+};
+
+TEST_P(MessageBoxOnScreen, ShowsTitleTextIconAndButtonsCentred) {
+    using boxprobe::IconColour;
+    const LookCase cases[] = {
+        {"question", questionText, questionCaption, "0x24", IconColour::Blue, 2},
+        {"refusal", "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?", "Vorn GL", "0x34",
+         IconColour::Yellow, 2},
+        {"error", "Cant't create a GL device context.", "Error", "0x30", IconColour::Yellow, 1},
+        {"close", "Program Will Now Close.", "Error", "0x10", IconColour::Red, 1},
+        {"shutdown", "Release of DC and RC failed.", " Shutdown Error", "0x10", IconColour::Red, 1},
+        {"unregister", "Could Not Unregister Class.", "SHUTDOWN ERROR", "0x40", IconColour::Blue, 1},
+        {"plain", "No icon at all.", "Plain", "0x0", IconColour::NoIcon, 1},
+    };
+    int screenWidth = 0, screenHeight = 0;
+    boxprobe::ScreenSize(display_, &screenWidth, &screenHeight);
+    for (const LookCase& c : cases) {
+        SCOPED_TRACE(c.artefact);
+        std::unique_ptr<ChildProcess> child;
+        const Window box = ShowAndWait(child, c.text, c.caption, c.flags);
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(vorntest::WindowProperty(display_, box, "_NET_WM_NAME"), c.caption);
+        EXPECT_EQ(vorntest::WindowProperty(display_, box, "WM_NAME"), c.caption);
+
+        // What the user sees as the box is the frame round it, where there is one.
+        const vorntest::Geometry seen = vorntest::WindowGeometry(display_, boxprobe::TopLevelOf(display_, box));
+        EXPECT_NEAR(seen.x + seen.width / 2, screenWidth / 2, 1);
+        EXPECT_NEAR(seen.y + seen.height / 2, screenHeight / 2, 1);
+
+        const boxprobe::BoxPicture picture = boxprobe::Look(display_, box);
+        EXPECT_GT(picture.barTop, 0) << "a button strip";
+        EXPECT_EQ(picture.buttons.size(), c.buttons);
+        EXPECT_GT(picture.darkTextPixels, 150) << "text drawn beside the icon";
+        EXPECT_GT(picture.greyTextPixels, 20) << "anti-aliased text";
+        EXPECT_EQ(picture.icon, c.icon) << boxprobe::Name(picture.icon);
+
+        const Window shot = GetParam() ? boxprobe::TopLevelOf(display_, box) : box;
+        EXPECT_TRUE(vorntest::SaveScreenshot(
+            display_, shot, vorntest::ArtifactDirectory() + "/message-box-" + c.artefact + Suffix() + ".png"));
+        vorntest::PressKey(display_, "Return");
+        EXPECT_EQ(child->WaitForExit(exitTimeout), c.buttons == 2 ? 6 : 1);
+    }
+}
+
+TEST_P(MessageBoxOnScreen, IsAFixedSizeDialogKeptAbove) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, box);
+    const std::string dialog = boxprobe::AtomNumber(display_, "_NET_WM_WINDOW_TYPE_DIALOG");
+    const std::string above = boxprobe::AtomNumber(display_, "_NET_WM_STATE_ABOVE");
+    EXPECT_EQ(vorntest::WindowProperty(display_, box, "_NET_WM_WINDOW_TYPE"), dialog);
+    EXPECT_NE(vorntest::WindowProperty(display_, box, "_NET_WM_STATE").find(above), std::string::npos);
+    EXPECT_EQ(vorntest::WindowProperty(display_, box, "WM_TRANSIENT_FOR"), "") << "the box has no owner";
+    // WM_NORMAL_HINTS: flags, x, y, width, height, min width, min height, max width, max height...
+    std::vector<long> hints;
+    std::stringstream fields(vorntest::WindowProperty(display_, box, "WM_NORMAL_HINTS"));
+    for (std::string field; std::getline(fields, field, ',');) hints.push_back(std::stol(field));
+    ASSERT_GE(hints.size(), 9u);
+    EXPECT_EQ(hints[5], geometry.width);
+    EXPECT_EQ(hints[7], geometry.width);
+    EXPECT_EQ(hints[6], geometry.height);
+    EXPECT_EQ(hints[8], geometry.height);
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+}
+
+TEST_P(MessageBoxOnScreen, TitleKeepsCharactersBeyondAscii) {
+    const std::string caption = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // Grüße € and an emoji
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, "Text with \xC3\xA9 and \xE6\x97\xA5\xE6\x9C\xAC.", caption, "0x40");
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(vorntest::WindowProperty(display_, box, "_NET_WM_NAME"), caption);
+    EXPECT_GT(boxprobe::Look(display_, box).darkTextPixels, 100);
+    vorntest::PressKey(display_, "Escape");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Answers
+// ---------------------------------------------------------------------------
+struct KeysCase {
+    const char* name;
+    const char* flags;
+    std::vector<std::string> keys;  // a leading "+" means with Shift
+    int answer;
+};
+
+TEST_P(MessageBoxOnScreen, KeysGiveWin32Answers) {
+    const KeysCase cases[] = {
+        {"y", "0x24", {"y"}, 6},
+        {"n", "0x24", {"n"}, 7},
+        {"Return on the first button", "0x24", {"Return"}, 6},
+        {"Tab then Return", "0x24", {"Tab", "Return"}, 7},
+        {"Shift+Tab then space", "0x24", {"+Tab", "space"}, 7},
+        {"Right then Return", "0x24", {"Right", "Return"}, 7},
+        {"Escape on an OK box", "0x10", {"Escape"}, 1},
+        {"space on an OK box", "0x40", {"space"}, 1},
+    };
+    for (const KeysCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ChildProcess> child;
+        ASSERT_NE(ShowAndWait(child, "Pick one.", questionCaption, c.flags), 0u);
+        for (const std::string& key : c.keys) {
+            if (key[0] == '+') {
+                boxprobe::KeyWithShift(display_, key.substr(1));
+            } else {
+                vorntest::PressKey(display_, key);
+            }
+        }
+        EXPECT_EQ(child->WaitForExit(exitTimeout), c.answer);
+    }
+}
+
+TEST_P(MessageBoxOnScreen, EscapeAndCloseLeaveAYesNoBoxUp) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    vorntest::PressKey(display_, "Escape");
+    boxprobe::SendDeleteWindow(display_, box);
+    std::this_thread::sleep_for(Milliseconds(400));
+    EXPECT_TRUE(child->Running());
+    EXPECT_TRUE(vorntest::IsWindowViewable(display_, box));
+    vorntest::PressKey(display_, "y");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 6);
+}
+
+TEST_P(MessageBoxOnScreen, CloseRequestAnswersAnOkBox) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, "Window creation error.", "Error", "0x30");
+    ASSERT_NE(box, 0u);
+    boxprobe::SendDeleteWindow(display_, box);
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
+}
+
+TEST_P(MessageBoxOnScreen, ClicksNeedPressAndReleaseOnOneButton) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    const boxprobe::BoxPicture picture = boxprobe::Look(display_, box);
+    ASSERT_EQ(picture.buttons.size(), 2u);
+    auto centre = [](const boxprobe::ButtonSpan& span) { return (span.left + span.right) / 2; };
+    const int y = picture.buttons[0].y;
+
+    // Pressed on Yes, released on No: no answer.
+    boxprobe::MovePointer(display_, box, centre(picture.buttons[0]), y);
+    boxprobe::PointerButton(display_, true);
+    boxprobe::MovePointer(display_, box, centre(picture.buttons[1]), y);
+    boxprobe::PointerButton(display_, false);
+    // A click on the text does nothing either.
+    boxprobe::Click(display_, box, picture.width / 2, 10);
+    std::this_thread::sleep_for(Milliseconds(300));
+    EXPECT_TRUE(child->Running());
+
+    boxprobe::Click(display_, box, centre(picture.buttons[1]), y);
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+
+    const Window second = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(second, 0u);
+    boxprobe::Click(display_, second, centre(picture.buttons[0]), y);
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 6);
+}
+
+TEST_P(MessageBoxOnScreen, KeyHeldFromBeforeTheBoxIsNoAnswer) {
+    vorntest::KeyDown(display_, "y");  // auto-repeats while the box comes up
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    std::this_thread::sleep_for(Milliseconds(800));
+    const bool stillUp = child && child->Running();
+    vorntest::KeyUp(display_, "y");
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(stillUp);
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+}
+
+// ---------------------------------------------------------------------------
+// Stacking, the modal loop, resources
+// ---------------------------------------------------------------------------
+TEST_P(MessageBoxOnScreen, SitsAboveAFullScreenWindow) {
+    const unsigned long green = 0x00C000;
+    const Window fullScreen = boxprobe::OpenFullScreenWindow(display_, green);
+    std::this_thread::sleep_for(Milliseconds(200));
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(boxprobe::StackedAbove(display_, box, fullScreen));
+    const boxprobe::BoxPicture picture = boxprobe::Look(display_, box);
+    EXPECT_EQ(picture.buttons.size(), 2u) << "the box is what the screen shows there";
+    EXPECT_EQ(picture.icon, boxprobe::IconColour::Blue);
+    EXPECT_TRUE(vorntest::SaveScreenshot(
+        display_, 0, vorntest::ArtifactDirectory() + "/message-box-above-fullscreen" + Suffix() + ".png"));
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+    boxprobe::CloseWindow(display_, fullScreen);
+}
+
+TEST_P(MessageBoxOnScreen, ProgramWindowKeepsGettingMessagesWhileTheBoxIsUp) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24", {"--window"});
+    ASSERT_NE(box, 0u);
+    const Window programWindow = vorntest::FindWindowByTitle(display_, "Box Test Window");
+    ASSERT_NE(programWindow, 0u);
+    boxprobe::ResizeWindow(display_, programWindow, 300, 200);
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return child->Stderr().find("WM_SIZE 300 200") != std::string::npos; },
+                                    Milliseconds(5000)))
+        << child->Stderr();
+    EXPECT_TRUE(child->Running());
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+}
+
+TEST_P(MessageBoxOnScreen, HundredBoxesLeaveNoResourceBehind) {
+    constexpr int boxes = 100;
+    auto child = Show("Again and again.", "Repeated", "0x40", {"--repeat", std::to_string(boxes)});
+    ASSERT_TRUE(child);
+    for (int i = 0; i < boxes; ++i) {
+        ASSERT_NE(boxprobe::WaitForFocusedWindow(display_, "Repeated", appearTimeout), 0u) << "box " << i;
+        vorntest::PressKey(display_, "Return");
+        const std::string answered = "answer 1";
+        ASSERT_TRUE(vorntest::WaitUntil(
+            [&] {
+                const std::string text = child->Stderr();
+                size_t count = 0;
+                for (size_t at = text.find(answered); at != std::string::npos; at = text.find(answered, at + 1)) ++count;
+                return count == static_cast<size_t>(i + 1);
+            },
+            exitTimeout))
+            << "box " << i;
+    }
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
+    std::vector<long> counts;
+    const std::string text = child->Stderr();
+    const std::regex line("resources (-?[0-9]+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) counts.push_back(std::stol((*it)[1]));
+    ASSERT_EQ(counts.size(), static_cast<size_t>(boxes));
+    EXPECT_GT(counts.front(), 0);
+    EXPECT_EQ(counts.back(), counts.front()) << "resources after the first box and after the last";
+}
+
+TEST_P(MessageBoxOnScreen, CoreFontStandsInWhenFontconfigHasNoFont) {
+    char directory[] = "/tmp/vorngl-no-fonts-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string config = std::string(directory) + "/fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << directory
+                          << "</cachedir></fontconfig>\n";
+    std::vector<std::string> argv{SHOW_MESSAGE_BOX, "Drawn with the core font.", "Fallback", "0x30"};
+    auto child = ChildProcess::Start(argv, {server_->DisplayEnv(), "FONTCONFIG_FILE=" + config}, true);
+    ASSERT_TRUE(child);
+    const Window box = boxprobe::WaitForFocusedWindow(display_, "Fallback", appearTimeout);
+    ASSERT_NE(box, 0u);
+    const boxprobe::BoxPicture picture = boxprobe::Look(display_, box);
+    EXPECT_GT(picture.darkTextPixels, 100);
+    EXPECT_LT(picture.greyTextPixels, picture.darkTextPixels / 10) << "the core font is not anti-aliased";
+    EXPECT_EQ(picture.buttons.size(), 1u);
+    EXPECT_TRUE(vorntest::SaveScreenshot(display_, box,
+                                         vorntest::ArtifactDirectory() + "/message-box-core-font" + Suffix() + ".png"));
+    vorntest::PressKey(display_, "Return");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
+    std::filesystem::remove_all(directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xvfb, MessageBoxOnScreen, ::testing::Bool(), ParamName);
+
+// ---------------------------------------------------------------------------
+// No display
+// ---------------------------------------------------------------------------
+TEST(MessageBoxWithoutDisplay, WritesCaptionAndTextToStandardErrorAndAnswersZero) {
+    const std::string caption = "Start FullScreen \xF0\x9F\x98\x80";
+    // "DISPLAY" without a value takes the variable out of the child's environment.
+    auto child = ChildProcess::Start({SHOW_MESSAGE_BOX, questionText, caption, "0x24"}, {"DISPLAY"}, true);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 0);
+    EXPECT_EQ(child->Stderr(), caption + ": " + questionText + "\nanswer 0\n");
+}
+
+}  // namespace
