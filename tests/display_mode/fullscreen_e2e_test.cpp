@@ -1,0 +1,362 @@
+// The program in fullscreen mode, end to end, on an Xorg with the dummy driver
+// (modes 1920x1080, 1024x768, 640x480): the mode switch as any client sees it,
+// the window, the pointer, the F1 toggle, and the desktop coming back however the
+// program ends.
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+#include <X11/extensions/Xfixes.h>
+#include <dirent.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/display_mode/screen_reading.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using vorntest::Milliseconds;
+
+const std::string mainTitle = "Vorn's OpenGL Framework";
+
+// The program's own X client as the server accounts for it (XRes).
+std::map<std::string, int> ResourcesOfClient(Display* display, int pid) {
+    std::map<std::string, int> counts;
+    XResClientIdSpec wanted = {None, XRES_CLIENT_ID_PID_MASK};
+    long found = 0;
+    XResClientIdValue* values = nullptr;
+    if (XResQueryClientIds(display, 1, &wanted, &found, &values) != Success) {
+        return counts;
+    }
+    for (long i = 0; i < found; ++i) {
+        if (XResGetClientPid(&values[i]) != pid) continue;
+        int typeCount = 0;
+        XResType* types = nullptr;
+        // Unlike XResQueryClientIds, this older call returns non-zero on success.
+        if (XResQueryClientResources(display, values[i].spec.client, &typeCount, &types) != 0) {
+            for (int t = 0; t < typeCount; ++t) {
+                char* name = XGetAtomName(display, types[t].resource_type);
+                counts[name ? name : "?"] += static_cast<int>(types[t].count);
+                if (name) XFree(name);
+            }
+            XFree(types);
+        }
+    }
+    XResClientIdsDestroy(found, values);
+    return counts;
+}
+
+int OpenFileDescriptors(int pid) {
+    int count = 0;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (dir == nullptr) return -1;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+// The pointer's image now: true when every pixel of it is transparent.
+bool PointerInvisible(Display* display) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr) return false;
+    bool invisible = true;
+    for (int i = 0; i < image->width * image->height; ++i) {
+        if ((image->pixels[i] >> 24) != 0) invisible = false;
+    }
+    XFree(image);
+    return invisible;
+}
+
+bool HasAtom(Display* display, Window window, const char* property, const char* atomName) {
+    const std::string values = vorntest::WindowProperty(display, window, property);
+    const std::string atom = std::to_string(XInternAtom(display, atomName, False));
+    return ("," + values + ",").find("," + atom + ",") != std::string::npos;
+}
+
+class FullScreenTest : public ::testing::Test {
+protected:
+    void StartServer(vorntest::ServerKind kind, bool windowManager) {
+        std::string why;
+        server_ = vorntest::XServer::Start(kind, &why);
+        if (!server_) {
+            GTEST_SKIP() << "cannot start the X server here: " << why;
+        }
+        display_ = server_->Connection();
+        server_->Run("xset r off");  // keys are held down until the program has seen them
+        if (windowManager) {
+            ASSERT_TRUE(server_->StartWindowManager()) << "openbox did not come up";
+        }
+    }
+
+    void StartProgram(const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> all = {server_->DisplayEnv()};
+        all.insert(all.end(), environment.begin(), environment.end());
+        program_ = vorntest::ChildProcess::Start({vorntest::ProgramPath()}, all, true);
+        ASSERT_TRUE(program_);
+    }
+
+    void Focus(Window window) {
+        server_->Run("xdotool windowactivate --sync " + std::to_string(window) + " >/dev/null 2>&1");
+        server_->Run("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
+    }
+
+    // Waits for a box with this caption and answers it with a key.
+    bool Answer(const std::string& caption, const std::string& key) {
+        const Window box = vorntest::WaitForWindow(display_, caption, Milliseconds(15000));
+        if (box == 0) {
+            ADD_FAILURE() << "no box titled \"" << caption << "\"; stderr: " << program_->Stderr();
+            return false;
+        }
+        Focus(box);
+        vorntest::PressKey(display_, key);
+        return true;
+    }
+
+    std::string ScreenSize() { return screen_reading::Read(display_).Size(); }
+
+    bool ScreenBecomes(const std::string& size, Milliseconds timeout = Milliseconds(10000)) {
+        return vorntest::WaitUntil([&] { return ScreenSize() == size; }, timeout);
+    }
+
+    // The program's viewable window other than `previous` (a toggle makes a new one).
+    Window WaitForNewWindow(Window previous) {
+        Window found = 0;
+        vorntest::WaitUntil(
+            [&] {
+                found = vorntest::FindWindowByTitle(display_, mainTitle);
+                return found != 0 && found != previous && vorntest::IsWindowViewable(display_, found);
+            },
+            Milliseconds(10000));
+        return found;
+    }
+
+    bool AllDarkRed(Window window, int width, int height) {
+        const auto pixels = vorntest::ReadPixels(
+            display_, window, {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}});
+        if (pixels.size() != 5) return false;
+        for (const vorntest::Pixel& p : pixels) {
+            if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
+        }
+        return true;
+    }
+
+    bool IsFullScreenWindowOf(Window window, int width, int height) {
+        const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);
+        return geometry.x == 0 && geometry.y == 0 && geometry.width == width && geometry.height == height;
+    }
+
+    Window OpenFullScreen() {
+        StartProgram();
+        if (!Answer("Start FullScreen", "y")) return 0;
+        EXPECT_TRUE(ScreenBecomes("1024x768")) << "screen is " << ScreenSize() << "; " << program_->Stderr();
+        const Window window = WaitForNewWindow(0);
+        EXPECT_NE(window, 0u) << program_->Stderr();
+        return window;
+    }
+
+    // Holds the key down over the window until the program has acted on it: a key
+    // pressed and released between two frames leaves no trace, by design.
+    bool HoldUntil(Window window, const std::string& key, const std::function<bool()>& done) {
+        Focus(window);
+        vorntest::KeyDown(display_, key);
+        const bool happened = vorntest::WaitUntil(done, Milliseconds(10000), Milliseconds(2));
+        vorntest::KeyUp(display_, key);
+        XSync(display_, False);
+        return happened;
+    }
+
+    bool EscapeEndsTheProgram(Window window) {
+        return HoldUntil(window, "Escape", [&] { return !program_->Running(); }) &&
+               program_->WaitForExit(Milliseconds(10000)) == std::optional<int>(0);
+    }
+
+    // F1 over `window`; the program's next window once it is there.
+    Window Toggle(Window window) {
+        HoldUntil(window, "F1", [&] { return !vorntest::IsWindowViewable(display_, window); });
+        return WaitForNewWindow(window);
+    }
+
+    std::unique_ptr<vorntest::XServer> server_;
+    Display* display_ = nullptr;
+    std::unique_ptr<vorntest::ChildProcess> program_;
+};
+
+TEST_F(FullScreenTest, YesSwitchesTheScreenAndFillsItWithABorderlessDarkRedWindow) {
+    StartServer(vorntest::ServerKind::XorgDummy, true);
+    const Window window = OpenFullScreen();
+    ASSERT_NE(window, 0u);
+    const screen_reading::Screen screen = screen_reading::Read(display_);
+    EXPECT_EQ(screen.crtcWidth, 1024);
+    EXPECT_EQ(screen.crtcHeight, 768);
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return IsFullScreenWindowOf(window, 1024, 768); }, Milliseconds(5000)));
+    EXPECT_TRUE(HasAtom(display_, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"));
+    const std::string frame = vorntest::WindowProperty(display_, window, "_NET_FRAME_EXTENTS");
+    EXPECT_TRUE(frame.empty() || frame == "0,0,0,0") << "decorated: " << frame;
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return AllDarkRed(window, 1024, 768); }, Milliseconds(5000)));
+    vorntest::SaveScreenshot(display_, 0, vorntest::ArtifactDirectory() + "/fullscreen-1024x768.png");
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 512, 384);
+    XSync(display_, False);
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return PointerInvisible(display_); }, Milliseconds(3000)))
+        << "the pointer shows over the fullscreen window";
+
+    EXPECT_TRUE(EscapeEndsTheProgram(window)) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1920x1080");
+    EXPECT_FALSE(PointerInvisible(display_)) << "the pointer stays hidden after the program";
+}
+
+TEST_F(FullScreenTest, F1GoesToAWindowOnTheDesktopAndBackToASmallerFullScreen) {
+    StartServer(vorntest::ServerKind::XorgDummy, true);
+    const Window fullScreen = OpenFullScreen();
+    ASSERT_NE(fullScreen, 0u);
+
+    const Window windowed = Toggle(fullScreen);
+    ASSERT_NE(windowed, 0u) << program_->Stderr();
+    EXPECT_TRUE(ScreenBecomes("1920x1080"));
+    EXPECT_TRUE(vorntest::WaitUntil(
+        [&] {
+            const vorntest::Geometry g = vorntest::WindowGeometry(display_, windowed);
+            return g.width == 640 && g.height == 480;
+        },
+        Milliseconds(5000)));
+    EXPECT_TRUE(vorntest::WaitUntil(
+        [&] {
+            const std::string frame = vorntest::WindowProperty(display_, windowed, "_NET_FRAME_EXTENTS");
+            return !frame.empty() && frame != "0,0,0,0";
+        },
+        Milliseconds(5000)))
+        << "the windowed window has no frame";
+    EXPECT_FALSE(PointerInvisible(display_)) << "the pointer stays hidden in windowed mode";
+
+    const Window small = Toggle(windowed);
+    ASSERT_NE(small, 0u) << program_->Stderr();
+    EXPECT_TRUE(ScreenBecomes("640x480"));
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return IsFullScreenWindowOf(small, 640, 480); }, Milliseconds(5000)));
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return AllDarkRed(small, 640, 480); }, Milliseconds(5000)));
+    vorntest::SaveScreenshot(display_, 0, vorntest::ArtifactDirectory() + "/fullscreen-640x480.png");
+
+    EXPECT_TRUE(EscapeEndsTheProgram(small)) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1920x1080");
+}
+
+class DeathWhileFullScreenTest : public FullScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeathWhileFullScreenTest, TheDesktopComesBackAndNoGuardianStays) {
+    StartServer(vorntest::ServerKind::XorgDummy, false);
+    const Window window = OpenFullScreen();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return screen_reading::GuardiansOf(server_->Name()).size() == 1; },
+                                    Milliseconds(5000)))
+        << "no guardian while fullscreen";
+    program_->Signal(GetParam());
+    ASSERT_TRUE(program_->WaitForExit(Milliseconds(10000)).has_value());
+    EXPECT_TRUE(ScreenBecomes("1920x1080", Milliseconds(1000))) << "the desktop was not back within a second";
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return screen_reading::GuardiansOf(server_->Name()).empty(); },
+                                    Milliseconds(3000)))
+        << "a guardian is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeathWhileFullScreenTest, ::testing::Values(SIGKILL, SIGTERM, SIGSEGV),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGKILL   ? "Sigkill"
+                                                : info.param == SIGTERM ? "Sigterm"
+                                                                        : "Sigsegv");
+                         });
+
+// A creation step after the switch fails (the preload refuses every GL context):
+// the desktop's mode is back before the failure box appears.
+TEST_F(FullScreenTest, ACreationFailureAfterTheSwitchRestoresTheModeBeforeItsBox) {
+    StartServer(vorntest::ServerKind::XorgDummy, false);
+    StartProgram({"LD_PRELOAD=" NO_GL_CONTEXT_PRELOAD});
+    screen_reading::SizeWatcher announced(display_);
+    ASSERT_TRUE(Answer("Start FullScreen", "y"));
+    const Window box = vorntest::WaitForWindow(display_, "Error", Milliseconds(15000));
+    ASSERT_NE(box, 0u) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1920x1080") << "the failure box came before the mode was restored";
+    const std::vector<std::string> sizes = announced.Sizes();
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), "1024x768"), sizes.end()) << "the mode was never switched";
+    EXPECT_FALSE(PointerInvisible(display_)) << "the pointer is still hidden";
+    Focus(box);
+    vorntest::PressKey(display_, "Return");
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1920x1080");
+}
+
+TEST_F(FullScreenTest, OnXvfbTheRequestIsRefusedAndNothingIsSwitched) {
+    StartServer(vorntest::ServerKind::Xvfb, true);
+    const screen_reading::Screen before = screen_reading::Read(display_);
+    StartProgram();
+    ASSERT_TRUE(Answer("Start FullScreen", "y"));
+    ASSERT_TRUE(Answer("Vorn GL", "y"));  // the refusal: take windowed mode instead
+    const Window window = WaitForNewWindow(0);
+    ASSERT_NE(window, 0u) << program_->Stderr();
+    EXPECT_TRUE(vorntest::WaitUntil(
+        [&] {
+            const vorntest::Geometry g = vorntest::WindowGeometry(display_, window);
+            return g.width == 1024 && g.height == 768;
+        },
+        Milliseconds(5000)));
+    const screen_reading::Screen after = screen_reading::Read(display_);
+    EXPECT_EQ(after.Size(), before.Size());
+    EXPECT_EQ(after.configTimestamp, before.configTimestamp);
+    EXPECT_TRUE(screen_reading::GuardiansOf(server_->Name()).empty()) << "a guardian without a switch";
+    EXPECT_TRUE(EscapeEndsTheProgram(window)) << program_->Stderr();
+}
+
+// Many toggles in a row: every one of them lands, and at the end the screen, the
+// program's windows, its X resources and its open files are as they were.
+TEST_F(FullScreenTest, ManyTogglesLeaveNothingBehind) {
+    StartServer(vorntest::ServerKind::XorgDummy, true);
+    StartProgram();
+    ASSERT_TRUE(Answer("Start FullScreen", "n"));
+    Window window = WaitForNewWindow(0);
+    ASSERT_NE(window, 0u) << program_->Stderr();
+
+    // One toggle each way first: what the layer makes once and keeps (the blank
+    // pointer, the guardian's socket) is in the counts from then on.
+    auto toggle = [&](const std::string& screenAfter) {
+        const Window next = Toggle(window);
+        if (next == 0 || !ScreenBecomes(screenAfter)) return false;
+        window = next;
+        return true;
+    };
+    ASSERT_TRUE(toggle("640x480"));
+    ASSERT_TRUE(toggle("1920x1080"));
+    const std::map<std::string, int> resourcesBefore = ResourcesOfClient(display_, program_->Pid());
+    const int filesBefore = OpenFileDescriptors(program_->Pid());
+    ASSERT_FALSE(resourcesBefore.empty()) << "XRes does not know the program";
+
+    const int presses = 200;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (int press = 0; press < presses; ++press) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << press << " toggles in five minutes";
+        ASSERT_TRUE(toggle(press % 2 == 0 ? "640x480" : "1920x1080"))
+            << "toggle " << press << " did not land; screen " << ScreenSize() << "; " << program_->Stderr();
+    }
+    EXPECT_EQ(ScreenSize(), "1920x1080");
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return ResourcesOfClient(display_, program_->Pid()) == resourcesBefore; },
+                                    Milliseconds(3000)));
+    const std::map<std::string, int> resourcesAfter = ResourcesOfClient(display_, program_->Pid());
+    for (const auto& [type, count] : resourcesAfter) {
+        EXPECT_EQ(count, resourcesBefore.count(type) ? resourcesBefore.at(type) : 0) << type;
+    }
+    EXPECT_EQ(OpenFileDescriptors(program_->Pid()), filesBefore);
+
+    EXPECT_TRUE(EscapeEndsTheProgram(window)) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1920x1080");
+    EXPECT_EQ(vorntest::FindWindowByTitle(display_, mainTitle), 0u) << "a window of the program is left";
+}
+
+}  // namespace
