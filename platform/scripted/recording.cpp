@@ -3,6 +3,8 @@
 #include <cfenv>
 #include <cstdio>
 
+#include <GL/gl.h>
+
 #include "app/app_state.h"
 #include "platform/scripted/scripted_state.h"
 
@@ -55,6 +57,9 @@ CallScope::CallScope(const char* name, std::string arguments) {
     record.depth = state.depth;
     record.control = ReadFloatingPointControl();
     record.pendingExceptions = std::fetestexcept(FE_ALL_EXCEPT);
+    if (state.currentContext != nullptr) {
+        glGetIntegerv(GL_VIEWPORT, record.viewport.data());
+    }
     index_ = state.calls.size();
     state.calls.push_back(std::move(record));
     forced_ = ForcedResult(name, ++state.callCounts[name]);

@@ -32,6 +32,9 @@ struct CallRecord {
     int depth = 0;
     FloatingPointControl control{};  // in force when the call began
     int pendingExceptions = 0;       // fetestexcept(FE_ALL_EXCEPT) when the call began
+    // The viewport of the rendering context current when the call began; all zero
+    // when none was.
+    std::array<int, 4> viewport{};
 };
 
 struct WindowClassRecord {

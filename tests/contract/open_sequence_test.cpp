@@ -175,6 +175,9 @@ TEST_P(OpenSequenceTest, LeavesTheRequestedViewportAndTheRenderStateOnTheNewCont
     EXPECT_EQ(readback::ClearColour(), (std::array<GLfloat, 4>{0.5f, 0.0f, 0.0f, 0.5f}));
     EXPECT_EQ(readback::Integer(GL_DEPTH_FUNC), GL_LEQUAL);
     EXPECT_EQ(Seam().initRenderStateCalls, 1);
+    // Showing and focusing come first: until then the viewport is the shown size.
+    const std::array<int, 4> shownViewport{0, 0, 500, 400};
+    EXPECT_EQ(scripted::Calls()[scripted::FindCall("SetFocus")].viewport, shownViewport);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OpenSequenceTest, ::testing::ValuesIn(openCases),
