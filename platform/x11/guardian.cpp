@@ -1,6 +1,7 @@
 #include "platform/x11/guardian.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +156,7 @@ __attribute__((constructor)) void RunGuardianWhenAsked() {
     if (value == nullptr || std::strcmp(value, std::to_string(guardianSocketFd).c_str()) != 0) {
         return;
     }
+    prctl(PR_SET_NAME, "vorngl-guardian");  // what ps and top show, instead of "exe"
     RunGuardian(guardianSocketFd);
     _exit(0);
 }

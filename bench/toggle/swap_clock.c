@@ -1,0 +1,44 @@
+/* Preloaded into the program by the toggle benchmark: notes the monotonic time of
+   the first buffer swap of every new drawable (a toggle's new window), in a small
+   file that the benchmark maps too (VORNGL_SWAP_CLOCK names it).
+   Layout: [0] new drawables seen, [1] time of the latest one's first swap (ns). */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef void (*SwapFunction)(void*, unsigned long);
+
+static volatile uint64_t* slots;
+static unsigned long lastDrawable;
+
+static void MapSlots(void) {
+    if (slots != NULL) return;
+    const char* path = getenv("VORNGL_SWAP_CLOCK");
+    if (path == NULL) return;
+    int fd = open(path, O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return;
+    if (ftruncate(fd, 2 * sizeof(uint64_t)) == 0) {
+        void* mapped = mmap(NULL, 2 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapped != MAP_FAILED) slots = (volatile uint64_t*)mapped;
+    }
+    close(fd);
+}
+
+void glXSwapBuffers(void* display, unsigned long drawable) {
+    static SwapFunction next;
+    if (next == NULL) next = (SwapFunction)dlsym(RTLD_NEXT, "glXSwapBuffers");
+    next(display, drawable);
+    if (drawable == lastDrawable) return;
+    lastDrawable = drawable;
+    MapSlots();
+    if (slots == NULL) return;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    slots[1] = (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+    __atomic_add_fetch(&slots[0], 1, __ATOMIC_RELEASE);
+}
