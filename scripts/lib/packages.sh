@@ -9,10 +9,12 @@ build_packages=(
   fonts-dejavu-core
 )
 test_packages=(
-  libxtst-dev libxres-dev zlib1g-dev
+  libxtst-dev libxres-dev libxdamage-dev libxrender-dev zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
   openbox xdotool wmctrl x11-utils x11-xserver-utils
 )
+
+fuzz_packages=(clang libclang-rt-14-dev)
 
 # ensure_packages PACKAGE...: installs what is missing when run as root; otherwise
 # prints the one command that would, and fails.
