@@ -73,6 +73,14 @@ void Bury(HWND handle) {
     }
 }
 
+std::string FormatRect(const RECT* rect) {
+    if (rect == nullptr) {
+        return "null";
+    }
+    return "{" + std::to_string(rect->left) + ", " + std::to_string(rect->top) + ", " + std::to_string(rect->right) +
+           ", " + std::to_string(rect->bottom) + "}";
+}
+
 std::string FormatCreateArguments(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
                                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* parameter) {
     return Hex(extendedStyle) + ", " + Quote(className) + ", " + Quote(title) + ", " + Hex(style) + ", " +
@@ -214,11 +222,7 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
 }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL hasMenu, DWORD extendedStyle) {
-    CallScope call("AdjustWindowRectEx", (rect == nullptr ? std::string("null") : "{" + std::to_string(rect->left) + ", " +
-                                                                                       std::to_string(rect->top) + ", " +
-                                                                                       std::to_string(rect->right) + ", " +
-                                                                                       std::to_string(rect->bottom) + "}") +
-                                             ", " + Hex(style) + ", " + std::to_string(hasMenu) + ", " +
+    CallScope call("AdjustWindowRectEx", FormatRect(rect) + ", " + Hex(style) + ", " + std::to_string(hasMenu) + ", " +
                                              Hex(extendedStyle));
     if (call.Forced()) {
         return static_cast<BOOL>(*call.Forced());
