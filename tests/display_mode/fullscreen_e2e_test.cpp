@@ -279,7 +279,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, DeathWhileFullScreenTest, ::testing::Values(SI
 // the desktop's mode is back before the failure box appears.
 TEST_F(FullScreenTest, ACreationFailureAfterTheSwitchRestoresTheModeBeforeItsBox) {
     StartServer(vorntest::ServerKind::XorgDummy, false);
-    StartProgram({"LD_PRELOAD=" NO_GL_CONTEXT_PRELOAD});
+    // A sanitized program would refuse a library preloaded ahead of its runtime.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    StartProgram({"LD_PRELOAD=" NO_GL_CONTEXT_PRELOAD,
+                  std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                      ":verify_asan_link_order=0"});
     screen_reading::SizeWatcher announced(display_);
     ASSERT_TRUE(Answer("Start FullScreen", "y"));
     const Window box = vorntest::WaitForWindow(display_, "Error", Milliseconds(15000));
