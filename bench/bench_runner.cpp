@@ -67,6 +67,18 @@ struct ProgramSpec {
 
 int QuietXError(Display*, XErrorEvent*) { return 0; }
 
+// What an interrupted run must not leave behind: the measured child and the servers.
+volatile sig_atomic_t runningChild = 0;
+constexpr int maxServers = 8;
+volatile sig_atomic_t serverPids[maxServers] = {};
+
+void StopEverythingAndExit(int) {
+    if (runningChild > 0) kill(runningChild, SIGKILL);
+    for (int i = 0; i < maxServers; ++i)
+        if (serverPids[i] > 0) kill(serverPids[i], SIGTERM);
+    _exit(130);
+}
+
 struct XServer {
     int number = 0;
     pid_t pid = -1;
@@ -82,6 +94,8 @@ bool StartXServer(int number, XServer& server) {
     }
     server.number = number;
     server.pid = fork();
+    static int started = 0;
+    if (server.pid > 0 && started < maxServers) serverPids[started++] = server.pid;
     if (server.pid == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 1);
@@ -135,13 +149,16 @@ std::string WindowTitle(Display* display, Window window) {
     return title;
 }
 
-// A key press and release as a user's keyboard sends them, to the focused window.
-void PressKey(Display* display, Window focus, const char* keysymName) {
-    XSetInputFocus(display, focus, RevertToPointerRoot, CurrentTime);
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysymName));
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
+// Keys as a user's keyboard sends them (XTest), to the window given the focus.
+void SendKey(Display* display, Window focus, const char* keysymName, bool down) {
+    if (down) XSetInputFocus(display, focus, RevertToPointerRoot, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysymName)), down, CurrentTime);
     XSync(display, False);
+}
+
+void PressKey(Display* display, Window focus, const char* keysymName) {
+    SendKey(display, focus, keysymName, true);
+    SendKey(display, focus, keysymName, false);
 }
 
 // ---------------------------------------------------------------- one run
@@ -221,6 +238,7 @@ bool Session::Start(const std::vector<std::string>& argv, const std::vector<std:
         execvp(args[0], args.data());
         _exit(127);
     }
+    runningChild = pid_;
     close(pipeFds[1]);
     probeFd_ = pipeFds[0];
     return pid_ > 0;
@@ -278,6 +296,7 @@ void Session::Finish() {
         wait4(pid_, &status_, 0, &usage_);
         exited_ = true;
     }
+    runningChild = 0;
     if (probeFd_ >= 0) close(probeFd_);
     probeFd_ = -1;
 }
@@ -358,8 +377,11 @@ RunResult RunOnce(Display* display, const ProgramSpec& spec, const RunPlan& plan
     XSync(display, False);
     if (!MeasureFrames(session, result.small, plan.timeoutMs)) return Fail(result, "no frames at 32x32");
 
-    PressKey(display, window->window, "Escape");
+    // Held until the program has gone: a press and release that both arrive before
+    // its next idle pass would leave no trace, which is what a slow (valgrind) run sees.
+    SendKey(display, window->window, "Escape", true);
     result.cleanExit = session.WaitFor([&] { return session.Exited(); }, plan.timeoutMs);
+    SendKey(display, window->window, "Escape", false);
     session.Finish();
     result.cleanExit = result.cleanExit && WIFEXITED(session.ExitStatus()) && WEXITSTATUS(session.ExitStatus()) == 0;
     result.peakRssMb = static_cast<double>(session.Usage().ru_maxrss) / 1024.0;
@@ -372,8 +394,29 @@ RunResult RunOnce(Display* display, const ProgramSpec& spec, const RunPlan& plan
 struct CallgrindCounts {
     bool ok = false;
     double toFirstFrame = 0, perFrameLarge = 0, perFrameSmall = 0;
+    double mainPerFrameLarge = 0, mainPerFrameSmall = 0;  // without llvmpipe's worker threads
     std::string largeFile, smallFile;
 };
+
+// The instructions run by threads other than the main one: everything below
+// start_thread in callgrind_annotate's inclusive listing.
+double WorkerThreadInstructions(const std::string& dump) {
+    const std::string command = "callgrind_annotate --inclusive=yes --threshold=100 '" + dump + "' 2>/dev/null";
+    FILE* annotate = popen(command.c_str(), "r");
+    if (annotate == nullptr) return 0;
+    double workers = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof line, annotate) != nullptr) {
+        if (workers == 0 && std::strstr(line, "pthread_create.c:start_thread") != nullptr) {
+            std::string digits;
+            for (const char* c = line; *c == ' ' || *c == ',' || (*c >= '0' && *c <= '9'); ++c)
+                if (*c >= '0' && *c <= '9') digits += *c;
+            workers = std::atof(digits.c_str());
+        }
+    }
+    pclose(annotate);
+    return workers;
+}
 
 // The "totals:" of each dump, by the client request that triggered it, in order.
 std::vector<std::pair<std::string, std::pair<double, std::string>>> ReadDumps(const std::string& prefix) {
@@ -398,7 +441,8 @@ CallgrindCounts CountInstructions(Display* display, const ProgramSpec& spec, Run
     const std::string prefix = settings.outDir + "/callgrind." + spec.name;
     for (int part = 1; part < 20; ++part) std::remove((prefix + "." + std::to_string(part)).c_str());
     std::vector<std::string> valgrind = {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + prefix,
-                                         "--dump-instr=no", "--compress-strings=no", "--compress-pos=no"};
+                                         "--dump-instr=no", "--compress-strings=no", "--compress-pos=no",
+                                         "--log-file=" + prefix + ".log"};
     plan.argv.insert(plan.argv.begin(), valgrind.begin(), valgrind.end());
     plan.environment.push_back("VORNGL_PROBE_FRAMES=" + std::to_string(settings.callgrindFrames));
     plan.environment.push_back("VORNGL_PROBE_SKIP=" + std::to_string(settings.callgrindSkip));
@@ -419,6 +463,8 @@ CallgrindCounts CountInstructions(Display* display, const ProgramSpec& spec, Run
     if (counts.toFirstFrame <= 0 || frames.size() < 2) return counts;
     counts.perFrameLarge = frames[0].first / settings.callgrindFrames;
     counts.perFrameSmall = frames[1].first / settings.callgrindFrames;
+    counts.mainPerFrameLarge = (frames[0].first - WorkerThreadInstructions(frames[0].second)) / settings.callgrindFrames;
+    counts.mainPerFrameSmall = (frames[1].first - WorkerThreadInstructions(frames[1].second)) / settings.callgrindFrames;
     counts.largeFile = frames[0].second;
     counts.smallFile = frames[1].second;
     counts.ok = true;
@@ -554,10 +600,20 @@ void PrintMeasuredTable(const std::vector<ProgramSpec>& programs, const Results&
         PrintRow(cells);
         if (row.paired != Pairing::Unpaired) PrintRow(paired);
     }
+    std::vector<std::string> exits = {"runs completed / exited 0 on Escape"};
+    for (const ProgramSpec& program : programs) {
+        int completed = 0, clean = 0;
+        for (const RunResult& run : results.at(program.name)) {
+            completed += run.ok;
+            clean += run.ok && run.cleanExit;
+        }
+        exits.push_back(std::to_string(completed) + " / " + std::to_string(clean));
+    }
+    PrintRow(exits);
 }
 
 void PrintCallgrindTable(const std::vector<ProgramSpec>& programs, const std::map<std::string, CallgrindCounts>& counts) {
-    if (counts.empty()) return;
+    if (counts.count("raw-glx") == 0) return;
     const CallgrindCounts& floor = counts.at("raw-glx");
     auto cell = [](bool ok, double value, const char* format) {
         char text[64];
@@ -571,6 +627,8 @@ void PrintCallgrindTable(const std::vector<ProgramSpec>& programs, const std::ma
     PrintRow(std::vector<std::string>(header.size(), "---"));
     std::vector<std::string> large = {"per frame at 1024×768"}, largeExtra = {"  − raw GLX"};
     std::vector<std::string> small = {"per frame at 32×32"}, smallExtra = {"  − raw GLX"};
+    std::vector<std::string> mainLarge = {"main thread per frame at 1024×768"}, mainLargeExtra = {"  − raw GLX"};
+    std::vector<std::string> mainSmall = {"main thread per frame at 32×32"}, mainSmallExtra = {"  − raw GLX"};
     std::vector<std::string> start = {"start → first frame"}, startRatio = {"  ÷ raw GLX"};
     for (const ProgramSpec& program : programs) {
         const CallgrindCounts& c = counts.at(program.name);
@@ -579,10 +637,16 @@ void PrintCallgrindTable(const std::vector<ProgramSpec>& programs, const std::ma
         largeExtra.push_back(cell(both, c.perFrameLarge - floor.perFrameLarge, "%+.0f"));
         small.push_back(cell(c.ok, c.perFrameSmall, "%.0f"));
         smallExtra.push_back(cell(both, c.perFrameSmall - floor.perFrameSmall, "%+.0f"));
+        mainLarge.push_back(cell(c.ok, c.mainPerFrameLarge, "%.0f"));
+        mainLargeExtra.push_back(cell(both, c.mainPerFrameLarge - floor.mainPerFrameLarge, "%+.0f"));
+        mainSmall.push_back(cell(c.ok, c.mainPerFrameSmall, "%.0f"));
+        mainSmallExtra.push_back(cell(both, c.mainPerFrameSmall - floor.mainPerFrameSmall, "%+.0f"));
         start.push_back(cell(c.ok, c.toFirstFrame, "%.0f"));
         startRatio.push_back(cell(both, floor.toFirstFrame > 0 ? c.toFirstFrame / floor.toFirstFrame : 0, "%.3f"));
     }
-    for (const auto* line : {&large, &largeExtra, &small, &smallExtra, &start, &startRatio}) PrintRow(*line);
+    for (const auto* line : {&large, &largeExtra, &small, &smallExtra, &mainLarge, &mainLargeExtra, &mainSmall,
+                             &mainSmallExtra, &start, &startRatio})
+        PrintRow(*line);
 }
 
 // ---------------------------------------------------------------- targets
@@ -599,7 +663,7 @@ void PrintTargets(const Results& results, const std::map<std::string, CallgrindC
     char figure[160];
     std::printf("\nTargets for vorngl (from this run):\n");
 
-    if (counts.count("vorngl") && counts.at("vorngl").ok && counts.at("raw-glx").ok) {
+    if (counts.count("vorngl") && counts.at("vorngl").ok && counts.count("raw-glx") && counts.at("raw-glx").ok) {
         const CallgrindCounts &c = counts.at("vorngl"), &f = counts.at("raw-glx");
         for (const auto& [label, extra] : {std::pair<const char*, double>{"instructions/frame over raw GLX at 32×32 ≤ 150", c.perFrameSmall - f.perFrameSmall},
                                            {"instructions/frame over raw GLX at 1024×768 ≤ 150", c.perFrameLarge - f.perFrameLarge}}) {
@@ -724,6 +788,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGINT, StopEverythingAndExit);
+    signal(SIGTERM, StopEverythingAndExit);
     XSetErrorHandler(QuietXError);
     const std::vector<ProgramSpec> programs = Programs(settings);
     std::vector<XServer> servers(programs.size());
@@ -733,6 +799,7 @@ int main(int argc, char** argv) {
 
     Results results;
     std::map<std::string, CallgrindCounts> counts;
+    for (const ProgramSpec& program : programs) results[program.name];
     for (int round = 0; serversUp && round < settings.rounds; ++round) {
         for (size_t i = 0; i < programs.size(); ++i) {
             RunResult run = RunOnce(servers[i].display, programs[i], PlanFor(programs[i], servers[i], settings));
