@@ -167,6 +167,24 @@ TEST_F(DisplayModeServerTest, AGrowingSwitchBetweenTwoSwitchedModes) {
     EXPECT_EQ(screen_reading::Read(Test()).Size(), "1024x768");
 }
 
+TEST_F(DisplayModeServerTest, OtherOutputsAreLeftAsTheyAre) {
+    auto secondOutput = [] { return server->Output("xrandr | grep '^DUMMY1 ' | cut -d' ' -f1-3"); };
+    ASSERT_EQ(server->Run("xrandr --addmode DUMMY1 640x480 && xrandr --output DUMMY1 --mode 640x480 --pos 1280x600"), 0);
+    const std::string before = secondOutput();
+    ASSERT_NE(before.find("640x480+1280+600"), std::string::npos) << before;
+
+    EXPECT_EQ(SwitchTo(1024, 768, 32), DISP_CHANGE_SUCCESSFUL);
+    const screen_reading::Screen switched = screen_reading::Read(Test());
+    EXPECT_EQ(switched.crtcWidth, 1024);
+    EXPECT_EQ(switched.Size(), "1920x1080") << "the screen must still hold the other output";
+    EXPECT_EQ(secondOutput(), before);
+
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(screen_reading::Read(Test()).crtcWidth, 1920);
+    EXPECT_EQ(secondOutput(), before);
+    EXPECT_EQ(server->Run("xrandr --output DUMMY1 --off"), 0);
+}
+
 // --- The guardian -------------------------------------------------------------
 
 struct Ending {
@@ -239,7 +257,7 @@ TEST_F(DisplayModeServerTest, NoGuardianWithoutASwitch) {
     ASSERT_TRUE(vorntest::WaitUntil([&] { return switcher->Stderr().find("switched") != std::string::npos; },
                                     Milliseconds(10000)));
     EXPECT_NE(switcher->Stderr().find("switched -2"), std::string::npos) << switcher->Stderr();
-    EXPECT_EQ(screen_reading::ProcessesOfBinary(MODE_SWITCHER), std::vector<int>{switcher->Pid()});
+    EXPECT_EQ(screen_reading::ProcessesOfBinary(MODE_SWITCHER, server->DisplayEnv()), std::vector<int>{switcher->Pid()});
 }
 
 }  // namespace

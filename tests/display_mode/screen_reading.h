@@ -153,9 +153,21 @@ private:
 
 namespace screen_reading {
 
-// The processes running the given binary: the program and, once it has switched,
-// its guardian (the same binary started again), before or after the exec.
-inline std::vector<int> ProcessesOfBinary(const std::string& path) {
+// Whether the process's environment holds this entry, e.g. "DISPLAY=:53".
+inline bool EnvironmentHolds(int pid, const std::string& entry) {
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(environ, variable, '\0')) {
+        if (variable == entry) return true;
+    }
+    return false;
+}
+
+// The processes running the given binary on the given display: the program and, once
+// it has switched, its guardian (the same binary started again), before or after the
+// exec. Tests run in parallel, each on its own server, so a process of another test is
+// told apart by its DISPLAY.
+inline std::vector<int> ProcessesOfBinary(const std::string& path, const std::string& displayEnv) {
     std::vector<int> found;
     char wanted[4096];
     if (realpath(path.c_str(), wanted) == nullptr) return found;
@@ -169,7 +181,7 @@ inline std::vector<int> ProcessesOfBinary(const std::string& path) {
         const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
         if (length <= 0) continue;
         target[length] = '\0';
-        if (std::string(target) == wanted) found.push_back(pid);
+        if (std::string(target) == wanted && EnvironmentHolds(pid, displayEnv)) found.push_back(pid);
     }
     closedir(proc);
     return found;

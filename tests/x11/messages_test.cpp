@@ -118,7 +118,14 @@ TEST_F(FocusedWindowTest, AltHeldAndF10GiveSystemKeys) {
     KeyDown(display_, "Alt_L");
     std::vector<MSG> taken = Type("x");
     KeyUp(display_, "Alt_L");
-    PumpUntil([&] { return Find(taken, WM_SYSKEYUP, 2) != nullptr; }, Milliseconds(3000), &taken);
+    // Alt's own release must be taken here, or the F10 below would stop at it.
+    auto altReleased = [&] {
+        for (const MSG& m : taken) {
+            if ((m.message == WM_SYSKEYUP || m.message == WM_KEYUP) && m.wParam == VK_MENU) return true;
+        }
+        return false;
+    };
+    PumpUntil(altReleased, Milliseconds(3000), &taken);
     const MSG* alt = Find(taken, WM_SYSKEYDOWN);
     ASSERT_NE(alt, nullptr);
     EXPECT_EQ(alt->wParam, VK_MENU);
