@@ -2,6 +2,7 @@
 // which messages go on to the default procedure with their whole wParam.
 #include <cstring>
 #include <ostream>
+#include <string>
 
 #include "tests/contract/contract_fixture.h"
 #include "tests/scene/gl_readback.h"
@@ -129,7 +130,10 @@ TEST_P(SizeMessageTest, ResizesTheViewportToTheClientSizeInLParam) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMessageTest,
                          ::testing::Values(SizeCase{800, 600, {0, 0, 800, 600}}, SizeCase{640, 0, {0, 0, 640, 1}},
-                                           SizeCase{0, 0, {0, 0, 0, 1}}, SizeCase{1, 2000, {0, 0, 1, 2000}}));
+                                           SizeCase{0, 0, {0, 0, 0, 1}}, SizeCase{1, 2000, {0, 0, 1, 2000}}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 struct PassedOnCase {
     const char* name;

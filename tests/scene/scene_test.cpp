@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/scripted/offscreen_gl.h"
@@ -76,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ClientSize{800, 1, {0, 0, 800, 1}, 800.0},
                       // Minimised: 0 x 0 gives viewport 0 x 1 and aspect 0, which GLU ignores.
                       ClientSize{0, 0, {0, 0, 0, 1}, 0.0},
-                      ClientSize{0, 480, {0, 0, 0, 480}, 0.0}));
+                      ClientSize{0, 480, {0, 0, 0, 480}, 0.0}),
+    [](const ::testing::TestParamInfo<ClientSize>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 TEST_F(SceneTest, ResizeWithNoContextCurrentLeavesTheContextAsItWas) {
     ResizeViewport(1024, 768);

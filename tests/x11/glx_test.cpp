@@ -2,6 +2,7 @@
 // GLX server, and the program's own window set-up and teardown run over them.
 
 #include <cmath>
+#include <string>
 
 #include "app/app_state.h"
 #include "tests/x11/layer_harness.h"  // gtest before X11 and its macros
@@ -63,7 +64,11 @@ TEST_P(PixelFormatTest, ChoosesAFormatOfTheWindowsVisualOrNone) {
 INSTANTIATE_TEST_SUITE_P(Requests, PixelFormatTest,
                          ::testing::Values(FormatCase{32, 16, true}, FormatCase{16, 16, true},
                                            FormatCase{24, 24, true}, FormatCase{48, 0, true},
-                                           FormatCase{32, 32, false}));
+                                           FormatCase{32, 32, false}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                             return "colour" + std::to_string(info.param.colourBits) + "depth" +
+                                    std::to_string(info.param.depthBits);
+                         });
 
 TEST(PixelFormatRulesTest, SetOncePerWindowAndOnlyFromTheList) {
     TestWindow window(u"set-once probe", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64);

@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Shift_R", 0x10, false}, KeyCase{"Control_L", 0x11, false},
                       KeyCase{"Control_R", 0x11, true}, KeyCase{"Super_L", 0x5B, true},
                       KeyCase{"Menu", 0x5D, true}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.keysym); });
+    // Prefixed, as a name of digits alone is not taken for a test name.
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string("key_") + info.param.keysym; });
 
 TEST_F(FocusedWindowTest, LeftAndRightShiftDifferInTheirScanCodes) {
     const MSG left = *Find(Type("Shift_L"), WM_KEYDOWN);
