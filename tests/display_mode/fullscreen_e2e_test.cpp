@@ -7,9 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XRes.h>
 #include <X11/extensions/Xfixes.h>
-#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "tests/display_mode/screen_reading.h"
+#include "tests/support/client_resources.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -30,43 +29,8 @@ using vorntest::Milliseconds;
 
 const std::string mainTitle = "Vorn's OpenGL Framework";
 
-// The program's own X client as the server accounts for it (XRes).
-std::map<std::string, int> ResourcesOfClient(Display* display, int pid) {
-    std::map<std::string, int> counts;
-    XResClientIdSpec wanted = {None, XRES_CLIENT_ID_PID_MASK};
-    long found = 0;
-    XResClientIdValue* values = nullptr;
-    if (XResQueryClientIds(display, 1, &wanted, &found, &values) != Success) {
-        return counts;
-    }
-    for (long i = 0; i < found; ++i) {
-        if (XResGetClientPid(&values[i]) != pid) continue;
-        int typeCount = 0;
-        XResType* types = nullptr;
-        // Unlike XResQueryClientIds, this older call returns non-zero on success.
-        if (XResQueryClientResources(display, values[i].spec.client, &typeCount, &types) != 0) {
-            for (int t = 0; t < typeCount; ++t) {
-                char* name = XGetAtomName(display, types[t].resource_type);
-                counts[name ? name : "?"] += static_cast<int>(types[t].count);
-                if (name) XFree(name);
-            }
-            XFree(types);
-        }
-    }
-    XResClientIdsDestroy(found, values);
-    return counts;
-}
-
-int OpenFileDescriptors(int pid) {
-    int count = 0;
-    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    if (dir == nullptr) return -1;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(dir);
-    return count;
-}
+using vorntest::OpenFileDescriptors;
+using vorntest::ResourcesOfClient;
 
 // The pointer's image now: true when every pixel of it is transparent.
 bool PointerInvisible(Display* display) {

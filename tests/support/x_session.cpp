@@ -323,7 +323,7 @@ std::unique_ptr<XServer> XServer::Start(ServerKind kind, std::string* why) {
 
 XServer::~XServer() {
     StopWindowManager();
-    if (display_) XCloseDisplay(display_);
+    if (display_ && !killed_) XCloseDisplay(display_);
     if (server_) {
         server_->Signal(SIGTERM);
         if (!server_->WaitForExit(Milliseconds(3000))) server_->Signal(SIGKILL);
@@ -358,13 +358,23 @@ bool XServer::StartWindowManager() {
     return managed;
 }
 
-void XServer::StopWindowManager() {
+void XServer::StopWindowManager(int signalNumber) {
     if (!windowManager_) return;
-    windowManager_->Signal(SIGTERM);
+    windowManager_->Signal(signalNumber);
     if (!windowManager_->WaitForExit(Milliseconds(3000))) windowManager_->Signal(SIGKILL);
     windowManager_.reset();
+    if (killed_) return;
     XDeleteProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False));
     XSync(display_, False);
+}
+
+void XServer::Kill() {
+    if (!server_ || killed_) return;
+    killed_ = true;
+    server_->Signal(SIGKILL);
+    server_->WaitForExit(Milliseconds(5000));
+    // Xlib would call its fatal I/O error handler on any further use of the
+    // connection, closing included: it is left as it is until the process ends.
 }
 
 int XServer::Run(const std::string& command) const {

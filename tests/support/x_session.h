@@ -59,7 +59,14 @@ public:
     Display* Connection() const { return display_; }  // the test's own connection
     // Starts openbox on this server and waits until it manages windows.
     bool StartWindowManager();
-    void StopWindowManager();
+    // Ends openbox with this signal (SIGTERM by default; SIGKILL leaves its frames
+    // for the server to undo) and waits until it has gone.
+    void StopWindowManager(int signalNumber = 15);
+    // Kills the server process at once (SIGKILL), as a crash would: every client,
+    // this object's own connection among them, loses the display. The connection
+    // is not used again.
+    void Kill();
+    bool Killed() const { return killed_; }
     // Runs a shell command with DISPLAY set to this server; returns its exit status.
     int Run(const std::string& command) const;
     // The same, returning what it printed on standard output.
@@ -71,6 +78,7 @@ private:
     std::unique_ptr<ChildProcess> windowManager_;
     Display* display_ = nullptr;
     std::string scratchDir_;
+    bool killed_ = false;
 };
 
 // Polls until the predicate holds or the time is up.
