@@ -1,8 +1,6 @@
 // The real program on a private Xvfb with openbox, driven and watched from outside
 // as a user and a window manager would.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,44 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/process_watch.h"
 #include "tests/support/x_session.h"
 
 namespace vorntest {
 namespace {
 
 const std::string mainTitle = "Vorn's OpenGL Framework";
-
-// The counts the preloaded counter library keeps: glClear and glXSwapBuffers calls.
-class GlCallCounts {
-public:
-    GlCallCounts() : path_(ArtifactDirectory() + "/gl-counts-" + std::to_string(getpid())) {
-        unlink(path_.c_str());
-    }
-    ~GlCallCounts() { unlink(path_.c_str()); }
-    const std::string& Path() const { return path_; }
-    std::uint64_t Clears() const { return Read(0); }
-    std::uint64_t Swaps() const { return Read(1); }
-
-private:
-    std::uint64_t Read(int index) const {
-        std::uint64_t values[2] = {0, 0};
-        const int fd = open(path_.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            if (pread(fd, values, sizeof(values), 0) != static_cast<ssize_t>(sizeof(values))) values[0] = values[1] = 0;
-            close(fd);
-        }
-        return values[index];
-    }
-    std::string path_;
-};
-
-// A sanitized build wants its runtime first among the libraries; the preloaded
-// counter does it no harm, so that check is turned off and the rest kept.
-std::string SanitizerOptionsWithPreload() {
-    const char* current = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (current != nullptr ? std::string(current) + ":" : "") +
-           "verify_asan_link_order=0";
-}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -61,11 +28,9 @@ protected:
     }
 
     void Start() {
-        program_ = ChildProcess::Start({ProgramPath()},
-                                       {server_->DisplayEnv(), "LD_PRELOAD=" VORNTEST_GL_COUNTER,
-                                        "VORNGL_GL_COUNTS=" + counts_.Path(),
-                                        SanitizerOptionsWithPreload()},
-                                       true);
+        std::vector<std::string> environment = counts_.Environment(VORNTEST_GL_COUNTER);
+        environment.push_back(server_->DisplayEnv());
+        program_ = ChildProcess::Start({ProgramPath()}, environment, true);
         ASSERT_TRUE(program_);
     }
 

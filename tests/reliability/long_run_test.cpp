@@ -1,0 +1,156 @@
+// Half a minute of what a desktop does to a window: resizes, minimising and
+// restoring, the focus going to another client and back. The program keeps
+// drawing, and what it holds (memory, files, X resources) stays where it was once
+// the first rounds have been through.
+#include "tests/reliability/program_session.h"
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iterator>
+#include <thread>
+
+namespace reliability {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int pagerSource = 2;  // _NET_ACTIVE_WINDOW from a pager: the window manager obeys at once
+
+// Counted in the same state each time, the resident size still moves by what the
+// allocator happens to keep on its free lists and in the arenas of llvmpipe's
+// worker threads: tens of kilobytes here. A leak of anything done per resize,
+// minimise or focus change is more than the tolerance after the seventy-odd
+// measured rounds (a 2 KB leak per round would be 150 KB; the window's colour
+// buffers, a megabyte and more, far more).
+constexpr long residentToleranceKilobytes = 256;
+
+// The rounds go through these sizes in turn: repeating the same work is what makes
+// the allocator's state repeat too, so that growth from one pass to the next is a
+// leak and not a size not seen before.
+struct Size {
+    int width, height;
+};
+constexpr Size roundSizes[] = {{1400, 1000}, {160, 120}, {800, 600}, {1280, 240}, {320, 900}, {1023, 767}};
+
+class LongRunTest : public ProgramSession {
+protected:
+    void RequestActivation(Window window) {
+        XEvent request = {};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = window;
+        request.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = pagerSource;
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &request);
+        XFlush(display_);
+    }
+
+    Window MakeOtherClientWindow() {
+        const Window other = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
+        XStoreName(display_, other, "Another client");
+        XMapWindow(display_, other);
+        XSync(display_, False);
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return vorntest::IsWindowViewable(display_, other); },
+                                        Milliseconds(5000)));
+        return other;
+    }
+
+    bool HasSize(Window window, int width, int height) {
+        const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);
+        return geometry.width == width && geometry.height == height;
+    }
+
+    // One round: a new size, minimised, restored (and drawing again), the focus to
+    // the other client and back.
+    void Round(Window window, Window other, Milliseconds pause) {
+        const Size& size = roundSizes[static_cast<size_t>(rounds_) % std::size(roundSizes)];
+        XResizeWindow(display_, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+        XFlush(display_);
+        std::this_thread::sleep_for(pause);
+        XIconifyWindow(display_, window, DefaultScreen(display_));
+        XFlush(display_);
+        std::this_thread::sleep_for(pause);
+        RequestActivation(window);  // restores it too
+        ASSERT_TRUE(FramesAdvance(3)) << "no frames after a restore; round " << rounds_;
+        std::this_thread::sleep_for(pause);
+        RequestActivation(other);
+        std::this_thread::sleep_for(pause);
+        RequestActivation(window);
+        std::this_thread::sleep_for(pause);
+        ++rounds_;
+    }
+
+    // Back to the first size, shown and active, drawing: the same state each time
+    // what it holds is counted.
+    Holdings Settle(Window window) {
+        RequestActivation(window);
+        XResizeWindow(display_, window, 1024, 768);
+        XFlush(display_);
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return HasSize(window, 1024, 768); }, Milliseconds(5000)));
+        EXPECT_TRUE(FramesAdvance(20)) << "not drawing at the checkpoint";
+        std::this_thread::sleep_for(Milliseconds(300));
+        return Sample();
+    }
+
+    int rounds_ = 0;
+};
+
+void PrintCheckpoint(const char* name, const Holdings& h) {
+    std::printf("%-10s RSS %7ld kB  fds %3d  X resources %4d  frames %8llu\n", name, h.residentKilobytes, h.openFiles,
+                h.XResourceTotal(), static_cast<unsigned long long>(h.frames));
+}
+
+TEST_F(LongRunTest, ThirtySecondsOfResizesMinimisingAndFocusChangesLeaveNothingBehind) {
+    StartServer(true);
+    StartProgram();
+    const Window window = OpenWindowed();
+    ASSERT_NE(window, 0u);
+    const Window other = MakeOtherClientWindow();
+    const Milliseconds pause(60);
+    const auto start = Clock::now();
+
+    // Warm-up: what the layer and the GL make once and keep (llvmpipe's threads and
+    // caches, the allocator's pools for each size) is made in the first passes.
+    const int warmUpRounds = 3 * static_cast<int>(std::size(roundSizes));
+    while (rounds_ < warmUpRounds) ASSERT_NO_FATAL_FAILURE(Round(window, other, pause));
+    const Holdings baseline = Settle(window);
+    PrintCheckpoint("baseline", baseline);
+    ASSERT_GT(baseline.residentKilobytes, 0);
+    ASSERT_FALSE(baseline.xResources.empty()) << "XRes does not know the program";
+
+    std::vector<Holdings> checkpoints;
+    while (Clock::now() - start < std::chrono::seconds(30)) {
+        const auto leg = Clock::now();
+        while (Clock::now() - leg < std::chrono::seconds(6)) ASSERT_NO_FATAL_FAILURE(Round(window, other, pause));
+        checkpoints.push_back(Settle(window));
+        PrintCheckpoint("checkpoint", checkpoints.back());
+    }
+    std::printf("%d rounds of resize, minimise, restore, focus away and back\n", rounds_);
+    ASSERT_GE(checkpoints.size(), 2u);
+
+    // AddressSanitizer keeps freed memory in quarantine (up to 256 MB) on purpose,
+    // so there the resident size says nothing; LeakSanitizer looks at exit instead,
+    // and a leak it finds makes the exit status non-zero.
+    const bool compareResident = !vorntest::RunsUnderAddressSanitizer(program_->Pid());
+    if (!compareResident) std::printf("resident size not compared: the program runs under AddressSanitizer\n");
+    for (const Holdings& later : checkpoints) {
+        EXPECT_EQ(later.openFiles, baseline.openFiles);
+        if (compareResident) {
+            EXPECT_LE(later.residentKilobytes - baseline.residentKilobytes, residentToleranceKilobytes);
+        }
+        EXPECT_GT(later.frames, baseline.frames);
+    }
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return Sample().xResources == baseline.xResources; }, Milliseconds(3000)));
+    const Holdings last = Sample();
+    for (const auto& [type, count] : last.xResources) {
+        EXPECT_EQ(count, baseline.xResources.count(type) ? baseline.xResources.at(type) : 0) << type;
+    }
+    EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
+}
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,63 @@
+#include "tests/support/process_watch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+
+namespace vorntest {
+
+long ResidentKilobytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kilobytes = -1;
+            status >> kilobytes;
+            return kilobytes;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+bool RunsUnderAddressSanitizer(int pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libasan") != std::string::npos) return true;
+    }
+    return false;
+}
+
+GlCallCounts::GlCallCounts() : path_(ArtifactDirectory() + "/gl-counts-" + std::to_string(getpid())) {
+    static std::atomic<int> made{0};
+    path_ += "-" + std::to_string(made++);  // two counters in one test do not share a file
+    unlink(path_.c_str());
+}
+
+GlCallCounts::~GlCallCounts() { unlink(path_.c_str()); }
+
+std::vector<std::string> GlCallCounts::Environment(const std::string& library) const {
+    return {"LD_PRELOAD=" + library, "VORNGL_GL_COUNTS=" + path_, SanitizerOptionsWithPreload()};
+}
+
+std::uint64_t GlCallCounts::Read(int index) const {
+    std::uint64_t values[2] = {0, 0};
+    const int fd = open(path_.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        if (pread(fd, values, sizeof(values), 0) != static_cast<ssize_t>(sizeof(values))) values[0] = values[1] = 0;
+        close(fd);
+    }
+    return values[index];
+}
+
+std::string SanitizerOptionsWithPreload() {
+    const char* current = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (current != nullptr ? std::string(current) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
+}  // namespace vorntest

@@ -1,0 +1,43 @@
+// A running program seen from outside: its resident memory and, with the preloaded
+// counter library, how many frames it has drawn. Its X resources and open files are
+// counted in client_resources.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/x_session.h"
+
+namespace vorntest {
+
+// VmRSS from /proc/pid/status, in kilobytes; -1 when the process is gone.
+long ResidentKilobytes(int pid);
+
+// Whether the process runs with AddressSanitizer's runtime loaded.
+bool RunsUnderAddressSanitizer(int pid);
+
+// The counts the preloaded counter library (tests/x11/gl_call_counter.c) keeps in a
+// small shared file: glClear and glXSwapBuffers calls.
+class GlCallCounts {
+public:
+    GlCallCounts();
+    ~GlCallCounts();
+    GlCallCounts(const GlCallCounts&) = delete;
+    GlCallCounts& operator=(const GlCallCounts&) = delete;
+    const std::string& Path() const { return path_; }
+    std::uint64_t Clears() const { return Read(0); }
+    std::uint64_t Swaps() const { return Read(1); }
+    // The environment that preloads the counter library at `library` into a child.
+    std::vector<std::string> Environment(const std::string& library) const;
+
+private:
+    std::uint64_t Read(int index) const;
+    std::string path_;
+};
+
+// ASAN_OPTIONS as given, with the sanitizer's check that its runtime comes first
+// among the libraries turned off: a preloaded library does it no harm.
+std::string SanitizerOptionsWithPreload();
+
+}  // namespace vorntest
