@@ -169,7 +169,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
 
 BOOL SwapBuffers(HDC deviceContext) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
-    if (record == nullptr || record->glxWindow == 0) return FALSE;
+    if (record == nullptr || record->glxWindow == 0 || record->destroyedByOthers) return FALSE;
     glXSwapBuffers(X11Display(), record->glxWindow);
     return TRUE;
 }

@@ -123,6 +123,16 @@ void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
     }
 }
 
+// Only another client destroys a window of ours behind our back (our own
+// DestroyWindow forgets the record first). Win32 has no such thing; the nearest is
+// a window closed by the user: the program is asked to close, and tears down
+// through its own DestroyWindow, as it would after the close button.
+void OnDestroyedByOthers(X11WindowRecord* record) {
+    record->destroyedByOthers = true;
+    record->viewable = false;
+    X11PostMessage(X11HandleOf(record), WM_CLOSE, 0, 0);
+}
+
 void OnClientMessage(X11WindowRecord* record, const XClientMessageEvent& event) {
     Display* display = X11Display();
     if (event.message_type != XInternAtom(display, "WM_PROTOCOLS", True) || event.format != 32) return;
@@ -175,6 +185,9 @@ void X11DeliverEvent(XEvent& event) {
             break;
         case ClientMessage:
             OnClientMessage(record, event.xclient);
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == record->xid) OnDestroyedByOthers(record);
             break;
         default:
             break;

@@ -66,7 +66,7 @@ void RemoveRecord(X11WindowRecord* record) {
     const HWND handle = X11HandleOf(record);
     if (focusWindow == handle) focusWindow = nullptr;
     X11ReleaseWindowDrawable(record);
-    if (record->xid != 0) XDestroyWindow(display, record->xid);
+    if (record->xid != 0 && !record->destroyedByOthers) XDestroyWindow(display, record->xid);
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
     XFlush(display);
     X11DiscardMessagesFor(handle);

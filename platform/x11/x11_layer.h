@@ -34,6 +34,7 @@ struct X11WindowRecord {
     bool active = false;        // WM_ACTIVATE with WA_ACTIVE is the last one sent
     bool focusWanted = false;   // SetFocus came before the window could take it
     bool beingDestroyed = false;
+    bool destroyedByOthers = false;  // another client destroyed the X window; the record waits for DestroyWindow
     int pendingOwnUnmaps = 0;   // UnmapNotify events we caused ourselves (hide, reparent)
     X11DeviceContext deviceContext{nullptr};
     int pixelFormat = 0;        // 1-based, 0 while unset
