@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/x11/glx_preparation.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_layer.h"
 
@@ -28,40 +29,13 @@ int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
     return value;
 }
 
-bool HasGlx(Display* display) {
-    int errorBase = 0, eventBase = 0;
-    return glXQueryExtension(display, &errorBase, &eventBase) == True;
-}
-
-// Every GLX config of the screen, in the server's order; empty without GLX.
-std::vector<GLXFBConfig> ScreenConfigs(Display* display) {
-    std::vector<GLXFBConfig> configs;
-    if (!HasGlx(display)) return configs;
-    int count = 0;
-    GLXFBConfig* all = glXGetFBConfigs(display, DefaultScreen(display), &count);
-    if (all != nullptr) {
-        configs.assign(all, all + count);
-        XFree(all);
-    }
-    return configs;
-}
-
-bool RendersDoubleBufferedRgbaToWindows(Display* display, GLXFBConfig config) {
-    return (ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0 &&
-           (ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0 &&
-           ConfigAttribute(display, config, GLX_DOUBLEBUFFER) != 0 && ConfigAttribute(display, config, GLX_VISUAL_ID) != 0;
-}
-
 // The device context's pixel formats: the window-capable configs of the window's
 // visual. Format n is element n - 1.
-std::vector<GLXFBConfig> WindowConfigs(Display* display, const X11WindowRecord* record) {
+std::vector<GLXFBConfig> WindowConfigs(const X11WindowRecord* record) {
     const VisualID visualId = XVisualIDFromVisual(record->visual);
     std::vector<GLXFBConfig> configs;
-    for (GLXFBConfig config : ScreenConfigs(display)) {
-        if (static_cast<VisualID>(ConfigAttribute(display, config, GLX_VISUAL_ID)) == visualId &&
-            (ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0) {
-            configs.push_back(config);
-        }
+    for (const X11GlxConfig& config : X11PreparedGlx().configs) {
+        if (config.visualId == visualId && config.drawsToWindows) configs.push_back(config.config);
     }
     return configs;
 }
@@ -98,22 +72,10 @@ void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, Non
 }  // namespace
 
 X11VisualChoice X11ChooseWindowVisual(Display* display) {
+    const X11GlxPreparation& glx = X11PreparedGlx();
+    if (glx.windowVisual != nullptr) return {glx.windowVisual, glx.windowDepth};
     const int screen = DefaultScreen(display);
-    const X11VisualChoice defaultChoice{DefaultVisual(display, screen), DefaultDepth(display, screen)};
-    const VisualID defaultId = XVisualIDFromVisual(defaultChoice.visual);
-    X11VisualChoice other{nullptr, 0};
-    for (GLXFBConfig config : ScreenConfigs(display)) {
-        if (!RendersDoubleBufferedRgbaToWindows(display, config)) continue;
-        if (static_cast<VisualID>(ConfigAttribute(display, config, GLX_VISUAL_ID)) == defaultId) return defaultChoice;
-        XVisualInfo* info = glXGetVisualFromFBConfig(display, config);
-        if (info == nullptr) continue;
-        // A visual of the screen's own depth copies to the screen without a conversion.
-        if (other.visual == nullptr || (info->depth == defaultChoice.depth && other.depth != defaultChoice.depth)) {
-            other = X11VisualChoice{info->visual, info->depth};
-        }
-        XFree(info);
-    }
-    return other.visual != nullptr ? other : defaultChoice;
+    return {DefaultVisual(display, screen), DefaultDepth(display, screen)};
 }
 
 void X11ReleaseWindowDrawable(X11WindowRecord* record) {
@@ -139,7 +101,7 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (record == nullptr || request == nullptr) return 0;
     Display* display = X11Display();
-    const std::vector<GLXFBConfig> configs = WindowConfigs(display, record);
+    const std::vector<GLXFBConfig> configs = WindowConfigs(record);
     int best = 0;
     for (size_t i = 0; i < configs.size(); ++i) {
         if (!MeetsRequest(display, configs[i], *request)) continue;
@@ -155,7 +117,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
     if (record == nullptr) return FALSE;
     if (record->pixelFormat != 0) return format == record->pixelFormat ? TRUE : FALSE;  // set once per window
     Display* display = X11Display();
-    const std::vector<GLXFBConfig> configs = WindowConfigs(display, record);
+    const std::vector<GLXFBConfig> configs = WindowConfigs(record);
     if (format < 1 || format > static_cast<int>(configs.size())) return FALSE;
     const GLXFBConfig config = configs[static_cast<size_t>(format) - 1];
     X11ErrorTrap trap(display);
@@ -178,6 +140,12 @@ HGLRC wglCreateContext(HDC deviceContext) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (record == nullptr || record->config == nullptr) return nullptr;
     Display* display = X11Display();
+    X11GlxPreparation& glx = X11PreparedGlx();
+    if (glx.context != nullptr && glx.contextConfig == record->config) {
+        liveContexts.push_back(std::make_unique<HGLRC__>(HGLRC__{glx.context, record->config}));
+        glx.context = nullptr;  // made ahead the same way as below; taken once
+        return liveContexts.back().get();
+    }
     X11ErrorTrap trap(display);
     // A context of the old kind: OpenGL 1.1 and GLU work on it as on Win32.
     const GLXContext context = glXCreateNewContext(display, record->config, GLX_RGBA_TYPE, nullptr, True);

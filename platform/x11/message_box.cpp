@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "platform/x11/glx_preparation.h"
 #include "platform/x11/message_box_choice.h"
 #include "platform/x11/message_box_icon.h"
 #include "platform/x11/message_box_look.h"
@@ -188,6 +189,7 @@ private:
     GC gc_ = nullptr;
     XftDraw* draw_ = nullptr;
     bool managed_ = false;  // a window manager runs: it frames, places and focuses the box
+    bool mapped_ = false;
     int placedX_ = 0, placedY_ = 0;
     std::bitset<256> heldAtStart_;  // keys already down when the box came up
 };
@@ -468,6 +470,7 @@ int MessageBoxWindow::HandleClientMessage(XClientMessageEvent& message) {
 int MessageBoxWindow::Handle(XEvent& event) {
     switch (event.type) {
         case MapNotify:
+            mapped_ = true;
             if (managed_) CentreInFrame();
             TakeFocus();
             return 0;
@@ -504,6 +507,9 @@ int MessageBoxWindow::RunModalLoop() {
             }
         }
         X11PollScreenSaver();
+        // The user takes longer to answer than GLX to get ready for the window
+        // that usually follows; once the box is up, nothing else is waiting.
+        if (mapped_) X11PreparedGlx();
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, eventWaitMilliseconds);
     }

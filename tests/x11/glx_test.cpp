@@ -32,7 +32,7 @@ struct FormatCase {
 
 class PixelFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
-// The server offers 8-bit RGBA with a 24-bit depth buffer on the default visual.
+// The window gets a visual with 8-bit RGB and a 24-bit depth buffer (no stencil).
 TEST_P(PixelFormatTest, ChoosesAFormatOfTheWindowsVisualOrNone) {
     const FormatCase& c = GetParam();
     TestWindow window(u"format probe", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64);
