@@ -3,8 +3,9 @@
 // Win32 sets a window's pixel format after the window exists; X fixes a window's
 // visual when it is created. So the window gets, at creation, a visual that has a
 // double-buffered RGBA GLX config, and the pixel formats of its device context are
-// the GLX configs of exactly that visual. A config of another visual can then
-// never meet the window, which strict drivers would reject with BadMatch.
+// the double-buffered RGBA GLX configs of exactly that visual (glx_preparation.h
+// chooses it). A config of another visual can then never meet the window, which
+// strict drivers would reject with BadMatch.
 #include <algorithm>
 #include <memory>
 #include <tuple>
@@ -29,15 +30,12 @@ int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
     return value;
 }
 
-// The device context's pixel formats: the window-capable configs of the window's
-// visual. Format n is element n - 1.
-std::vector<GLXFBConfig> WindowConfigs(const X11WindowRecord* record) {
-    const VisualID visualId = XVisualIDFromVisual(record->visual);
-    std::vector<GLXFBConfig> configs;
-    for (const X11GlxConfig& config : X11PreparedGlx().configs) {
-        if (config.visualId == visualId && config.drawsToWindows) configs.push_back(config.config);
-    }
-    return configs;
+// The device context's pixel formats: the double-buffered RGBA window configs of
+// the window's visual. Format n is element n - 1.
+const std::vector<GLXFBConfig>& WindowConfigs(const X11WindowRecord* record) {
+    static const std::vector<GLXFBConfig> none;
+    const X11GlxPreparation& glx = X11PreparedGlx();
+    return record->visual == glx.windowVisual ? glx.windowConfigs : none;
 }
 
 bool MeetsRequest(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
@@ -101,7 +99,7 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (record == nullptr || request == nullptr) return 0;
     Display* display = X11Display();
-    const std::vector<GLXFBConfig> configs = WindowConfigs(record);
+    const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
     int best = 0;
     for (size_t i = 0; i < configs.size(); ++i) {
         if (!MeetsRequest(display, configs[i], *request)) continue;
@@ -117,7 +115,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
     if (record == nullptr) return FALSE;
     if (record->pixelFormat != 0) return format == record->pixelFormat ? TRUE : FALSE;  // set once per window
     Display* display = X11Display();
-    const std::vector<GLXFBConfig> configs = WindowConfigs(record);
+    const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
     if (format < 1 || format > static_cast<int>(configs.size())) return FALSE;
     const GLXFBConfig config = configs[static_cast<size_t>(format) - 1];
     X11ErrorTrap trap(display);

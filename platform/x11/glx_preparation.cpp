@@ -21,34 +21,20 @@ bool HasGlx(Display* display) {
     return glXQueryExtension(display, &errorBase, &eventBase) == True;
 }
 
-// The first call of GLX on a display loads the driver; that is most of the wait.
-void ReadConfigs(Display* display) {
-    int count = 0;
-    GLXFBConfig* all = glXGetFBConfigs(display, DefaultScreen(display), &count);
-    if (all == nullptr) return;
-    preparation.configs.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const bool drawsToWindows = (ConfigAttribute(display, all[i], GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0;
-        preparation.configs.push_back(
-            {all[i], static_cast<VisualID>(ConfigAttribute(display, all[i], GLX_VISUAL_ID)), drawsToWindows});
-    }
-    XFree(all);
-}
-
 // Smaller is better. A visual of the screen's own depth copies to the screen
 // without a conversion. Multisampling is never what a pixel format request of
 // Win32 gets. A depth buffer that shares its words with a stencil buffer cannot
 // be cleared alone without keeping the stencil bits, which costs a software
 // renderer most of a frame; so the window's formats leave stencil out. At least
 // 24 depth bits fit the common requests, and a 24-bit one is stored whole-word.
-using Rank = std::tuple<bool, bool, bool, bool, int, bool>;
+using Rank = std::tuple<bool, bool, bool, bool, int>;
+constexpr Rank bestPossible{false, false, false, false, 0};
 
 Rank RankOf(Display* display, GLXFBConfig config, const XVisualInfo& visual) {
-    const int screen = DefaultScreen(display);
     const int depthBits = ConfigAttribute(display, config, GLX_DEPTH_SIZE);
-    return {visual.depth != DefaultDepth(display, screen), ConfigAttribute(display, config, GLX_SAMPLES) > 0,
-            ConfigAttribute(display, config, GLX_STENCIL_SIZE) > 0, depthBits < 24, std::abs(depthBits - 24),
-            visual.visual != DefaultVisual(display, screen)};
+    return {visual.depth != DefaultDepth(display, DefaultScreen(display)),
+            ConfigAttribute(display, config, GLX_SAMPLES) > 0, ConfigAttribute(display, config, GLX_STENCIL_SIZE) > 0,
+            depthBits < 24, std::abs(depthBits - 24)};
 }
 
 const XVisualInfo* FindVisual(const XVisualInfo* visuals, int count, VisualID id) {
@@ -58,19 +44,20 @@ const XVisualInfo* FindVisual(const XVisualInfo* visuals, int count, VisualID id
     return nullptr;
 }
 
-void ChooseWindowVisual(Display* display) {
-    const int candidatesWanted[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                    GLX_DOUBLEBUFFER,  True,           GLX_X_RENDERABLE, True, None};
-    int candidateCount = 0, visualCount = 0;
-    GLXFBConfig* candidates = glXChooseFBConfig(display, DefaultScreen(display), candidatesWanted, &candidateCount);
+// Each attribute read looks the config up among all of the screen's, so as few
+// are read as will do: the candidates come in GLX's own order of preference, and
+// the first one that cannot be bettered ends the search.
+void ChooseWindowVisual(Display* display, GLXFBConfig* candidates, int candidateCount,
+                        std::vector<VisualID>& visualIds) {
+    int visualCount = 0;
     XVisualInfo visualTemplate = {};
     visualTemplate.screen = DefaultScreen(display);
     XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &visualTemplate, &visualCount);
     const XVisualInfo* best = nullptr;
     Rank bestRank;
-    for (int i = 0; candidates != nullptr && i < candidateCount; ++i) {
-        const VisualID id = static_cast<VisualID>(ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
-        const XVisualInfo* visual = FindVisual(visuals, visualCount, id);
+    for (int i = 0; i < candidateCount && !(best != nullptr && bestRank == bestPossible); ++i) {
+        visualIds[i] = static_cast<VisualID>(ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
+        const XVisualInfo* visual = FindVisual(visuals, visualCount, visualIds[i]);
         if (visual == nullptr) continue;
         const Rank rank = RankOf(display, candidates[i], *visual);
         if (best == nullptr || rank < bestRank) {
@@ -83,31 +70,44 @@ void ChooseWindowVisual(Display* display) {
         preparation.windowDepth = best->depth;
     }
     if (visuals != nullptr) XFree(visuals);
-    if (candidates != nullptr) XFree(candidates);
 }
 
-// The context wglCreateContext would make for the first of the window visual's formats.
-void MakeFirstContext(Display* display) {
-    const VisualID id = XVisualIDFromVisual(preparation.windowVisual);
-    for (const X11GlxConfig& config : preparation.configs) {
-        if (config.visualId != id || !config.drawsToWindows) continue;
-        X11ErrorTrap trap(display);
-        const GLXContext context = glXCreateNewContext(display, config.config, GLX_RGBA_TYPE, nullptr, True);
-        if (trap.Failed()) {
-            if (context != nullptr) glXDestroyContext(display, context);
-            return;
+// The first call of GLX on a display loads the driver; that is most of the wait.
+void ReadWindowConfigs(Display* display) {
+    const int wanted[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,  GLX_RGBA_BIT,
+                          GLX_DOUBLEBUFFER,  True,           GLX_X_RENDERABLE, True, None};
+    int count = 0;
+    GLXFBConfig* candidates = glXChooseFBConfig(display, DefaultScreen(display), wanted, &count);
+    if (candidates == nullptr) return;
+    std::vector<VisualID> visualIds(static_cast<size_t>(count), 0);
+    ChooseWindowVisual(display, candidates, count, visualIds);
+    if (preparation.windowVisual != nullptr) {
+        const VisualID chosen = XVisualIDFromVisual(preparation.windowVisual);
+        for (int i = 0; i < count; ++i) {
+            if (visualIds[i] == 0) visualIds[i] = static_cast<VisualID>(ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
+            if (visualIds[i] == chosen) preparation.windowConfigs.push_back(candidates[i]);
         }
-        preparation.context = context;
-        preparation.contextConfig = config.config;
+    }
+    XFree(candidates);
+}
+
+// The context wglCreateContext would make for the window visual's first format.
+void MakeFirstContext(Display* display) {
+    const GLXFBConfig config = preparation.windowConfigs.front();
+    X11ErrorTrap trap(display);
+    const GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+    if (trap.Failed()) {
+        if (context != nullptr) glXDestroyContext(display, context);
         return;
     }
+    preparation.context = context;
+    preparation.contextConfig = config;
 }
 
 void Prepare(Display* display) {
     if (display == nullptr || !HasGlx(display)) return;
-    ReadConfigs(display);
-    ChooseWindowVisual(display);
-    if (preparation.windowVisual != nullptr) MakeFirstContext(display);
+    ReadWindowConfigs(display);
+    if (!preparation.windowConfigs.empty()) MakeFirstContext(display);
 }
 
 }  // namespace

@@ -9,16 +9,10 @@
 
 #include <vector>
 
-struct X11GlxConfig {
-    GLXFBConfig config;
-    VisualID visualId;
-    bool drawsToWindows;
-};
-
 struct X11GlxPreparation {
-    std::vector<X11GlxConfig> configs;  // every config of the screen, in the server's order; empty without GLX
-    Visual* windowVisual = nullptr;     // null: no visual has a double-buffered RGBA window config
+    Visual* windowVisual = nullptr;  // null: no visual has a double-buffered RGBA window config
     int windowDepth = 0;
+    std::vector<GLXFBConfig> windowConfigs;  // the visual's double-buffered RGBA window configs, GLX's best first
     GLXFBConfig contextConfig = nullptr;  // the config of the context made ahead
     GLXContext context = nullptr;         // made ahead, never current yet; null once taken
 };
