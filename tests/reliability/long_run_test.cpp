@@ -18,12 +18,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int pagerSource = 2;  // _NET_ACTIVE_WINDOW from a pager: the window manager obeys at once
 
+// glibc's allocator raises its mmap threshold after the first big free, and from
+// then on keeps freed colour buffers (megabytes each) on the heap, resident, or
+// not, depending on timing. A fixed threshold hands every big block back to the
+// system when it is freed, so the resident size follows what is alive.
+const char* const fixedMmapThreshold = "MALLOC_MMAP_THRESHOLD_=131072";
+
 // Counted in the same state each time, the resident size still moves by what the
 // allocator happens to keep on its free lists and in the arenas of llvmpipe's
-// worker threads: tens of kilobytes here. A leak of anything done per resize,
-// minimise or focus change is more than the tolerance after the seventy-odd
-// measured rounds (a 2 KB leak per round would be 150 KB; the window's colour
-// buffers, a megabyte and more, far more).
+// worker threads: tens of kilobytes here. A leak of more than some 5 KB per
+// resize, minimise or focus change is more than the tolerance after the fifty-odd
+// measured rounds; a colour buffer (75 KB at the smallest size) or an X image
+// left behind per resize far more.
 constexpr long residentToleranceKilobytes = 256;
 
 // The rounds go through these sizes in turn: repeating the same work is what makes
@@ -106,7 +112,7 @@ void PrintCheckpoint(const char* name, const Holdings& h) {
 
 TEST_F(LongRunTest, ThirtySecondsOfResizesMinimisingAndFocusChangesLeaveNothingBehind) {
     StartServer(true);
-    StartProgram();
+    StartProgram({}, {fixedMmapThreshold});
     const Window window = OpenWindowed();
     ASSERT_NE(window, 0u);
     const Window other = MakeOtherClientWindow();
@@ -114,23 +120,24 @@ TEST_F(LongRunTest, ThirtySecondsOfResizesMinimisingAndFocusChangesLeaveNothingB
     const auto start = Clock::now();
 
     // Warm-up: what the layer and the GL make once and keep (llvmpipe's threads and
-    // caches, the allocator's pools for each size) is made in the first passes.
-    const int warmUpRounds = 3 * static_cast<int>(std::size(roundSizes));
-    while (rounds_ < warmUpRounds) ASSERT_NO_FATAL_FAILURE(Round(window, other, pause));
+    // caches, the allocator's pools for each size; the heap settles after some
+    // forty rounds) is made in the first passes.
+    const int passRounds = static_cast<int>(std::size(roundSizes));
+    while (rounds_ < 8 * passRounds) ASSERT_NO_FATAL_FAILURE(Round(window, other, pause));
     const Holdings baseline = Settle(window);
     PrintCheckpoint("baseline", baseline);
     ASSERT_GT(baseline.residentKilobytes, 0);
     ASSERT_FALSE(baseline.xResources.empty()) << "XRes does not know the program";
 
+    // Then two passes between checkpoints, until half a minute is over.
     std::vector<Holdings> checkpoints;
-    while (Clock::now() - start < std::chrono::seconds(30)) {
-        const auto leg = Clock::now();
-        while (Clock::now() - leg < std::chrono::seconds(6)) ASSERT_NO_FATAL_FAILURE(Round(window, other, pause));
+    while (checkpoints.size() < 3 || Clock::now() - start < std::chrono::seconds(30)) {
+        const int legEnd = rounds_ + 2 * passRounds;
+        while (rounds_ < legEnd) ASSERT_NO_FATAL_FAILURE(Round(window, other, pause));
         checkpoints.push_back(Settle(window));
         PrintCheckpoint("checkpoint", checkpoints.back());
     }
     std::printf("%d rounds of resize, minimise, restore, focus away and back\n", rounds_);
-    ASSERT_GE(checkpoints.size(), 2u);
 
     // AddressSanitizer keeps freed memory in quarantine (up to 256 MB) on purpose,
     // so there the resident size says nothing; LeakSanitizer looks at exit instead,
