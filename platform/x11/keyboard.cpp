@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
 namespace {
@@ -75,6 +76,10 @@ constexpr unsigned int evdevOffset = 8;  // X keycode = evdev code + 8
 constexpr WPARAM virtualKeyF10 = 0x79;
 
 bool keyIsDown[256] = {};
+// By X keycode: a press reached one of our windows and no release since. Kept when
+// the focus moves, unlike keyIsDown.
+bool keycodePressSeen[256] = {};
+bool keyboardGapOpen = false;
 
 WPARAM VirtualKeyOfKeysym(KeySym keysym) {
     if (keysym >= XK_a && keysym <= XK_z) return 'A' + (keysym - XK_a);
@@ -140,10 +145,29 @@ void X11ForgetHeldKeys() {
     for (bool& down : keyIsDown) down = false;
 }
 
+void X11OpenKeyboardGap() { keyboardGapOpen = true; }
+
+void X11CloseKeyboardGap() { keyboardGapOpen = false; }
+
+std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]) {
+    std::vector<unsigned int> pressed;
+    for (unsigned int keycode = evdevOffset; keycode < 256; ++keycode) {
+        const bool held = (keys[keycode / 8] >> (keycode % 8)) & 1;
+        if (!held) {
+            keycodePressSeen[keycode] = false;  // let go while another client had the keyboard
+        } else if (keyboardGapOpen && !keycodePressSeen[keycode]) {
+            pressed.push_back(keycode);
+        }
+    }
+    keyboardGapOpen = false;
+    return pressed;
+}
+
 X11KeyMessage X11TranslateKey(XKeyEvent& event) {
     const WPARAM virtualKey = X11VirtualKeyOf(event.display, event.keycode, event.state);
     if (virtualKey == 0) return X11KeyMessage{0, 0, 0, 0};
     const bool down = event.type == KeyPress;
+    keycodePressSeen[event.keycode & 0xFF] = down;
     const bool wasDown = keyIsDown[virtualKey];
     keyIsDown[virtualKey] = down;
 

@@ -568,5 +568,6 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
 
     MessageBoxWindow box(display, *look, std::move(layout), icon, std::move(choice));
     if (!box.Create(captionUtf8)) return 0;
+    X11CloseKeyboardGap();
     return box.RunModalLoop();
 }

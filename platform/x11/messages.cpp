@@ -24,6 +24,10 @@ int queueCount = 0;
 bool quitPosted = false;
 int quitCode = 0;
 
+// The window of the last FocusIn: the keymap the server sends right after it is its
+// (KeymapNotify names no window).
+Window keymapWindow = 0;
+
 MSG lastKeyMessage = {};
 char16_t lastKeyCharacter = 0;
 
@@ -81,6 +85,24 @@ void OnKey(X11WindowRecord* record, XKeyEvent& event) {
     if (key.message == 0) return;
     if (X11PostMessage(X11HandleOf(record), key.message, key.virtualKey, key.keyData, key.character)) {
         QueueAt(queueCount - 1).message.time = static_cast<DWORD>(event.time);
+    }
+}
+
+// The keys pressed while no window of ours had the focus reach this one as if
+// typed now.
+void OnKeymap(const XKeymapEvent& event) {
+    X11WindowRecord* record = X11FindWindowByXid(keymapWindow);
+    if (record == nullptr || record->beingDestroyed) return;
+    Display* display = X11Display();
+    for (unsigned int keycode : X11TakeKeysPressedInGap(event.key_vector)) {
+        XKeyEvent press = {};
+        press.type = KeyPress;
+        press.display = display;
+        press.window = record->xid;
+        press.root = DefaultRootWindow(display);
+        press.keycode = keycode;
+        press.same_screen = True;
+        OnKey(record, press);
     }
 }
 
@@ -163,6 +185,11 @@ void X11DeliverEvent(XEvent& event) {
         XRefreshKeyboardMapping(&event.xmapping);
         return;
     }
+    if (event.type == KeymapNotify) {
+        OnKeymap(event.xkeymap);
+        return;
+    }
+    if (event.type == FocusIn) keymapWindow = event.xfocus.window;
     X11WindowRecord* record = X11FindWindowByXid(event.xany.window);
     if (record == nullptr || record->beingDestroyed) return;
     switch (event.type) {

@@ -15,7 +15,8 @@ namespace {
 std::vector<std::unique_ptr<X11WindowRecord>> liveWindows;
 HWND focusWindow = nullptr;
 
-constexpr long windowEventMask = KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask | ExposureMask;
+constexpr long windowEventMask =
+    KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask | StructureNotifyMask | ExposureMask;
 constexpr int sourceIsApplication = 1;  // _NET_ACTIVE_WINDOW: the request comes from the program itself
 
 WPARAM ActivationWord(bool active, bool minimized) {
@@ -257,6 +258,7 @@ BOOL DestroyWindow(HWND window) {
     X11WindowRecord* record = X11FindWindow(window);
     if (record == nullptr || record->beingDestroyed) return FALSE;
     record->beingDestroyed = true;
+    if (focusWindow == window) X11OpenKeyboardGap();
     SendDestructionMessages(record);
     RemoveRecord(record);
     return TRUE;

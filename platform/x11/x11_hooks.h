@@ -29,3 +29,7 @@ void X11AllowScreenSaver(WPARAM command, LPARAM lParam);
 // display_mode.cpp: the size of the screen now (after any switch), for placing and
 // sizing fullscreen windows and centring message boxes.
 void X11ScreenSize(int* width, int* height);
+
+// keyboard.cpp: a message box has the focus: what is typed while it waits is its
+// own, not the next window's (see X11OpenKeyboardGap).
+void X11CloseKeyboardGap();

@@ -5,6 +5,8 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <vector>
+
 #include "platform/win32.h"
 
 struct X11WindowRecord;
@@ -77,6 +79,14 @@ X11KeyMessage X11TranslateKey(XKeyEvent& event);
 WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
 // A window that loses the focus will not see the releases of the keys held now.
 void X11ForgetHeldKeys();
+// Between the program's tearing down its focused window and another of its windows
+// taking the focus, keys go to no window of ours. Win32 keeps such input in the
+// thread's queue for whichever window has the focus when it is read; here the new
+// window learns of the keys pressed meanwhile from the keymap sent with its focus.
+void X11OpenKeyboardGap();
+// The keycodes held in `keys` (a KeymapNotify vector) whose press no window of ours
+// has seen, when a gap is open; closes it.
+std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]);
 
 // glx_context.cpp
 struct X11VisualChoice {
