@@ -232,7 +232,7 @@ TEST_F(InputStormTest, AHundredThousandKeyEventsLeaveNothingHeldAndTheProgramRes
         if ((keyEvents + otherEvents) % 256 == 0) XFlush(display_);
         if ((keyEvents + otherEvents) % 8192 == 0) {
             XSync(display_, False);  // the server keeps up with us; the program with it
-            ASSERT_TRUE(program_->Running()) << "died after " << keyEvents << " key events; " << program_->Stderr();
+            ASSERT_TRUE(program_->Running()) << "the program ended after " << keyEvents << " key events; " << program_->Stderr();
         }
     }
     storm.ReleaseEverything();
