@@ -236,6 +236,51 @@ TEST_F(FocusedWindowTest, DeleteWindowRequestBecomesCloseCommandThenClose) {
     EXPECT_FALSE(DestroyWindow(window_->Handle()));
 }
 
+// Another client destroys the window: the layer asks it to close, as the close
+// button would, and DefWindowProc's DestroyWindow then ends it.
+TEST_F(FocusedWindowTest, WindowDestroyedByAnotherClientIsAskedToClose) {
+    const Window xid = window_->Xid();
+    ASSERT_NE(xid, 0u);
+    DeliveredMessages().clear();
+    XDestroyWindow(display_, xid);
+    XFlush(display_);
+    std::vector<MSG> taken;
+    ASSERT_TRUE(PumpUntil([&] { return Find(taken, WM_CLOSE) != nullptr; }, Milliseconds(3000), &taken));
+    EXPECT_EQ(Find(taken, WM_CLOSE)->hwnd, window_->Handle());
+    bool destroyed = false;
+    for (const Delivered& d : DeliveredMessages()) destroyed = destroyed || d.message == WM_DESTROY;
+    EXPECT_TRUE(destroyed) << "WM_CLOSE's default is DestroyWindow";
+    EXPECT_FALSE(DestroyWindow(window_->Handle()));
+}
+
+// Between the focused window's destruction and the next window's taking the focus
+// keys go to no window of ours; the next one gets the presses of the keys still
+// held, but not again a press the first window took.
+TEST_F(FocusedWindowTest, KeysPressedBetweenTwoFocusedWindowsReachTheSecond) {
+    KeyDown(display_, "F1");
+    std::vector<MSG> taken;
+    EXPECT_TRUE(PumpUntil([&] { return Find(taken, WM_KEYDOWN) != nullptr; }, Milliseconds(3000), &taken));
+    window_.reset();
+    KeyDown(display_, "Escape");
+    XSync(display_, False);
+    TestWindow next(u"keyboard probe, the next one", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
+    const bool focused = ShowAndFocus(next);
+    PumpUntil([] { return false; }, Milliseconds(300));
+    auto delivered = [&](UINT message, WPARAM key) {
+        int count = 0;
+        for (const Delivered& d : DeliveredMessages()) {
+            count += d.window == next.Handle() && d.message == message && d.wParam == key;
+        }
+        return count;
+    };
+    EXPECT_EQ(delivered(WM_KEYDOWN, VK_ESCAPE), 1);
+    EXPECT_EQ(delivered(WM_KEYDOWN, VK_F1), 0) << "the first window had taken F1's press";
+    KeyUp(display_, "Escape");
+    KeyUp(display_, "F1");
+    EXPECT_TRUE(PumpUntil([&] { return delivered(WM_KEYUP, VK_ESCAPE) == 1; }, Milliseconds(3000)));
+    EXPECT_TRUE(focused);
+}
+
 TEST_F(FocusedWindowTest, AltF4WithoutWindowManagerCloses) {
     DeliveredMessages().clear();
     KeyDown(display_, "Alt_L");
