@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <iterator>
 #include <thread>
@@ -70,22 +71,36 @@ protected:
         return geometry.width == width && geometry.height == height;
     }
 
+    Window Focused() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus;
+    }
+
+    // Each step is seen to take effect before the next one.
+    bool Within(const std::function<bool()>& effect) { return vorntest::WaitUntil(effect, Milliseconds(5000)); }
+
     // One round: a new size, minimised, restored (and drawing again), the focus to
     // the other client and back.
     void Round(Window window, Window other, Milliseconds pause) {
         const Size& size = roundSizes[static_cast<size_t>(rounds_) % std::size(roundSizes)];
         XResizeWindow(display_, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
         XFlush(display_);
+        ASSERT_TRUE(Within([&] { return HasSize(window, size.width, size.height); })) << "round " << rounds_;
         std::this_thread::sleep_for(pause);
         XIconifyWindow(display_, window, DefaultScreen(display_));
         XFlush(display_);
+        ASSERT_TRUE(Within([&] { return !vorntest::IsWindowViewable(display_, window); })) << "round " << rounds_;
         std::this_thread::sleep_for(pause);
         RequestActivation(window);  // restores it too
+        ASSERT_TRUE(Within([&] { return vorntest::IsWindowViewable(display_, window); })) << "round " << rounds_;
         ASSERT_TRUE(FramesAdvance(3)) << "no frames after a restore; round " << rounds_;
-        std::this_thread::sleep_for(pause);
         RequestActivation(other);
+        ASSERT_TRUE(Within([&] { return Focused() == other; })) << "round " << rounds_;
         std::this_thread::sleep_for(pause);
         RequestActivation(window);
+        ASSERT_TRUE(Within([&] { return Focused() == window; })) << "round " << rounds_;
         std::this_thread::sleep_for(pause);
         ++rounds_;
     }

@@ -101,9 +101,31 @@ std::string SuppressionCounts(const std::string& report) {
 
 bool ValgrindInstalled() { return std::system("valgrind --version >/dev/null 2>&1") == 0; }
 
-class MemcheckTest : public ProgramSession {};
+// The run under memcheck: straight from the first window to Escape, or through an
+// F1 toggle first (refused on Xvfb: its box, then the small window), which tears a
+// window and its context down and builds them again.
+enum class Route { StraightToEscape, ThroughARefusedToggle };
 
-TEST_F(MemcheckTest, FromStartToEscapeNoInvalidAccessAndNoLeakOfOurOwn) {
+class MemcheckTest : public ProgramSession, public ::testing::WithParamInterface<Route> {
+protected:
+    // The window the program ends in, once it draws there; 0 on failure.
+    Window Drive(Milliseconds slow) {
+        Window window = OpenWindowed(slow);
+        if (window == 0 || !FramesAdvance(5, slow)) return 0;
+        if (GetParam() == Route::ThroughARefusedToggle) {
+            server_->Run("xset r off");  // a held F1 does not repeat into the next window
+            if (!HoldUntil(window, "F1", [&] { return !vorntest::IsWindowViewable(display_, window); }, slow) ||
+                !Answer("Vorn GL", "y", slow)) {
+                return 0;
+            }
+            window = WaitForNewWindow(window, slow);
+            if (window == 0 || !FramesAdvance(5, slow)) return 0;
+        }
+        return window;
+    }
+};
+
+TEST_P(MemcheckTest, NoInvalidAccessAndNoLeakOfOurOwn) {
     if (!ValgrindInstalled()) GTEST_SKIP() << "valgrind is not installed";
     StartServer(false);  // no window manager: less to wait for at valgrind's pace
     const std::string report = vorntest::ArtifactDirectory() + "/memcheck-" + std::to_string(getpid()) + ".xml";
@@ -117,9 +139,8 @@ TEST_F(MemcheckTest, FromStartToEscapeNoInvalidAccessAndNoLeakOfOurOwn) {
                  // valgrind's one-thread-at-a-time schedule can take.
                  {"LP_NUM_THREADS=2"});
     const Milliseconds slow(180000);
-    const Window window = OpenWindowed(slow);
-    ASSERT_NE(window, 0u) << program_->Stderr();
-    EXPECT_TRUE(FramesAdvance(5, slow)) << "no frames under valgrind";
+    const Window window = Drive(slow);
+    ASSERT_NE(window, 0u) << "no frames under valgrind; " << program_->Stderr();
     EXPECT_TRUE(HoldUntil(window, "Escape", [&] { return !program_->Running(); }, slow));
     EXPECT_EQ(program_->WaitForExit(slow), std::optional<int>(0)) << program_->Stderr();
 
@@ -146,6 +167,13 @@ TEST_F(MemcheckTest, FromStartToEscapeNoInvalidAccessAndNoLeakOfOurOwn) {
                 SuppressionCounts(text).c_str());
     if (!HasFailure()) unlink(report.c_str());  // kept as an artefact only when it tells of a failure
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, MemcheckTest,
+                         ::testing::Values(Route::StraightToEscape, Route::ThroughARefusedToggle),
+                         [](const ::testing::TestParamInfo<Route>& info) {
+                             return std::string(info.param == Route::StraightToEscape ? "StraightToEscape"
+                                                                                      : "ThroughARefusedToggle");
+                         });
 
 }  // namespace
 }  // namespace reliability
