@@ -106,6 +106,12 @@ bool ValgrindInstalled() { return std::system("valgrind --version >/dev/null 2>&
 // window and its context down and builds them again.
 enum class Route { StraightToEscape, ThroughARefusedToggle };
 
+std::string NameOf(Route route) {
+    return route == Route::StraightToEscape ? "StraightToEscape" : "ThroughARefusedToggle";
+}
+
+void PrintTo(Route route, std::ostream* out) { *out << NameOf(route); }
+
 class MemcheckTest : public ProgramSession, public ::testing::WithParamInterface<Route> {
 protected:
     // The window the program ends in, once it draws there; 0 on failure.
@@ -170,10 +176,7 @@ TEST_P(MemcheckTest, NoInvalidAccessAndNoLeakOfOurOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, MemcheckTest,
                          ::testing::Values(Route::StraightToEscape, Route::ThroughARefusedToggle),
-                         [](const ::testing::TestParamInfo<Route>& info) {
-                             return std::string(info.param == Route::StraightToEscape ? "StraightToEscape"
-                                                                                      : "ThroughARefusedToggle");
-                         });
+                         [](const ::testing::TestParamInfo<Route>& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace reliability
