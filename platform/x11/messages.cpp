@@ -221,10 +221,10 @@ void X11DeliverEvent(XEvent& event) {
     }
 }
 
-BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    if (message == nullptr) return FALSE;
-    Display* display = X11Display();
-    if (display != nullptr) X11PollScreenSaver();
+namespace {
+
+__attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message, HWND window, UINT filterMin,
+                                                  UINT filterMax, UINT removeFlags) {
     while (true) {
         if (TakeQueued(message, window, filterMin, filterMax, removeFlags)) return TRUE;
         if (TakeQuit(message, filterMin, filterMax, removeFlags)) return TRUE;
@@ -234,6 +234,20 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         XNextEvent(display, &event);
         X11DeliverEvent(event);
     }
+}
+
+}  // namespace
+
+// Most passes of a program's loop find nothing queued and nothing on the socket;
+// that answer costs a clock read (the screen saver's check) and one Xlib call.
+BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (message == nullptr) return FALSE;
+    Display* display = X11Display();
+    if (display != nullptr) X11PollScreenSaver();
+    if (queueCount == 0 && !quitPosted && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
+        return FALSE;
+    }
+    return TakeOrReadMessage(display, message, window, filterMin, filterMax, removeFlags);
 }
 
 BOOL TranslateMessage(const MSG* message) {

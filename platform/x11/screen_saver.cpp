@@ -103,7 +103,8 @@ bool WindowAllows(HWND window, const IdleQuestion& question) {
 }
 
 // One reading of the server's timers, a question if one is due; returns when to look next.
-long LookAtIdleTimers(long nowMs) {
+// Kept out of line so that the pass that only reads the clock stays a few instructions.
+__attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
     Display* display = X11Display();
     if (display == nullptr) {
         return neverMs;
