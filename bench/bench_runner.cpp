@@ -444,7 +444,10 @@ CallgrindCounts CountInstructions(Display* display, const ProgramSpec& spec, Run
                                   const Settings& settings) {
     const std::string prefix = settings.outDir + "/callgrind." + spec.name;
     for (int part = 1; part < 20; ++part) std::remove((prefix + "." + std::to_string(part)).c_str());
-    std::vector<std::string> valgrind = {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + prefix,
+    // Fair scheduling hands the CPU round the threads in turn, so the main thread's
+    // waits for llvmpipe's workers (and what they cost) vary far less from run to run.
+    std::vector<std::string> valgrind = {"valgrind", "--tool=callgrind", "--fair-sched=yes",
+                                         "--callgrind-out-file=" + prefix,
                                          "--dump-instr=no", "--compress-strings=no", "--compress-pos=no",
                                          "--log-file=" + prefix + ".log"};
     plan.argv.insert(plan.argv.begin(), valgrind.begin(), valgrind.end());
