@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool flat = Verdict(samples, options.warmUpSeconds);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("- frames drawn: %llu in %.0f s (%.1f per second on average)\n",
+                static_cast<unsigned long long>(counts.Clears()), seconds, static_cast<double>(counts.Clears()) / seconds);
 
     Focus(*server, window);
     vorntest::KeyDown(display, "Escape");

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -227,6 +228,7 @@ TEST_F(InputStormTest, AHundredThousandKeyEventsLeaveNothingHeldAndTheProgramRes
     Storm storm(display_, window, seed);
     ASSERT_GT(storm.Pressable(), 150) << "the keyboard has too few keys to storm with";
     int keyEvents = 0, otherEvents = 0;
+    const auto stormStart = std::chrono::steady_clock::now();
     while (keyEvents < keyEventCount) {
         (storm.Next() ? keyEvents : otherEvents)++;
         if ((keyEvents + otherEvents) % 256 == 0) XFlush(display_);
@@ -236,11 +238,19 @@ TEST_F(InputStormTest, AHundredThousandKeyEventsLeaveNothingHeldAndTheProgramRes
         }
     }
     storm.ReleaseEverything();
-    std::printf("%d key events, %d client messages and property changes\n", keyEvents, otherEvents);
+    const auto stormEnd = std::chrono::steady_clock::now();
 
     ASSERT_TRUE(program_->Running()) << program_->Stderr();
     EXPECT_TRUE(NoKeyDownOnTheServer(display_));
     ASSERT_TRUE(FramesAdvance(20, Milliseconds(60000))) << "no frames after the storm";
+    const auto milliseconds = [](auto duration) {
+        return static_cast<long long>(std::chrono::duration_cast<Milliseconds>(duration).count());
+    };
+    std::printf("%d key events, %d client messages and property changes sent in %lld ms; 20 frames drawn %lld ms "
+                "after\n",
+                keyEvents, otherEvents, milliseconds(stormEnd - stormStart),
+                milliseconds(std::chrono::steady_clock::now() - stormEnd));
+    std::this_thread::sleep_for(Milliseconds(500));  // time for a key left held to act
     EXPECT_EQ(vorntest::FindWindowByTitle(display_, mainTitle), window) << "a key of the storm acted";
     EXPECT_TRUE(vorntest::IsWindowViewable(display_, window));
     const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);
