@@ -121,35 +121,58 @@ TEST_P(OtherClientTest, ItsWindowReparentedAndBackTheProgramCarriesOn) {
 INSTANTIATE_TEST_SUITE_P(Windows, OtherClientTest, windowCases, CaseName);
 
 // openbox ended and started again while the program runs: the new one takes the
-// window over, frames it, and the program draws on.
-class WindowManagerRestartTest : public ProgramSession, public ::testing::WithParamInterface<int> {};
+// window over (frames a windowed one; a fullscreen one keeps the whole switched
+// screen), and the program draws on.
+struct RestartCase {
+    const char* name;
+    int signalNumber;
+    bool fullScreen;
+};
+
+class WindowManagerRestartTest : public ProgramSession, public ::testing::WithParamInterface<RestartCase> {
+protected:
+    bool TakenOver(Window window) {
+        if (GetParam().fullScreen) {
+            const vorntest::Geometry g = vorntest::WindowGeometry(display_, window);
+            return !vorntest::WindowProperty(display_, window, "WM_STATE").empty() && g.x == 0 && g.y == 0 &&
+                   g.width == 1024 && g.height == 768;
+        }
+        const std::string frame = vorntest::WindowProperty(display_, window, "_NET_FRAME_EXTENTS");
+        return !frame.empty() && frame != "0,0,0,0";
+    }
+};
 
 TEST_P(WindowManagerRestartTest, TheProgramCarriesOnUnderTheNewOne) {
-    StartServer(vorntest::ServerKind::Xvfb, true);
-    const Window window = OpenWindowed();
+    const RestartCase c = GetParam();
+    StartServer(c.fullScreen ? vorntest::ServerKind::XorgDummy : vorntest::ServerKind::Xvfb, true);
+    if (IsSkipped()) return;
+    const Window window = c.fullScreen ? OpenFullScreen() : OpenWindowed();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(Draws());
     for (int round = 0; round < 2; ++round) {
-        server_->StopWindowManager(GetParam());
+        server_->StopWindowManager(c.signalNumber);
         EXPECT_TRUE(Draws()) << "round " << round << ": no frames without a window manager";
         ASSERT_TRUE(server_->StartWindowManager()) << "openbox did not come back";
-        EXPECT_TRUE(vorntest::WaitUntil(
-            [&] {
-                const std::string frame = vorntest::WindowProperty(display_, window, "_NET_FRAME_EXTENTS");
-                return !frame.empty() && frame != "0,0,0,0";
-            },
-            Milliseconds(5000)))
-            << "round " << round << ": the new window manager did not frame the window";
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return TakenOver(window); }, Milliseconds(5000)))
+            << "round " << round << ": the new window manager did not take the window over";
         EXPECT_TRUE(vorntest::IsWindowViewable(display_, window));
         EXPECT_TRUE(Draws()) << "round " << round << ": no frames under the new window manager";
     }
+    if (c.fullScreen) {
+        EXPECT_EQ(ScreenSize(), "1024x768") << "the mode changed with the window manager";
+    }
     EXPECT_EQ(EndWithEscape(window), std::optional<int>(0)) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1920x1080");
     ExpectNoErrorReport();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, WindowManagerRestartTest, ::testing::Values(SIGTERM, SIGKILL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGKILL ? "Sigkill" : "Sigterm");
+INSTANTIATE_TEST_SUITE_P(Signals, WindowManagerRestartTest,
+                         ::testing::Values(RestartCase{"WindowedSigterm", SIGTERM, false},
+                                           RestartCase{"WindowedSigkill", SIGKILL, false},
+                                           RestartCase{"FullScreenSigterm", SIGTERM, true},
+                                           RestartCase{"FullScreenSigkill", SIGKILL, true}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // A box waits for an answer and another window takes the focus: what is typed
