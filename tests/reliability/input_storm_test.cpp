@@ -222,6 +222,7 @@ TEST_F(InputStormTest, AHundredThousandKeyEventsLeaveNothingHeldAndTheProgramRes
     ASSERT_EQ(focus, window) << "XTest's events would go elsewhere";
     TurnOffAccessibilityControls(display_);
 
+    const Holdings before = Sample();
     const std::uint32_t seed = StormSeed();
     std::printf("storm seed 0x%X (replay with VORNGL_STORM_SEED)\n", seed);
     RecordProperty("seed", static_cast<int>(seed));
@@ -251,6 +252,13 @@ TEST_F(InputStormTest, AHundredThousandKeyEventsLeaveNothingHeldAndTheProgramRes
                 keyEvents, otherEvents, milliseconds(stormEnd - stormStart),
                 milliseconds(std::chrono::steady_clock::now() - stormEnd));
     std::this_thread::sleep_for(Milliseconds(500));  // time for a key left held to act
+    const Holdings after = Sample();
+    std::printf("before and after: %d and %d open files, %d and %d X resources, %ld and %ld kB resident\n",
+                before.openFiles, after.openFiles, before.XResourceTotal(), after.XResourceTotal(),
+                before.residentKilobytes, after.residentKilobytes);
+    EXPECT_EQ(after.openFiles, before.openFiles);
+    EXPECT_EQ(after.xResources, before.xResources) << "X resources " << before.XResourceTotal() << " -> "
+                                                   << after.XResourceTotal();
     EXPECT_EQ(vorntest::FindWindowByTitle(display_, mainTitle), window) << "a key of the storm acted";
     EXPECT_TRUE(vorntest::IsWindowViewable(display_, window));
     const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);

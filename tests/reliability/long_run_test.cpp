@@ -6,7 +6,9 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <cstdio>
 #include <iterator>
@@ -66,6 +68,14 @@ protected:
         return other;
     }
 
+    bool CornersDarkRed(Window window, int width, int height) {
+        const auto pixels = vorntest::ReadPixels(
+            display_, window, {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}});
+        return pixels.size() == 5 && std::all_of(pixels.begin(), pixels.end(), [](const vorntest::Pixel& p) {
+                   return std::abs(p.red - 128) <= 2 && p.green <= 2 && p.blue <= 2;
+               });
+    }
+
     bool HasSize(Window window, int width, int height) {
         const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);
         return geometry.width == width && geometry.height == height;
@@ -113,6 +123,8 @@ protected:
         XFlush(display_);
         EXPECT_TRUE(vorntest::WaitUntil([&] { return HasSize(window, 1024, 768); }, Milliseconds(5000)));
         EXPECT_TRUE(FramesAdvance(20)) << "not drawing at the checkpoint";
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return CornersDarkRed(window, 1024, 768); }, Milliseconds(5000)))
+            << "the frame does not fill the window";
         std::this_thread::sleep_for(Milliseconds(300));
         return Sample();
     }
