@@ -49,13 +49,15 @@ TEST_P(PixelFormatTest, ChoosesAFormatOfTheWindowsVisualOrNone) {
     const HGLRC context = wglCreateContext(deviceContext);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(wglMakeCurrent(deviceContext, context));
-    GLint depth = 0, red = 0, doubleBuffered = 0;
+    GLint depth = 0, red = 0, doubleBuffered = 0, stencil = -1;
     glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
     glGetIntegerv(GL_RED_BITS, &red);
     glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
     EXPECT_GE(depth, c.depthBits);
     EXPECT_EQ(red, 8) << "never fewer colour bits than the visual has";
     EXPECT_TRUE(doubleBuffered);
+    EXPECT_EQ(stencil, 0) << "no stencil beside the depth buffer: clearing the depth alone stays one fill";
     EXPECT_TRUE(wglMakeCurrent(deviceContext, nullptr));
     EXPECT_TRUE(wglDeleteContext(context));
     EXPECT_EQ(ReleaseDC(window.Handle(), deviceContext), 1);
