@@ -55,6 +55,7 @@ struct Settings {
     bool callgrind = true;
     int callgrindFrames = 50;
     int callgrindSkip = 20;
+    int callgrindRuns = 1;  // per program, interleaved; each count is the median over them
     int answerDelayMs = 0;  // how long the question box is left up before "n"
 };
 
@@ -441,8 +442,9 @@ std::vector<std::pair<std::string, std::pair<double, std::string>>> ReadDumps(co
 }
 
 CallgrindCounts CountInstructions(Display* display, const ProgramSpec& spec, RunPlan plan,
-                                  const Settings& settings) {
-    const std::string prefix = settings.outDir + "/callgrind." + spec.name;
+                                  const Settings& settings, int repeat) {
+    const std::string prefix =
+        settings.outDir + "/callgrind." + spec.name + (repeat > 0 ? ".run" + std::to_string(repeat + 1) : "");
     for (int part = 1; part < 20; ++part) std::remove((prefix + "." + std::to_string(part)).c_str());
     // Fair scheduling hands the CPU round the threads in turn, so the main thread's
     // waits for llvmpipe's workers (and what they cost) vary far less from run to run.
@@ -486,6 +488,28 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each count the median over the runs that worked; the dump files are the first one's.
+CallgrindCounts MedianCounts(const std::vector<CallgrindCounts>& runs) {
+    CallgrindCounts combined;
+    std::vector<double> first, large, small, mainLarge, mainSmall;
+    for (const CallgrindCounts& run : runs) {
+        if (!run.ok) continue;
+        if (!combined.ok) combined = run;
+        first.push_back(run.toFirstFrame);
+        large.push_back(run.perFrameLarge);
+        small.push_back(run.perFrameSmall);
+        mainLarge.push_back(run.mainPerFrameLarge);
+        mainSmall.push_back(run.mainPerFrameSmall);
+    }
+    if (!combined.ok) return combined;
+    combined.toFirstFrame = Median(first);
+    combined.perFrameLarge = Median(large);
+    combined.perFrameSmall = Median(small);
+    combined.mainPerFrameLarge = Median(mainLarge);
+    combined.mainPerFrameSmall = Median(mainSmall);
+    return combined;
 }
 
 struct Summary {
@@ -776,6 +800,7 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
         else if (option == "--first-display") ok = number(settings.firstDisplay);
         else if (option == "--lp-threads") ok = number(settings.lpThreads);
         else if (option == "--callgrind-frames") ok = number(settings.callgrindFrames);
+        else if (option == "--callgrind-runs") ok = number(settings.callgrindRuns);
         else if (option == "--answer-delay-ms") ok = number(settings.answerDelayMs);
         else if (option == "--no-callgrind") settings.callgrind = false;
         else if (option == "--only" && value) SplitList(argv[++i], settings.only);
@@ -797,7 +822,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: bench_runner --bin-dir DIR [--program PATH] [--out DIR] [--rounds N] [--frames N]\n"
                      "       [--skip N] [--first-display N] [--lp-threads N] [--no-callgrind] [--callgrind-frames N]\n"
-                     "       [--only name,name] [--answer-delay-ms N]\n");
+                     "       [--only name,name] [--answer-delay-ms N] [--callgrind-runs N]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -821,21 +846,25 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "round %d of %d done\n", round + 1, settings.rounds);
     }
-    for (size_t i = 0; serversUp && settings.callgrind && i < programs.size(); ++i) {
-        counts[programs[i].name] = CountInstructions(servers[i].display, programs[i],
-                                                     PlanFor(programs[i], servers[i], settings), settings);
-        std::fprintf(stderr, "callgrind: %s done\n", programs[i].name.c_str());
+    std::map<std::string, std::vector<CallgrindCounts>> countRuns;
+    for (int run = 0; serversUp && settings.callgrind && run < settings.callgrindRuns; ++run) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            countRuns[programs[i].name].push_back(CountInstructions(
+                servers[i].display, programs[i], PlanFor(programs[i], servers[i], settings), settings, run));
+            std::fprintf(stderr, "callgrind run %d: %s done\n", run + 1, programs[i].name.c_str());
+        }
     }
+    for (const auto& [name, runs] : countRuns) counts[name] = MedianCounts(runs);
     for (XServer& server : servers) StopXServer(server);
     if (!serversUp) return 1;
 
     std::printf("Settings: %d interleaved rounds; per run %d frames measured after %d at 1024×768, then the same "
                 "after resizing to 32×32; LP_NUM_THREADS=%d; one Xvfb 1920x1080x24 per program (:%d–:%d); "
-                "callgrind: %d frames after %d; vorngl's question answered %d ms after the box is mapped "
-                "(under callgrind at once).\n\n",
+                "callgrind: %d frames after %d, median of %d run(s) per program; vorngl's question answered "
+                "%d ms after the box is mapped (under callgrind at once).\n\n",
                 settings.rounds, settings.frames, settings.skip, settings.lpThreads, settings.firstDisplay,
                 settings.firstDisplay + static_cast<int>(programs.size()) - 1, settings.callgrindFrames,
-                settings.callgrindSkip, settings.answerDelayMs);
+                settings.callgrindSkip, settings.callgrindRuns, settings.answerDelayMs);
     PrintMeasuredTable(programs, results);
     PrintCallgrindTable(programs, counts);
     PrintTargets(results, counts);
