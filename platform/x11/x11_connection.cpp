@@ -1,6 +1,7 @@
 #include "platform/x11/x11_connection.h"
 
 #include <X11/XKBlib.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,17 @@ int HandleLostConnection(Display*) {
     std::_Exit(1);
 }
 
+// The server may close the connection (killed, or XKillClient) while a request is
+// on its way; the write would then raise SIGPIPE and end the process before Xlib
+// could call the handler above. Ignored, the write fails and the handler speaks.
+// A disposition the process was given on purpose is left alone.
+void IgnoreBrokenPipe() {
+    struct sigaction current = {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGPIPE, SIG_IGN);
+    }
+}
+
 }  // namespace
 
 int HandleX11Error(Display*, XErrorEvent* error) {
@@ -36,6 +48,7 @@ int HandleX11Error(Display*, XErrorEvent* error) {
 Display* X11Display() {
     if (!connectionTried) {
         connectionTried = true;
+        IgnoreBrokenPipe();
         connection = XOpenDisplay(nullptr);
         if (connection != nullptr) {
             XSetErrorHandler(HandleX11Error);
