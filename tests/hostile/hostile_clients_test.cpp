@@ -61,25 +61,29 @@ TEST_P(OtherClientTest, ItsWindowDestroyedEndsTheProgramCleanly) {
 }
 
 // XKillClient closes the program's connection: the lost-display path, and the
-// guardian puts the mode back.
+// guardian puts the mode back. The program may be writing to the connection as it
+// closes, or reading: a few rounds on one server meet both.
 TEST_P(OtherClientTest, ItsClientKilledEndsTheProgramAsALostDisplay) {
-    const Window window = Open();
+    const WindowCase& c = GetParam();
+    Window window = Open();
     if (IsSkipped()) return;
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(Draws());
-    const Clock::time_point killed = Clock::now();
-    XKillClient(display_, window);
-    XSync(display_, False);
-    const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
-    std::printf("[ killcl   ] %s: the program ended %.3f s after XKillClient\n", GetParam().name,
-                SecondsSince(killed));
-    EXPECT_EQ(status, std::optional<int>(1)) << program_->Stderr();
-    EXPECT_NE(program_->Stderr().find("the connection to the X display was lost"), std::string::npos)
-        << program_->Stderr();
-    EXPECT_TRUE(ScreenBecomes("1920x1080", Milliseconds(3000))) << ScreenSize();
-    EXPECT_TRUE(vorntest::WaitUntil([&] { return screen_reading::GuardiansOf(server_->Name()).empty(); },
-                                    Milliseconds(3000)));
-    ExpectNoErrorReport();
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) window = c.fullScreen ? OpenFullScreen() : OpenWindowed();
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(Draws());
+        const Clock::time_point killed = Clock::now();
+        XKillClient(display_, window);
+        XSync(display_, False);
+        const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
+        std::printf("[ killcl   ] %s: the program ended %.3f s after XKillClient\n", c.name, SecondsSince(killed));
+        EXPECT_EQ(status, std::optional<int>(1)) << "round " << round << "; " << program_->Stderr();
+        EXPECT_NE(program_->Stderr().find("the connection to the X display was lost"), std::string::npos)
+            << program_->Stderr();
+        EXPECT_TRUE(ScreenBecomes("1920x1080", Milliseconds(3000))) << ScreenSize();
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return screen_reading::GuardiansOf(server_->Name()).empty(); },
+                                        Milliseconds(3000)));
+        ExpectNoErrorReport();
+    }
 }
 
 // Taken into another client's window and given back: the program draws on and
