@@ -1,6 +1,5 @@
 #include "platform/x11/glx_preparation.h"
 
-#include <cstdlib>
 #include <tuple>
 
 #include "platform/x11/x11_connection.h"
@@ -26,15 +25,15 @@ bool HasGlx(Display* display) {
 // Win32 gets. A depth buffer that shares its words with a stencil buffer cannot
 // be cleared alone without keeping the stencil bits, which costs a software
 // renderer most of a frame; so the window's formats leave stencil out. At least
-// 24 depth bits fit the common requests, and a 24-bit one is stored whole-word.
-using Rank = std::tuple<bool, bool, bool, bool, int>;
-constexpr Rank bestPossible{false, false, false, false, 0};
+// 24 depth bits fit the common requests. Among equals GLX's order decides, and it
+// puts the deepest depth buffer first, as glXChooseVisual would pick it.
+using Rank = std::tuple<bool, bool, bool, bool>;
+constexpr Rank bestPossible{false, false, false, false};
 
 Rank RankOf(Display* display, GLXFBConfig config, const XVisualInfo& visual) {
-    const int depthBits = ConfigAttribute(display, config, GLX_DEPTH_SIZE);
     return {visual.depth != DefaultDepth(display, DefaultScreen(display)),
             ConfigAttribute(display, config, GLX_SAMPLES) > 0, ConfigAttribute(display, config, GLX_STENCIL_SIZE) > 0,
-            depthBits < 24, std::abs(depthBits - 24)};
+            ConfigAttribute(display, config, GLX_DEPTH_SIZE) < 24};
 }
 
 const XVisualInfo* FindVisual(const XVisualInfo* visuals, int count, VisualID id) {

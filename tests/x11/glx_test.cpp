@@ -32,7 +32,8 @@ struct FormatCase {
 
 class PixelFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
-// The window gets a visual with 8-bit RGB and a 24-bit depth buffer (no stencil).
+// The window gets a visual with 8-bit RGB and the deepest depth buffer without
+// stencil; on Xvfb that is 32 bits.
 TEST_P(PixelFormatTest, ChoosesAFormatOfTheWindowsVisualOrNone) {
     const FormatCase& c = GetParam();
     TestWindow window(u"format probe", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64);
@@ -66,7 +67,7 @@ TEST_P(PixelFormatTest, ChoosesAFormatOfTheWindowsVisualOrNone) {
 INSTANTIATE_TEST_SUITE_P(Requests, PixelFormatTest,
                          ::testing::Values(FormatCase{32, 16, true}, FormatCase{16, 16, true},
                                            FormatCase{24, 24, true}, FormatCase{48, 0, true},
-                                           FormatCase{32, 32, false}),
+                                           FormatCase{32, 32, true}, FormatCase{32, 48, false}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
                              return "colour" + std::to_string(info.param.colourBits) + "depth" +
                                     std::to_string(info.param.depthBits);
