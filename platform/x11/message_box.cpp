@@ -171,6 +171,7 @@ private:
     void CentreInFrame();
     void TakeFocus();
     void NoteHeldKeys();
+    void ForgetReleasedKeys(const XKeymapEvent& keymap);
     int Handle(XEvent& event);
     int HandleKey(XKeyEvent& key);
     int HandleClientMessage(XClientMessageEvent& message);
@@ -210,7 +211,8 @@ bool MessageBoxWindow::Create(const std::string& caption) {
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = canvas_;
     attributes.event_mask =
-        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask |
+        PropertyChangeMask | KeymapStateMask;
     const int x = (screenWidth - layout_.width) / 2;
     const int y = (screenHeight - layout_.height) / 2;
     window_ = XCreateWindow(display_, root, x, y, static_cast<unsigned>(layout_.width),
@@ -294,6 +296,15 @@ void MessageBoxWindow::NoteHeldKeys() {
     char keys[32];
     XQueryKeymap(display_, keys);
     for (int code = 0; code < 256; ++code) heldAtStart_[static_cast<size_t>(code)] = (keys[code / 8] >> (code % 8)) & 1;
+}
+
+// The server tells the box which keys are down each time it gets the focus. A key
+// held at the start but let go before the box had the focus sent its release to
+// another window; without this it would stay "held" and its next press be no answer.
+void MessageBoxWindow::ForgetReleasedKeys(const XKeymapEvent& keymap) {
+    for (int code = 0; code < 256; ++code) {
+        if (((keymap.key_vector[code / 8] >> (code % 8)) & 1) == 0) heldAtStart_[static_cast<size_t>(code)] = false;
+    }
 }
 
 void MessageBoxWindow::Paint() {
@@ -477,6 +488,9 @@ int MessageBoxWindow::Handle(XEvent& event) {
         case KeyPress:
         case KeyRelease:
             return HandleKey(event.xkey);
+        case KeymapNotify:
+            ForgetReleasedKeys(event.xkeymap);
+            return 0;
         case ButtonPress:
             if (event.xbutton.button != Button1) return 0;
             choice_.PointerDown(ButtonAt(event.xbutton.x, event.xbutton.y));
@@ -496,11 +510,17 @@ int MessageBoxWindow::Handle(XEvent& event) {
 }
 
 int MessageBoxWindow::RunModalLoop() {
+    bool keymapIsTheBoxs = false;
     while (true) {
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
-            if (event.type != GenericEvent && event.xany.window == window_) {
+            // A keymap names no window: it belongs to the window of the FocusIn before it.
+            if (event.type == FocusIn) keymapIsTheBoxs = event.xfocus.window == window_;
+            const bool forTheBox = event.type == KeymapNotify
+                                       ? keymapIsTheBoxs
+                                       : event.type != GenericEvent && event.xany.window == window_;
+            if (forTheBox) {
                 if (const int answer = Handle(event)) return answer;
             } else {
                 X11DeliverEvent(event);  // the program's own windows keep getting their messages

@@ -181,6 +181,11 @@ Window OpenFullScreenWindow(Display* display, unsigned long rgb) {
     return window;
 }
 
+void GiveFocus(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
 void CloseWindow(Display* display, Window window) {
     XDestroyWindow(display, window);
     XSync(display, False);

@@ -36,6 +36,8 @@ Window TopLevelOf(Display* display, Window window);
 // Whether a's top-level window is stacked above b's.
 bool StackedAbove(Display* display, Window a, Window b);
 Window FocusedWindow(Display* display);
+// Gives the window the keyboard focus, as a click into it would.
+void GiveFocus(Display* display, Window window);
 Window WaitForFocusedWindow(Display* display, const std::string& title, vorntest::Milliseconds timeout);
 
 // A window of one colour covering the screen, marked fullscreen for a window

@@ -264,6 +264,23 @@ TEST_P(MessageBoxOnScreen, KeyHeldFromBeforeTheBoxIsNoAnswer) {
     EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
 }
 
+// A key held when the box came up and let go while another window had the focus
+// sent its release elsewhere; pressed again in the box, it is an answer.
+TEST_P(MessageBoxOnScreen, KeyLetGoElsewhereAnswersWhenPressedAgain) {
+    const Window elsewhere = boxprobe::OpenFullScreenWindow(display_, 0x000080);
+    vorntest::KeyDown(display_, "y");
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    boxprobe::GiveFocus(display_, elsewhere);
+    vorntest::KeyUp(display_, "y");
+    boxprobe::GiveFocus(display_, box);
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return boxprobe::FocusedWindow(display_) == box; }, appearTimeout));
+    vorntest::PressKey(display_, "y");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 6);
+    boxprobe::CloseWindow(display_, elsewhere);
+}
+
 // ---------------------------------------------------------------------------
 // Stacking, the modal loop, resources
 // ---------------------------------------------------------------------------
@@ -325,7 +342,15 @@ TEST_P(MessageBoxOnScreen, HundredBoxesLeaveNoResourceBehind) {
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) counts.push_back(std::stol((*it)[1]));
     ASSERT_EQ(counts.size(), static_cast<size_t>(boxes));
     EXPECT_GT(counts.front(), 0);
-    EXPECT_EQ(counts.back(), counts.front()) << "resources after the first box and after the last";
+    // GLX is made ready once, by the first box that waits long enough for it (an
+    // answer typed the moment a box is mapped may come first): one rise, then flat.
+    int rises = 0;
+    for (size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_GE(counts[i], counts[i - 1]) << "box " << i;
+        if (counts[i] > counts[i - 1]) ++rises;
+    }
+    EXPECT_LE(rises, 1) << "resources rose after more than one box";
+    EXPECT_EQ(counts.back(), counts[counts.size() / 2]) << "resources half-way and after the last box";
 }
 
 TEST_P(MessageBoxOnScreen, CoreFontStandsInWhenFontconfigHasNoFont) {
