@@ -59,7 +59,7 @@ struct Settings {
     int answerDelayMs = 0;  // how long the question box is left up before "n"
 };
 
-struct ProgramSpec {
+struct Contender {
     std::string name;
     std::string path;
     bool asksQuestion = false;  // answers a Yes/No box before its window opens
@@ -352,12 +352,12 @@ RunResult Fail(RunResult result, const std::string& why) {
 
 // Start → (question box → answer) → first frame → frames at full size → frames at
 // 32 × 32 → Escape → exit.
-RunResult RunOnce(Display* display, const ProgramSpec& spec, const RunPlan& plan) {
+RunResult RunOnce(Display* display, const Contender& contender, const RunPlan& plan) {
     RunResult result;
     Session session(display);
     if (!session.Start(plan.argv, plan.environment)) return Fail(result, "cannot start");
     long long answerNs = 0;
-    if (spec.asksQuestion) {
+    if (contender.asksQuestion) {
         if (!session.WaitFor([&] { return !session.Mapped().empty(); }, plan.timeoutMs))
             return Fail(result, "no question box");
         const MappedWindow box = session.Mapped().front();
@@ -372,10 +372,10 @@ RunResult RunOnce(Display* display, const ProgramSpec& spec, const RunPlan& plan
         return Fail(result, "no first frame");
     const long long firstNs = std::atoll(first->c_str() + std::strlen("first "));
     result.startToFirstMs = static_cast<double>(firstNs - session.StartNs()) / 1e6;
-    if (spec.asksQuestion) result.answerToFirstMs = static_cast<double>(firstNs - answerNs) / 1e6;
+    if (contender.asksQuestion) result.answerToFirstMs = static_cast<double>(firstNs - answerNs) / 1e6;
 
     std::optional<MappedWindow> window;
-    session.WaitFor([&] { return (window = MainWindow(session, spec.asksQuestion)).has_value(); }, plan.timeoutMs);
+    session.WaitFor([&] { return (window = MainWindow(session, contender.asksQuestion)).has_value(); }, plan.timeoutMs);
     if (!window) return Fail(result, "no window mapped");
     if (!MeasureFrames(session, result.large, plan.timeoutMs)) return Fail(result, "no frames at full size");
     XResizeWindow(display, window->window, smallSize, smallSize);
@@ -441,10 +441,10 @@ std::vector<std::pair<std::string, std::pair<double, std::string>>> ReadDumps(co
     return dumps;
 }
 
-CallgrindCounts CountInstructions(Display* display, const ProgramSpec& spec, RunPlan plan,
+CallgrindCounts CountInstructions(Display* display, const Contender& contender, RunPlan plan,
                                   const Settings& settings, int repeat) {
     const std::string prefix =
-        settings.outDir + "/callgrind." + spec.name + (repeat > 0 ? ".run" + std::to_string(repeat + 1) : "");
+        settings.outDir + "/callgrind." + contender.name + (repeat > 0 ? ".run" + std::to_string(repeat + 1) : "");
     for (int part = 1; part < 20; ++part) std::remove((prefix + "." + std::to_string(part)).c_str());
     // Fair scheduling hands the CPU round the threads in turn, so the main thread's
     // waits for llvmpipe's workers (and what they cost) vary far less from run to run.
@@ -458,9 +458,9 @@ CallgrindCounts CountInstructions(Display* display, const ProgramSpec& spec, Run
     plan.timeoutMs = 240000;
     plan.answerDelayMs = 0;  // the box's wait is left out: it is answered the moment it is mapped
     CallgrindCounts counts;
-    const RunResult run = RunOnce(display, spec, plan);
+    const RunResult run = RunOnce(display, contender, plan);
     if (!run.ok) {
-        std::fprintf(stderr, "callgrind run of %s failed: %s\n", spec.name.c_str(), run.failure.c_str());
+        std::fprintf(stderr, "callgrind run of %s failed: %s\n", contender.name.c_str(), run.failure.c_str());
         return counts;
     }
     // Dumps come in order: first-frame, then warm-up and frames for each size.
@@ -613,9 +613,9 @@ void PrintRow(const std::vector<std::string>& cells) {
     std::printf("%s\n", line.c_str());
 }
 
-void PrintMeasuredTable(const std::vector<ProgramSpec>& programs, const Results& results) {
+void PrintMeasuredTable(const std::vector<Contender>& programs, const Results& results) {
     std::vector<std::string> header = {"measure"};
-    for (const ProgramSpec& program : programs) header.push_back(program.name);
+    for (const Contender& program : programs) header.push_back(program.name);
     PrintRow(header);
     PrintRow(std::vector<std::string>(header.size(), "---"));
     const auto& floor = results.at("raw-glx");
@@ -623,7 +623,7 @@ void PrintMeasuredTable(const std::vector<ProgramSpec>& programs, const Results&
         const bool ratio = row.paired == Pairing::Ratio;
         std::vector<std::string> cells = {row.label};
         std::vector<std::string> paired = {ratio ? "  ÷ raw GLX, same round" : "  − raw GLX, same round"};
-        for (const ProgramSpec& program : programs) {
+        for (const Contender& program : programs) {
             const auto& runs = results.at(program.name);
             const bool applies = program.asksQuestion || !row.questionOnly;
             cells.push_back(applies ? Format(Summarise(Values(runs, row.metric)), row.decimals) : "–");
@@ -633,7 +633,7 @@ void PrintMeasuredTable(const std::vector<ProgramSpec>& programs, const Results&
         if (row.paired != Pairing::Unpaired) PrintRow(paired);
     }
     std::vector<std::string> exits = {"runs completed / exited 0 on Escape"};
-    for (const ProgramSpec& program : programs) {
+    for (const Contender& program : programs) {
         int completed = 0, clean = 0;
         for (const RunResult& run : results.at(program.name)) {
             completed += run.ok;
@@ -644,7 +644,7 @@ void PrintMeasuredTable(const std::vector<ProgramSpec>& programs, const Results&
     PrintRow(exits);
 }
 
-void PrintCallgrindTable(const std::vector<ProgramSpec>& programs, const std::map<std::string, CallgrindCounts>& counts) {
+void PrintCallgrindTable(const std::vector<Contender>& programs, const std::map<std::string, CallgrindCounts>& counts) {
     if (counts.count("raw-glx") == 0) return;
     const CallgrindCounts& floor = counts.at("raw-glx");
     auto cell = [](bool ok, double value, const char* format) {
@@ -654,7 +654,7 @@ void PrintCallgrindTable(const std::vector<ProgramSpec>& programs, const std::ma
     };
     std::printf("\n");
     std::vector<std::string> header = {"callgrind (instructions, all threads)"};
-    for (const ProgramSpec& program : programs) header.push_back(program.name);
+    for (const Contender& program : programs) header.push_back(program.name);
     PrintRow(header);
     PrintRow(std::vector<std::string>(header.size(), "---"));
     std::vector<std::string> large = {"per frame at 1024×768"}, largeExtra = {"  − raw GLX"};
@@ -662,7 +662,7 @@ void PrintCallgrindTable(const std::vector<ProgramSpec>& programs, const std::ma
     std::vector<std::string> mainLarge = {"main thread per frame at 1024×768"}, mainLargeExtra = {"  − raw GLX"};
     std::vector<std::string> mainSmall = {"main thread per frame at 32×32"}, mainSmallExtra = {"  − raw GLX"};
     std::vector<std::string> start = {"start → first frame"}, startRatio = {"  ÷ raw GLX"};
-    for (const ProgramSpec& program : programs) {
+    for (const Contender& program : programs) {
         const CallgrindCounts& c = counts.at(program.name);
         const bool both = c.ok && floor.ok;
         large.push_back(cell(c.ok, c.perFrameLarge, "%.0f"));
@@ -749,14 +749,14 @@ void PrintTargets(const Results& results, const std::map<std::string, CallgrindC
 
 // ---------------------------------------------------------------- main
 
-std::vector<ProgramSpec> Programs(const Settings& settings) {
-    std::vector<ProgramSpec> all = {{"raw-glx", settings.binDir + "/peer_glx"},
+std::vector<Contender> Programs(const Settings& settings) {
+    std::vector<Contender> all = {{"raw-glx", settings.binDir + "/peer_glx"},
                                     {"vorngl", settings.program, true},
                                     {"sdl2", settings.binDir + "/peer_sdl2"},
                                     {"glfw", settings.binDir + "/peer_glfw"},
                                     {"freeglut", settings.binDir + "/peer_freeglut"}};
-    std::vector<ProgramSpec> chosen;
-    for (const ProgramSpec& program : all) {
+    std::vector<Contender> chosen;
+    for (const Contender& program : all) {
         const bool wanted = settings.only.empty() || program.name == "raw-glx" ||
                             std::find(settings.only.begin(), settings.only.end(), program.name) != settings.only.end();
         if (wanted && !program.path.empty() && access(program.path.c_str(), X_OK) == 0) chosen.push_back(program);
@@ -765,7 +765,7 @@ std::vector<ProgramSpec> Programs(const Settings& settings) {
     return chosen;
 }
 
-RunPlan PlanFor(const ProgramSpec& program, const XServer& server, const Settings& settings) {
+RunPlan PlanFor(const Contender& program, const XServer& server, const Settings& settings) {
     RunPlan plan;
     plan.argv = {program.path};
     plan.environment = {"DISPLAY=:" + std::to_string(server.number),
@@ -829,7 +829,7 @@ int main(int argc, char** argv) {
     signal(SIGINT, StopEverythingAndExit);
     signal(SIGTERM, StopEverythingAndExit);
     XSetErrorHandler(QuietXError);
-    const std::vector<ProgramSpec> programs = Programs(settings);
+    const std::vector<Contender> programs = Programs(settings);
     std::vector<XServer> servers(programs.size());
     bool serversUp = true;
     for (size_t i = 0; i < programs.size() && serversUp; ++i)
@@ -837,7 +837,7 @@ int main(int argc, char** argv) {
 
     Results results;
     std::map<std::string, CallgrindCounts> counts;
-    for (const ProgramSpec& program : programs) results[program.name];
+    for (const Contender& program : programs) results[program.name];
     for (int round = 0; serversUp && round < settings.rounds; ++round) {
         for (size_t i = 0; i < programs.size(); ++i) {
             RunResult run = RunOnce(servers[i].display, programs[i], PlanFor(programs[i], servers[i], settings));
