@@ -76,11 +76,21 @@ X11VisualChoice X11ChooseWindowVisual(Display* display) {
     return {DefaultVisual(display, screen), DefaultDepth(display, screen)};
 }
 
+// Once another client has destroyed the window nothing drawn can be seen: until the
+// program has torn it down its frames draw nowhere, as GL calls without a current
+// context do.
+void X11StopDrawingIntoDeadWindow(X11WindowRecord* record) {
+    if (record->glxWindow != 0 && glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(X11Display());
+}
+
 void X11ReleaseWindowDrawable(X11WindowRecord* record) {
     if (record->glxWindow == 0) return;
     Display* display = X11Display();
     if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(display);  // it is about to vanish
-    glXDestroyWindow(display, record->glxWindow);
+    // Mesa's glXDestroyWindow for a window that is already gone corrupts the heap
+    // (a failed free in the software rasteriser, now and then); the drawable is
+    // left to go with the connection instead.
+    if (!record->destroyedByOthers) glXDestroyWindow(display, record->glxWindow);
     record->glxWindow = 0;
 }
 
@@ -165,6 +175,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     HGLRC__* context = FindContext(renderContext);
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (context == nullptr || record == nullptr || record->config != context->config) return FALSE;
+    if (record->destroyedByOthers) return FALSE;
     X11ErrorTrap trap(display);
     const Bool made = glXMakeContextCurrent(display, record->glxWindow, record->glxWindow, context->context);
     return made && !trap.Failed() ? TRUE : FALSE;
