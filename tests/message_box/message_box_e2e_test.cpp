@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -338,8 +337,10 @@ TEST_P(MessageBoxOnScreen, HundredBoxesLeaveNoResourceBehind) {
     EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
     std::vector<long> counts;
     const std::string text = child->Stderr();
-    const std::regex line("resources (-?[0-9]+)");
-    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) counts.push_back(std::stol((*it)[1]));
+    const std::string label = "resources ";
+    for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+        counts.push_back(std::stol(text.substr(at + label.size())));
+    }
     ASSERT_EQ(counts.size(), static_cast<size_t>(boxes));
     EXPECT_GT(counts.front(), 0);
     // GLX is made ready once, by the first box that waits long enough for it (an
