@@ -15,7 +15,7 @@
 
 #include "platform/win32.h"
 #include "platform/x11/x11_hooks.h"
-#include "tests/display_mode/screen_reading.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/x_session.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the window, the pointer, the F1 toggle, and the desktop coming back however the
 // program ends.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
-#include <gtest/gtest.h>
+#include "tests/support/program_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,15 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/display_mode/screen_reading.h"
 #include "tests/support/client_resources.h"
-#include "tests/support/x_session.h"
+#include "tests/support/screen_reading.h"
 
 namespace {
 
+using vorntest::mainTitle;
 using vorntest::Milliseconds;
-
-const std::string mainTitle = "Vorn's OpenGL Framework";
 
 using vorntest::OpenFileDescriptors;
 using vorntest::ResourcesOfClient;
@@ -50,116 +48,21 @@ bool HasAtom(Display* display, Window window, const char* property, const char* 
     return ("," + values + ",").find("," + atom + ",") != std::string::npos;
 }
 
-class FullScreenTest : public ::testing::Test {
+// The screen and the windows are watched here, not the frames: the program runs
+// without the counter preloaded (one test preloads a library of its own).
+class FullScreenTest : public vorntest::ProgramSession {
 protected:
-    void StartServer(vorntest::ServerKind kind, bool windowManager) {
-        std::string why;
-        server_ = vorntest::XServer::Start(kind, &why);
-        if (!server_) {
-            GTEST_SKIP() << "cannot start the X server here: " << why;
-        }
-        display_ = server_->Connection();
-        server_->Run("xset r off");  // keys are held down until the program has seen them
-        if (windowManager) {
-            ASSERT_TRUE(server_->StartWindowManager()) << "openbox did not come up";
-        }
-    }
-
-    void StartProgram(const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> all = {server_->DisplayEnv()};
-        all.insert(all.end(), environment.begin(), environment.end());
-        program_ = vorntest::ChildProcess::Start({vorntest::ProgramPath()}, all, true);
-        ASSERT_TRUE(program_);
-    }
-
-    void Focus(Window window) {
-        server_->Run("xdotool windowactivate --sync " + std::to_string(window) + " >/dev/null 2>&1");
-        server_->Run("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
-    }
-
-    // Waits for a box with this caption and answers it with a key.
-    bool Answer(const std::string& caption, const std::string& key) {
-        const Window box = vorntest::WaitForWindow(display_, caption, Milliseconds(15000));
-        if (box == 0) {
-            ADD_FAILURE() << "no box titled \"" << caption << "\"; stderr: " << program_->Stderr();
-            return false;
-        }
-        Focus(box);
-        vorntest::PressKey(display_, key);
-        return true;
-    }
-
-    std::string ScreenSize() { return screen_reading::Read(display_).Size(); }
-
-    bool ScreenBecomes(const std::string& size, Milliseconds timeout = Milliseconds(10000)) {
-        return vorntest::WaitUntil([&] { return ScreenSize() == size; }, timeout);
-    }
-
-    // The program's viewable window other than `previous` (a toggle makes a new one).
-    Window WaitForNewWindow(Window previous) {
-        Window found = 0;
-        vorntest::WaitUntil(
-            [&] {
-                found = vorntest::FindWindowByTitle(display_, mainTitle);
-                return found != 0 && found != previous && vorntest::IsWindowViewable(display_, found);
-            },
-            Milliseconds(10000));
-        return found;
-    }
-
-    bool AllDarkRed(Window window, int width, int height) {
-        const auto pixels = vorntest::ReadPixels(
-            display_, window, {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}});
-        if (pixels.size() != 5) return false;
-        for (const vorntest::Pixel& p : pixels) {
-            if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
-        }
-        return true;
-    }
+    FullScreenTest() { countFrames_ = false; }
 
     bool IsFullScreenWindowOf(Window window, int width, int height) {
         const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);
         return geometry.x == 0 && geometry.y == 0 && geometry.width == width && geometry.height == height;
     }
-
-    Window OpenFullScreen() {
-        StartProgram();
-        if (!Answer("Start FullScreen", "y")) return 0;
-        EXPECT_TRUE(ScreenBecomes("1024x768")) << "screen is " << ScreenSize() << "; " << program_->Stderr();
-        const Window window = WaitForNewWindow(0);
-        EXPECT_NE(window, 0u) << program_->Stderr();
-        return window;
-    }
-
-    // Holds the key down over the window until the program has acted on it: a key
-    // pressed and released between two frames leaves no trace, by design.
-    bool HoldUntil(Window window, const std::string& key, const std::function<bool()>& done) {
-        Focus(window);
-        vorntest::KeyDown(display_, key);
-        const bool happened = vorntest::WaitUntil(done, Milliseconds(10000), Milliseconds(2));
-        vorntest::KeyUp(display_, key);
-        XSync(display_, False);
-        return happened;
-    }
-
-    bool EscapeEndsTheProgram(Window window) {
-        return HoldUntil(window, "Escape", [&] { return !program_->Running(); }) &&
-               program_->WaitForExit(Milliseconds(10000)) == std::optional<int>(0);
-    }
-
-    // F1 over `window`; the program's next window once it is there.
-    Window Toggle(Window window) {
-        HoldUntil(window, "F1", [&] { return !vorntest::IsWindowViewable(display_, window); });
-        return WaitForNewWindow(window);
-    }
-
-    std::unique_ptr<vorntest::XServer> server_;
-    Display* display_ = nullptr;
-    std::unique_ptr<vorntest::ChildProcess> program_;
 };
 
 TEST_F(FullScreenTest, YesSwitchesTheScreenAndFillsItWithABorderlessDarkRedWindow) {
     StartServer(vorntest::ServerKind::XorgDummy, true);
+    StartProgram();
     const Window window = OpenFullScreen();
     ASSERT_NE(window, 0u);
     const screen_reading::Screen screen = screen_reading::Read(display_);
@@ -176,25 +79,21 @@ TEST_F(FullScreenTest, YesSwitchesTheScreenAndFillsItWithABorderlessDarkRedWindo
     EXPECT_TRUE(vorntest::WaitUntil([&] { return PointerInvisible(display_); }, Milliseconds(3000)))
         << "the pointer shows over the fullscreen window";
 
-    EXPECT_TRUE(EscapeEndsTheProgram(window)) << program_->Stderr();
+    EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
     EXPECT_EQ(ScreenSize(), "1920x1080");
     EXPECT_FALSE(PointerInvisible(display_)) << "the pointer stays hidden after the program";
 }
 
 TEST_F(FullScreenTest, F1GoesToAWindowOnTheDesktopAndBackToASmallerFullScreen) {
     StartServer(vorntest::ServerKind::XorgDummy, true);
+    StartProgram();
     const Window fullScreen = OpenFullScreen();
     ASSERT_NE(fullScreen, 0u);
 
     const Window windowed = Toggle(fullScreen);
     ASSERT_NE(windowed, 0u) << program_->Stderr();
     EXPECT_TRUE(ScreenBecomes("1920x1080"));
-    EXPECT_TRUE(vorntest::WaitUntil(
-        [&] {
-            const vorntest::Geometry g = vorntest::WindowGeometry(display_, windowed);
-            return g.width == 640 && g.height == 480;
-        },
-        Milliseconds(5000)));
+    EXPECT_TRUE(SizeBecomes(windowed, 640, 480));
     EXPECT_TRUE(vorntest::WaitUntil(
         [&] {
             const std::string frame = vorntest::WindowProperty(display_, windowed, "_NET_FRAME_EXTENTS");
@@ -211,7 +110,7 @@ TEST_F(FullScreenTest, F1GoesToAWindowOnTheDesktopAndBackToASmallerFullScreen) {
     EXPECT_TRUE(vorntest::WaitUntil([&] { return AllDarkRed(small, 640, 480); }, Milliseconds(5000)));
     vorntest::SaveScreenshot(display_, 0, vorntest::ArtifactDirectory() + "/fullscreen-640x480.png");
 
-    EXPECT_TRUE(EscapeEndsTheProgram(small)) << program_->Stderr();
+    EXPECT_TRUE(EscapeEndsWithStatusZero(small)) << program_->Stderr();
     EXPECT_EQ(ScreenSize(), "1920x1080");
 }
 
@@ -219,6 +118,7 @@ class DeathWhileFullScreenTest : public FullScreenTest, public ::testing::WithPa
 
 TEST_P(DeathWhileFullScreenTest, TheDesktopComesBackAndNoGuardianStays) {
     StartServer(vorntest::ServerKind::XorgDummy, false);
+    StartProgram();
     const Window window = OpenFullScreen();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(vorntest::WaitUntil([&] { return screen_reading::GuardiansOf(server_->Name()).size() == 1; },
@@ -270,17 +170,12 @@ TEST_F(FullScreenTest, OnXvfbTheRequestIsRefusedAndNothingIsSwitched) {
     ASSERT_TRUE(Answer("Vorn GL", "y"));  // the refusal: take windowed mode instead
     const Window window = WaitForNewWindow(0);
     ASSERT_NE(window, 0u) << program_->Stderr();
-    EXPECT_TRUE(vorntest::WaitUntil(
-        [&] {
-            const vorntest::Geometry g = vorntest::WindowGeometry(display_, window);
-            return g.width == 1024 && g.height == 768;
-        },
-        Milliseconds(5000)));
+    EXPECT_TRUE(SizeBecomes(window, 1024, 768));
     const screen_reading::Screen after = screen_reading::Read(display_);
     EXPECT_EQ(after.Size(), before.Size());
     EXPECT_EQ(after.configTimestamp, before.configTimestamp);
     EXPECT_TRUE(screen_reading::GuardiansOf(server_->Name()).empty()) << "a guardian without a switch";
-    EXPECT_TRUE(EscapeEndsTheProgram(window)) << program_->Stderr();
+    EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
 }
 
 // Many toggles in a row: every one of them lands, and at the end the screen, the
@@ -322,7 +217,7 @@ TEST_F(FullScreenTest, ManyTogglesLeaveNothingBehind) {
     }
     EXPECT_EQ(OpenFileDescriptors(program_->Pid()), filesBefore);
 
-    EXPECT_TRUE(EscapeEndsTheProgram(window)) << program_->Stderr();
+    EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
     EXPECT_EQ(ScreenSize(), "1920x1080");
     EXPECT_EQ(vorntest::FindWindowByTitle(display_, mainTitle), 0u) << "a window of the program is left";
 }

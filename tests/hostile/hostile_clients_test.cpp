@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/display_mode/screen_reading.h"
+#include "tests/support/screen_reading.h"
 
 namespace hostile {
 namespace {
@@ -26,15 +26,13 @@ const auto windowCases = ::testing::Values(
     WindowCase{"FullScreenAlone", vorntest::ServerKind::XorgDummy, false, true},
     WindowCase{"FullScreenWithOpenbox", vorntest::ServerKind::XorgDummy, true, true});
 
-std::string CaseName(const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; }
-
 class OtherClientTest : public ProgramSession, public ::testing::WithParamInterface<WindowCase> {
 protected:
     Window Open() {
         const WindowCase& c = GetParam();
         StartServer(c.kind, c.windowManager);
         if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return 0;
-        return c.fullScreen ? OpenFullScreen() : OpenWindowed();
+        return StartAndOpen(c.fullScreen);
     }
 };
 
@@ -68,7 +66,7 @@ TEST_P(OtherClientTest, ItsClientKilledEndsTheProgramAsALostDisplay) {
     Window window = Open();
     if (IsSkipped()) return;
     for (int round = 0; round < 3; ++round) {
-        if (round > 0) window = c.fullScreen ? OpenFullScreen() : OpenWindowed();
+        if (round > 0) window = StartAndOpen(c.fullScreen);
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(Draws());
         const Clock::time_point killed = Clock::now();
@@ -122,7 +120,7 @@ TEST_P(OtherClientTest, ItsWindowReparentedAndBackTheProgramCarriesOn) {
     ExpectNoErrorReport();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, OtherClientTest, windowCases, CaseName);
+INSTANTIATE_TEST_SUITE_P(Windows, OtherClientTest, windowCases, CaseName());
 
 // openbox ended and started again while the program runs: the new one takes the
 // window over (frames a windowed one; a fullscreen one keeps the whole switched
@@ -150,7 +148,7 @@ TEST_P(WindowManagerRestartTest, TheProgramCarriesOnUnderTheNewOne) {
     const RestartCase c = GetParam();
     StartServer(c.fullScreen ? vorntest::ServerKind::XorgDummy : vorntest::ServerKind::Xvfb, true);
     if (IsSkipped()) return;
-    const Window window = c.fullScreen ? OpenFullScreen() : OpenWindowed();
+    const Window window = StartAndOpen(c.fullScreen);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(Draws());
     for (int round = 0; round < 2; ++round) {
@@ -175,9 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, WindowManagerRestartTest,
                                            RestartCase{"WindowedSigkill", SIGKILL, false},
                                            RestartCase{"FullScreenSigterm", SIGTERM, true},
                                            RestartCase{"FullScreenSigkill", SIGKILL, true}),
-                         [](const ::testing::TestParamInfo<RestartCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // A box waits for an answer and another window takes the focus: what is typed
 // there is no answer; once the box has the focus again, its answer counts.
@@ -257,9 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, StolenFocusTest,
                                            StolenFocusCase{"QuestionClickedBack", false, true},
                                            StolenFocusCase{"RefusalFocusedBack", true, false},
                                            StolenFocusCase{"RefusalClickedBack", true, true}),
-                         [](const ::testing::TestParamInfo<StolenFocusCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 }  // namespace
 }  // namespace hostile

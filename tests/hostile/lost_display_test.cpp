@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/display_mode/screen_reading.h"
+#include "tests/support/screen_reading.h"
 
 namespace hostile {
 namespace {
@@ -36,7 +36,7 @@ class LostDisplayTest : public ProgramSession, public ::testing::WithParamInterf
 TEST_P(LostDisplayTest, TheProgramSaysSoAndEndsWithItsGuardian) {
     const LostCase lost = GetParam();
     StartServer(lost.kind, lost.windowManager);
-    const Window window = lost.fullScreen ? OpenFullScreen() : OpenWindowed();
+    const Window window = StartAndOpen(lost.fullScreen);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(Draws()) << "no frames before the server goes";
     std::vector<int> guardians;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LostCase{"WindowedOnXvfb", vorntest::ServerKind::Xvfb, true, false},
                       LostCase{"FullScreenOnXorgAlone", vorntest::ServerKind::XorgDummy, false, true},
                       LostCase{"FullScreenOnXorgWithOpenbox", vorntest::ServerKind::XorgDummy, true, true}),
-    [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 class LostWindowManagerTest : public ProgramSession {};
 
@@ -77,7 +77,7 @@ class LostWindowManagerTest : public ProgramSession {};
 // with the desktop's mode back.
 TEST_F(LostWindowManagerTest, TheProgramCarriesOnAndPutsTheModeBack) {
     StartServer(vorntest::ServerKind::XorgDummy, true);
-    Window window = OpenFullScreen();
+    Window window = StartAndOpen(true);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(Draws());
     server_->StopWindowManager(SIGKILL);

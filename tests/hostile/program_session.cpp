@@ -4,11 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/display_mode/screen_reading.h"
-
 namespace hostile {
-
-const std::string mainTitle = "Vorn's OpenGL Framework";
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -57,101 +53,14 @@ bool CreationWatch::Destroyed(Window window) {
     return XGetWindowAttributes(display_, window, &attributes) == 0;  // BadWindow, ignored by the support's handler
 }
 
-void ProgramSession::StartServer(vorntest::ServerKind kind, bool windowManager) {
-    std::string why;
-    server_ = vorntest::XServer::Start(kind, &why);
-    if (!server_) {
-        GTEST_SKIP() << "cannot start the X server here: " << why;
-    }
-    display_ = server_->Connection();
-    server_->Run("xset r off");  // a key held down is one press, however long
-    if (windowManager) {
-        ASSERT_TRUE(server_->StartWindowManager()) << "openbox did not come up";
-    }
-}
-
-void ProgramSession::StartProgram(const std::vector<std::string>& environment) {
-    std::vector<std::string> all = counts_.Environment(VORNTEST_GL_COUNTER);
-    all.push_back(server_->DisplayEnv());
-    all.insert(all.end(), environment.begin(), environment.end());
-    program_ = vorntest::ChildProcess::Start({vorntest::ProgramPath()}, all, true);
-    ASSERT_TRUE(program_);
-}
-
-void ProgramSession::Focus(Window window) {
-    // Not waited for: with the window manager gone (killed, its properties left on
-    // the root) nobody would ever answer.
-    server_->Run("xdotool windowactivate " + std::to_string(window) + " >/dev/null 2>&1");
-    server_->Run("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
-}
-
-Window ProgramSession::WaitForBox(const std::string& caption) {
-    const Window box = vorntest::WaitForWindow(display_, caption, Milliseconds(15000));
-    if (box == 0) ADD_FAILURE() << "no box titled \"" << caption << "\"; stderr: " << program_->Stderr();
-    return box;
-}
-
-bool ProgramSession::Answer(const std::string& caption, const std::string& key) {
-    const Window box = WaitForBox(caption);
-    if (box == 0) return false;
-    Focus(box);
-    vorntest::PressKey(display_, key);
-    return true;
-}
-
-std::string ProgramSession::ScreenSize() { return screen_reading::Read(display_).Size(); }
-
-bool ProgramSession::ScreenBecomes(const std::string& size, Milliseconds timeout) {
-    return vorntest::WaitUntil([&] { return ScreenSize() == size; }, timeout);
-}
-
-Window ProgramSession::WaitForNewWindow(Window previous, Milliseconds timeout) {
-    Window found = 0;
-    vorntest::WaitUntil(
-        [&] {
-            found = vorntest::FindWindowByTitle(display_, mainTitle);
-            return found != 0 && found != previous && vorntest::IsWindowViewable(display_, found);
-        },
-        timeout);
-    return found != previous ? found : 0;
-}
-
-Window ProgramSession::OpenWindowed() {
+Window ProgramSession::StartAndOpen(bool fullScreen) {
     StartProgram();
-    if (!Answer("Start FullScreen", "n")) return 0;
-    const Window window = WaitForNewWindow(0);
-    EXPECT_NE(window, 0u) << program_->Stderr();
-    return window;
-}
-
-Window ProgramSession::OpenFullScreen() {
-    StartProgram();
-    if (!Answer("Start FullScreen", "y")) return 0;
-    EXPECT_TRUE(ScreenBecomes("1024x768")) << "screen is " << ScreenSize() << "; " << program_->Stderr();
-    const Window window = WaitForNewWindow(0);
-    EXPECT_NE(window, 0u) << program_->Stderr();
-    return window;
-}
-
-bool ProgramSession::HoldUntil(Window window, const std::string& key, const std::function<bool()>& done,
-                               Milliseconds timeout) {
-    Focus(window);
-    vorntest::KeyDown(display_, key);
-    const bool happened = vorntest::WaitUntil(done, timeout, Milliseconds(2));
-    vorntest::KeyUp(display_, key);
-    XSync(display_, False);
-    return happened;
-}
-
-Window ProgramSession::Toggle(Window window) {
-    HoldUntil(window, "F1", [&] { return !vorntest::IsWindowViewable(display_, window); });
-    return WaitForNewWindow(window);
+    if (HasFatalFailure()) return 0;
+    return fullScreen ? OpenFullScreen() : OpenWindowed();
 }
 
 bool ProgramSession::Draws(int frames, Milliseconds timeout) {
-    const std::uint64_t before = counts_.Clears();
-    return vorntest::WaitUntil([&] { return counts_.Clears() >= before + static_cast<std::uint64_t>(frames); },
-                               timeout);
+    return FramesAdvance(static_cast<std::uint64_t>(frames), timeout);
 }
 
 std::optional<int> ProgramSession::EndWithEscape(Window window, bool focusFirst, double* seconds) {

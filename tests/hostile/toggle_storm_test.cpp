@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/display_mode/screen_reading.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/client_resources.h"
 
 namespace hostile {
@@ -184,7 +184,7 @@ TEST_P(ToggleStormTest, EveryToggleLandsAndNothingIsLeft) {
 INSTANTIATE_TEST_SUITE_P(Presses, ToggleStormTest,
                          ::testing::Values(StormCase{"WithOpenbox", true, 260},
                                            StormCase{"WithoutWindowManager", false, 260}),
-                         [](const ::testing::TestParamInfo<StormCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Escape pressed as soon as the toggled window shows, or while the toggle is still
 // under way (the old window gone, the new one not yet there), with nobody giving
@@ -201,7 +201,7 @@ class EscapeAfterToggleTest : public ProgramSession, public ::testing::WithParam
 TEST_P(EscapeAfterToggleTest, EndsTheProgramAtOnce) {
     const EscapeCase escape = GetParam();
     StartServer(vorntest::ServerKind::XorgDummy, escape.windowManager);
-    const Window first = escape.startFullScreen ? OpenFullScreen() : OpenWindowed();
+    const Window first = StartAndOpen(escape.startFullScreen);
     ASSERT_NE(first, 0u);
     double seconds = 0;
     if (escape.duringToggle) {
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapeAfterToggleTest,
                                            EscapeCase{"DuringToWindowedWithOpenbox", true, true, true},
                                            EscapeCase{"DuringToFullScreenAlone", false, false, true},
                                            EscapeCase{"DuringToWindowedAlone", false, true, true}),
-                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace hostile

@@ -211,7 +211,7 @@ class InputStormTest : public ProgramSession {};
 // No window manager here: its own key bindings (Alt+Tab, a desktop switch) would
 // act on random modifier combinations, which is not the program's doing.
 TEST_F(InputStormTest, AHundredThousandKeyEventsLeaveNothingHeldAndTheProgramResponsive) {
-    StartServer(false);
+    StartServer(vorntest::ServerKind::Xvfb, false, vorntest::KeyRepeat::On);
     StartProgram();
     const Window window = OpenWindowed();
     ASSERT_NE(window, 0u);
@@ -277,12 +277,7 @@ TEST_F(InputStormTest, AHundredThousandKeyEventsLeaveNothingHeldAndTheProgramRes
     ASSERT_TRUE(Answer("Vorn GL", "y"));
     const Window small = WaitForNewWindow(window);
     ASSERT_NE(small, 0u) << program_->Stderr();
-    EXPECT_TRUE(vorntest::WaitUntil(
-        [&] {
-            const vorntest::Geometry g = vorntest::WindowGeometry(display_, small);
-            return g.width == 640 && g.height == 480;
-        },
-        Milliseconds(5000)));
+    EXPECT_TRUE(SizeBecomes(small, 640, 480));
     EXPECT_TRUE(FramesAdvance(20)) << "the new window does not draw";
     std::this_thread::sleep_for(Milliseconds(1000));
     EXPECT_EQ(vorntest::FindWindowByTitle(display_, "Vorn GL"), 0u) << "a second toggle";

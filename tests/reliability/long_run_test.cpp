@@ -68,19 +68,6 @@ protected:
         return other;
     }
 
-    bool CornersDarkRed(Window window, int width, int height) {
-        const auto pixels = vorntest::ReadPixels(
-            display_, window, {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}});
-        return pixels.size() == 5 && std::all_of(pixels.begin(), pixels.end(), [](const vorntest::Pixel& p) {
-                   return std::abs(p.red - 128) <= 2 && p.green <= 2 && p.blue <= 2;
-               });
-    }
-
-    bool HasSize(Window window, int width, int height) {
-        const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);
-        return geometry.width == width && geometry.height == height;
-    }
-
     Window Focused() {
         Window focus = 0;
         int revert = 0;
@@ -121,9 +108,9 @@ protected:
         RequestActivation(window);
         XResizeWindow(display_, window, 1024, 768);
         XFlush(display_);
-        EXPECT_TRUE(vorntest::WaitUntil([&] { return HasSize(window, 1024, 768); }, Milliseconds(5000)));
+        EXPECT_TRUE(SizeBecomes(window, 1024, 768));
         EXPECT_TRUE(FramesAdvance(20)) << "not drawing at the checkpoint";
-        EXPECT_TRUE(vorntest::WaitUntil([&] { return CornersDarkRed(window, 1024, 768); }, Milliseconds(5000)))
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return AllDarkRed(window, 1024, 768); }, Milliseconds(5000)))
             << "the frame does not fill the window";
         std::this_thread::sleep_for(Milliseconds(300));
         return Sample();
@@ -138,8 +125,8 @@ void PrintCheckpoint(const char* name, const Holdings& h) {
 }
 
 TEST_F(LongRunTest, ThirtySecondsOfResizesMinimisingAndFocusChangesLeaveNothingBehind) {
-    StartServer(true);
-    StartProgram({}, {fixedMmapThreshold});
+    StartServer(vorntest::ServerKind::Xvfb, true, vorntest::KeyRepeat::On);
+    StartProgram({fixedMmapThreshold});
     const Window window = OpenWindowed();
     ASSERT_NE(window, 0u);
     const Window other = MakeOtherClientWindow();

@@ -116,7 +116,7 @@ class MemcheckTest : public ProgramSession, public ::testing::WithParamInterface
 protected:
     // The window the program ends in, once it draws there; 0 on failure.
     Window Drive(Milliseconds slow) {
-        Window window = OpenWindowed(slow);
+        Window window = OpenWindowed(slow, slow);
         if (window == 0 || !FramesAdvance(5, slow)) return 0;
         if (GetParam() == Route::ThroughARefusedToggle) {
             server_->Run("xset r off");  // a held F1 does not repeat into the next window
@@ -133,17 +133,19 @@ protected:
 
 TEST_P(MemcheckTest, NoInvalidAccessAndNoLeakOfOurOwn) {
     if (!ValgrindInstalled()) GTEST_SKIP() << "valgrind is not installed";
-    StartServer(false);  // no window manager: less to wait for at valgrind's pace
+    // No window manager: less to wait for at valgrind's pace.
+    StartServer(vorntest::ServerKind::Xvfb, false, vorntest::KeyRepeat::On);
     const std::string report = vorntest::ArtifactDirectory() + "/memcheck-" + std::to_string(getpid()) + ".xml";
     // Mesa, Xlib and fontconfig keep blocks they never free, and llvmpipe's
     // generated code reads what memcheck cannot follow; those are not ours to mend
     // and the suppressions say which they are.
-    StartProgram({"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
-                  "--errors-for-leak-kinds=definite", "--num-callers=40", "--xml=yes", "--xml-file=" + report,
-                  "--suppressions=" VALGRIND_SUPPRESSIONS},
-                 // Two rasteriser threads keep llvmpipe's threaded path, at a pace
-                 // valgrind's one-thread-at-a-time schedule can take.
-                 {"LP_NUM_THREADS=2"});
+    StartProgram(
+        // Two rasteriser threads keep llvmpipe's threaded path, at a pace
+        // valgrind's one-thread-at-a-time schedule can take.
+        {"LP_NUM_THREADS=2"},
+        {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+         "--errors-for-leak-kinds=definite", "--num-callers=40", "--xml=yes", "--xml-file=" + report,
+         "--suppressions=" VALGRIND_SUPPRESSIONS});
     const Milliseconds slow(180000);
     const Window window = Drive(slow);
     ASSERT_NE(window, 0u) << "no frames under valgrind; " << program_->Stderr();

@@ -1,0 +1,133 @@
+#include "tests/support/program_session.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "tests/support/screen_reading.h"
+
+namespace vorntest {
+
+void ProgramSession::StartServer(ServerKind kind, bool windowManager, KeyRepeat repeat) {
+    std::string why;
+    server_ = XServer::Start(kind, &why);
+    if (!server_) {
+        GTEST_SKIP() << "cannot start " << (kind == ServerKind::Xvfb ? "Xvfb" : "the X server") << " here: " << why;
+    }
+    display_ = server_->Connection();
+    if (repeat == KeyRepeat::Off) server_->Run("xset r off");
+    if (windowManager) {
+        ASSERT_TRUE(server_->StartWindowManager()) << "openbox did not come up";
+    }
+}
+
+void ProgramSession::StartProgram(const std::vector<std::string>& environment,
+                                  const std::vector<std::string>& launcher) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back(ProgramPath());
+    std::vector<std::string> all;
+    if (countFrames_) all = counts_.Environment(VORNTEST_GL_COUNTER);
+    all.push_back(server_->DisplayEnv());
+    all.insert(all.end(), environment.begin(), environment.end());
+    program_ = ChildProcess::Start(argv, all, true);
+    ASSERT_TRUE(program_);
+}
+
+void ProgramSession::Focus(Window window) {
+    // Not waited for where the window manager may be killed: with its properties
+    // left on the root, nobody would ever answer.
+    const std::string activate = focusWaitsForActivation_ ? "xdotool windowactivate --sync " : "xdotool windowactivate ";
+    server_->Run(activate + std::to_string(window) + " >/dev/null 2>&1");
+    server_->Run("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
+}
+
+Window ProgramSession::WaitForBox(const std::string& caption, Milliseconds timeout) {
+    const Window box = WaitForWindow(display_, caption, timeout);
+    if (box == 0) ADD_FAILURE() << "no box titled \"" << caption << "\"; stderr: " << program_->Stderr();
+    return box;
+}
+
+bool ProgramSession::Answer(const std::string& caption, const std::string& key, Milliseconds timeout) {
+    const Window box = WaitForBox(caption, timeout);
+    if (box == 0) return false;
+    Focus(box);
+    PressKey(display_, key);
+    return true;
+}
+
+Window ProgramSession::OpenWindowed(Milliseconds boxTimeout, Milliseconds windowTimeout) {
+    if (!Answer("Start FullScreen", "n", boxTimeout)) return 0;
+    const Window window = WaitForNewWindow(0, windowTimeout);
+    EXPECT_NE(window, 0u) << program_->Stderr();
+    return window;
+}
+
+Window ProgramSession::OpenFullScreen() {
+    if (!Answer("Start FullScreen", "y")) return 0;
+    EXPECT_TRUE(ScreenBecomes("1024x768")) << "screen is " << ScreenSize() << "; " << program_->Stderr();
+    const Window window = WaitForNewWindow(0);
+    EXPECT_NE(window, 0u) << program_->Stderr();
+    return window;
+}
+
+Window ProgramSession::WaitForNewWindow(Window previous, Milliseconds timeout) {
+    Window found = 0;
+    const bool came = WaitUntil(
+        [&] {
+            found = FindWindowByTitle(display_, mainTitle);
+            return found != 0 && found != previous && IsWindowViewable(display_, found);
+        },
+        timeout);
+    return came ? found : 0;
+}
+
+bool ProgramSession::HoldUntil(Window window, const std::string& key, const std::function<bool()>& done,
+                               Milliseconds timeout) {
+    Focus(window);
+    KeyDown(display_, key);
+    const bool happened = WaitUntil(done, timeout, Milliseconds(2));
+    KeyUp(display_, key);
+    XSync(display_, False);
+    return happened;
+}
+
+Window ProgramSession::Toggle(Window window) {
+    HoldUntil(window, "F1", [&] { return !IsWindowViewable(display_, window); });
+    return WaitForNewWindow(window);
+}
+
+bool ProgramSession::EscapeEndsWithStatusZero(Window window, Milliseconds timeout) {
+    return HoldUntil(window, "Escape", [&] { return !program_->Running(); }, timeout) &&
+           program_->WaitForExit(Milliseconds(10000)) == std::optional<int>(0);
+}
+
+bool ProgramSession::FramesAdvance(std::uint64_t count, Milliseconds timeout) {
+    const std::uint64_t target = counts_.Clears() + count;
+    return WaitUntil([&] { return counts_.Clears() >= target; }, timeout);
+}
+
+std::string ProgramSession::ScreenSize() { return screen_reading::Read(display_).Size(); }
+
+bool ProgramSession::ScreenBecomes(const std::string& size, Milliseconds timeout) {
+    return WaitUntil([&] { return ScreenSize() == size; }, timeout);
+}
+
+bool ProgramSession::HasSize(Window window, int width, int height) {
+    const Geometry geometry = WindowGeometry(display_, window);
+    return geometry.width == width && geometry.height == height;
+}
+
+bool ProgramSession::SizeBecomes(Window window, int width, int height, Milliseconds timeout) {
+    return WaitUntil([&] { return HasSize(window, width, height); }, timeout);
+}
+
+bool ProgramSession::AllDarkRed(Window window, int width, int height) {
+    const std::vector<Pixel> pixels = ReadPixels(
+        display_, window, {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}});
+    if (pixels.size() != 5) return false;
+    for (const Pixel& p : pixels) {
+        if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
+    }
+    return true;
+}
+
+}  // namespace vorntest
