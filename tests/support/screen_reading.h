@@ -5,13 +5,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,9 +64,17 @@ inline Screen Read(Display* display) {
     return screen;
 }
 
+// What was read of the file. A process may end while its /proc files are read,
+// and the read then fails (ESRCH), which a stream buffer would throw for.
 inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(count));
+    close(fd);
+    return text;
 }
 
 // The guardians serving the given display (by the DISPLAY in their environment).
