@@ -209,12 +209,7 @@ TEST_F(FullScreenTest, ManyTogglesLeaveNothingBehind) {
             << "toggle " << press << " did not land; screen " << ScreenSize() << "; " << program_->Stderr();
     }
     EXPECT_EQ(ScreenSize(), "1920x1080");
-    EXPECT_TRUE(vorntest::WaitUntil([&] { return ResourcesOfClient(display_, program_->Pid()) == resourcesBefore; },
-                                    Milliseconds(3000)));
-    const std::map<std::string, int> resourcesAfter = ResourcesOfClient(display_, program_->Pid());
-    for (const auto& [type, count] : resourcesAfter) {
-        EXPECT_EQ(count, resourcesBefore.count(type) ? resourcesBefore.at(type) : 0) << type;
-    }
+    ExpectResourcesBackTo(resourcesBefore);
     EXPECT_EQ(OpenFileDescriptors(program_->Pid()), filesBefore);
 
     EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();

@@ -158,12 +158,7 @@ TEST_P(ToggleStormTest, EveryToggleLandsAndNothingIsLeft) {
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(ScreenBecomes("1920x1080"));
     }
-    EXPECT_TRUE(vorntest::WaitUntil(
-        [&] { return vorntest::ResourcesOfClient(display_, program_->Pid()) == resourcesBefore; }, Milliseconds(3000)));
-    const std::map<std::string, int> resourcesAfter = vorntest::ResourcesOfClient(display_, program_->Pid());
-    for (const auto& [type, count] : resourcesAfter) {
-        EXPECT_EQ(count, resourcesBefore.count(type) ? resourcesBefore.at(type) : 0) << type;
-    }
+    const std::map<std::string, int> resourcesAfter = ExpectResourcesBackTo(resourcesBefore);
     EXPECT_EQ(vorntest::OpenFileDescriptors(program_->Pid()), filesBefore);
     std::printf("[ storm    ] %s: X resources %d kinds, %d windows, %d pixmaps; %d files, before and after\n",
                 storm.name, static_cast<int>(resourcesAfter.size()),

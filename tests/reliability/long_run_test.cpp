@@ -165,11 +165,7 @@ TEST_F(LongRunTest, ThirtySecondsOfResizesMinimisingAndFocusChangesLeaveNothingB
         }
         EXPECT_GT(later.frames, baseline.frames);
     }
-    EXPECT_TRUE(vorntest::WaitUntil([&] { return Sample().xResources == baseline.xResources; }, Milliseconds(3000)));
-    const Holdings last = Sample();
-    for (const auto& [type, count] : last.xResources) {
-        EXPECT_EQ(count, baseline.xResources.count(type) ? baseline.xResources.at(type) : 0) << type;
-    }
+    ExpectResourcesBackTo(baseline.xResources);
     EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
 }
 

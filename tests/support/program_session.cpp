@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "tests/support/client_resources.h"
 #include "tests/support/screen_reading.h"
 
 namespace vorntest {
@@ -128,6 +129,15 @@ bool ProgramSession::AllDarkRed(Window window, int width, int height) {
         if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
     }
     return true;
+}
+
+std::map<std::string, int> ProgramSession::ExpectResourcesBackTo(const std::map<std::string, int>& before) {
+    EXPECT_TRUE(WaitUntil([&] { return ResourcesOfClient(display_, program_->Pid()) == before; }, Milliseconds(3000)));
+    const std::map<std::string, int> after = ResourcesOfClient(display_, program_->Pid());
+    for (const auto& [type, count] : after) {
+        EXPECT_EQ(count, before.count(type) ? before.at(type) : 0) << type;
+    }
+    return after;
 }
 
 }  // namespace vorntest

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ protected:
     bool SizeBecomes(Window window, int width, int height, Milliseconds timeout = Milliseconds(5000));
     // The corners and the middle of the window are the program's dark red.
     bool AllDarkRed(Window window, int width, int height);
+    // The program's X resources (XRes) come back to `before`, kind by kind, within a
+    // few seconds; what they are then.
+    std::map<std::string, int> ExpectResourcesBackTo(const std::map<std::string, int>& before);
 
     // Whether Focus waits until the window manager has made the window active.
     bool focusWaitsForActivation_ = true;
