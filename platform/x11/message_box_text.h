@@ -1,5 +1,5 @@
-// Text handling of the message box that needs no display: UTF-16 to UTF-8 and
-// line wrapping against a width measure.
+// Text handling of the message box that needs no display: line wrapping against
+// a width measure (and, for its callers, UTF-16 to UTF-8).
 #pragma once
 
 #include <functional>
@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-
-// The UTF-8 form of a NUL-terminated UTF-16 string (null gives ""). Surrogate
-// pairs become one code point; a surrogate without its partner becomes U+FFFD.
-std::string Utf16ToUtf8(LPCWSTR text);
+#include "platform/x11/utf16_text.h"
 
 // Width in pixels of a piece of UTF-8 text, as the font draws it.
 using TextMeasure = std::function<int(const std::string&)>;

@@ -9,6 +9,7 @@
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
+#include "platform/x11/utf16_text.h"
 #include "platform/x11/x11_layer.h"
 
 namespace {
@@ -16,37 +17,6 @@ namespace {
 // The _MOTIF_WM_HINTS record: flags, functions, decorations, input mode, status.
 constexpr long motifHintsDecorations = 1L << 1;
 constexpr int motifHintsLength = 5;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string Utf8Of(LPCWSTR text) {
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text) {
-        char32_t c = *text;
-        if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-            ++text;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
-}
 
 // WM_NAME is Latin-1 (STRING); characters beyond it become '?'.
 std::string Latin1Of(LPCWSTR text) {
@@ -56,7 +26,7 @@ std::string Latin1Of(LPCWSTR text) {
 }
 
 void SetTitle(Display* display, Window window, LPCWSTR title) {
-    const std::string utf8 = Utf8Of(title);
+    const std::string utf8 = Utf16ToUtf8(title);
     const std::string latin1 = Latin1Of(title);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
                     XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
