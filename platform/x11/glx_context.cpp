@@ -78,19 +78,21 @@ X11VisualChoice X11ChooseWindowVisual(Display* display) {
 
 // Once another client has destroyed the window nothing drawn can be seen: until the
 // program has torn it down its frames draw nowhere, as GL calls without a current
-// context do.
-void X11StopDrawingIntoDeadWindow(X11WindowRecord* record) {
-    if (record->glxWindow != 0 && glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(X11Display());
+// context do, and it has no drawable to swap or make current. Mesa's
+// glXDestroyWindow for a window that is already gone corrupts the heap (a failed
+// free in the software rasteriser, now and then), so the drawable is forgotten
+// rather than destroyed: it goes with the connection.
+void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record) {
+    if (record->glxWindow == 0) return;
+    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(X11Display());
+    record->glxWindow = 0;
 }
 
 void X11ReleaseWindowDrawable(X11WindowRecord* record) {
     if (record->glxWindow == 0) return;
     Display* display = X11Display();
     if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(display);  // it is about to vanish
-    // Mesa's glXDestroyWindow for a window that is already gone corrupts the heap
-    // (a failed free in the software rasteriser, now and then); the drawable is
-    // left to go with the connection instead.
-    if (!record->destroyedByOthers) glXDestroyWindow(display, record->glxWindow);
+    glXDestroyWindow(display, record->glxWindow);
     record->glxWindow = 0;
 }
 
@@ -139,7 +141,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
 
 BOOL SwapBuffers(HDC deviceContext) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
-    if (record == nullptr || record->glxWindow == 0 || record->destroyedByOthers) return FALSE;
+    if (record == nullptr || record->glxWindow == 0) return FALSE;
     glXSwapBuffers(X11Display(), record->glxWindow);
     return TRUE;
 }
@@ -175,7 +177,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     HGLRC__* context = FindContext(renderContext);
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (context == nullptr || record == nullptr || record->config != context->config) return FALSE;
-    if (record->destroyedByOthers) return FALSE;
+    if (record->glxWindow == 0) return FALSE;  // its window is gone
     X11ErrorTrap trap(display);
     const Bool made = glXMakeContextCurrent(display, record->glxWindow, record->glxWindow, context->context);
     return made && !trap.Failed() ? TRUE : FALSE;

@@ -152,7 +152,7 @@ void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
 void OnDestroyedByOthers(X11WindowRecord* record) {
     record->destroyedByOthers = true;
     record->viewable = false;
-    X11StopDrawingIntoDeadWindow(record);
+    X11ForgetDrawableOfDeadWindow(record);
     X11PostMessage(X11HandleOf(record), WM_CLOSE, 0, 0);
 }
 

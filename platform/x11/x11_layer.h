@@ -97,7 +97,7 @@ struct X11VisualChoice {
 X11VisualChoice X11ChooseWindowVisual(Display* display);
 // Called before the X window goes: the GLX drawable goes with it.
 void X11ReleaseWindowDrawable(X11WindowRecord* record);
-void X11StopDrawingIntoDeadWindow(X11WindowRecord* record);
+void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record);
 
 // cursor.cpp
 // The cursor the window shows now: blank while the display counter is below 0.
