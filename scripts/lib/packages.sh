@@ -1,5 +1,5 @@
 # Debian packages the project needs, and a helper that installs the missing ones.
-# Sourced by scripts/test, scripts/run and scripts/bench.
+# Sourced by scripts/test, scripts/run, scripts/build-windows and scripts/bench.
 
 build_packages=(
   build-essential cmake pkg-config git
@@ -16,6 +16,11 @@ test_packages=(
 )
 
 fuzz_packages=(clang libclang-rt-14-dev)
+
+# The Windows build (scripts/build-windows) and its tests under Wine (64-bit only:
+# the 32-bit build is compiled, not run).
+windows_build_packages=(cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686)
+windows_test_packages=(wine wine64)
 
 # ensure_packages PACKAGE...: installs what is missing when run as root; otherwise
 # prints the one command that would, and fails.
