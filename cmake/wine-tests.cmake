@@ -32,11 +32,17 @@ ExternalProject_Add(vorngl_windows
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${VORNGL_WINDOWS_BUILD_DIR}/vorngl.exe)
+# Only the core: under make, through $(MAKE) so that it shares the jobs of this build.
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(i686_build_command $(MAKE) vorngl_core)
+else()
+  set(i686_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorngl_core)
+endif()
 ExternalProject_Add(vorngl_windows_i686
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${PROJECT_SOURCE_DIR}/build-windows-i686
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorngl_core
+  BUILD_COMMAND ${i686_build_command}
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND "")
 set(VORNGL_WINDOWS_PROGRAM ${VORNGL_WINDOWS_BUILD_DIR}/vorngl.exe)
