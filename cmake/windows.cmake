@@ -16,10 +16,12 @@ elseif(MSVC)
   target_link_options(vorngl PRIVATE /ENTRY:mainCRTStartup)
 endif()
 
-# Windows programs that tests run under Wine. Each folder listed here (relative to
-# the source tree) holds a CMakeLists.txt that adds them, linking vorngl_core or
-# vorngl_platform_api; the Linux build runs them (cmake/wine-tests.cmake says how).
-set(vorngl_windows_test_folders)
-foreach(folder IN LISTS vorngl_windows_test_folders)
+# Windows programs that tests run under Wine. Each folder named in this list
+# (relative to the source tree; -DVORNGL_WINDOWS_TEST_FOLDERS=a;b) holds a
+# CMakeLists.txt that adds them, linking vorngl_core or vorngl_platform_api; the
+# Linux build runs them (cmake/wine-tests.cmake says how).
+set(VORNGL_WINDOWS_TEST_FOLDERS "" CACHE STRING
+    "Folders of the source tree whose CMakeLists.txt adds Windows test programs")
+foreach(folder IN LISTS VORNGL_WINDOWS_TEST_FOLDERS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${PROJECT_BINARY_DIR}/${folder})
 endforeach()

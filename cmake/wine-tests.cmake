@@ -11,7 +11,8 @@
 #   vorngl_wine_test_properties(my_test)
 # VORNGL_WINE_RUN runs the program in the shared prefix on a private Xvfb (with
 # openbox when asked) and exits with its status. The Windows programs themselves
-# are added on the Windows side (cmake/windows.cmake, vorngl_windows_test_folders).
+# are added on the Windows side: a folder named in VORNGL_WINDOWS_TEST_FOLDERS
+# (cmake/windows.cmake), passed to the Windows configure.
 option(VORNGL_WINE_TESTS "Build vorngl.exe with MinGW-w64 and test it under Wine" ON)
 if(NOT VORNGL_WINE_TESTS)
   return()
@@ -48,6 +49,8 @@ ExternalProject_Add(vorngl_windows_i686
 set(VORNGL_WINDOWS_PROGRAM ${VORNGL_WINDOWS_BUILD_DIR}/vorngl.exe)
 
 # The private prefix: made once with wineboot -i, reused by later runs of the suite.
+# Anything else that runs Windows programs here uses the same prefix, the same
+# marker and lock (tests/win32/make-wine-prefix) and the RESOURCE_LOCK wine-prefix.
 set(VORNGL_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 set(VORNGL_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/win32/wine-run ${VORNGL_WINE64} ${VORNGL_WINE_PREFIX})
 add_test(NAME wine_prefix
@@ -59,7 +62,7 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine LABELS wine TIME
 # name; vorngl_wine_discovered_tests(LIST LABEL...) for the tests that
 # gtest_discover_tests(... TEST_LIST LIST) finds, which also get these labels (its
 # own PROPERTIES cannot hold a list of labels).
-set(vorngl_wine_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine_prefix)
+set(vorngl_wine_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine-prefix)
 function(vorngl_wine_test_properties)
   set_tests_properties(${ARGN} PROPERTIES ${vorngl_wine_test_properties})
   set_property(TEST ${ARGN} APPEND PROPERTY LABELS wine)
