@@ -1,6 +1,7 @@
 #include "platform/x11/desktop_saver_bus.h"
 
 #include <dbus/dbus.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <poll.h>
 #include <pthread.h>
@@ -16,6 +17,59 @@
 
 namespace {
 
+// libdbus is loaded by the bus thread when a session bus exists, not linked: loading
+// it and what it depends on at start-up would cost every start, bus or not, more
+// than the rest of the layer's own start-up work. The declarations come from its
+// headers, so every call keeps its real signature.
+#define VORNGL_DBUS_CALLS(X) \
+    X(dbus_address_escape_value) \
+    X(dbus_bus_add_match) \
+    X(dbus_bus_name_has_owner) \
+    X(dbus_bus_register) \
+    X(dbus_connection_close) \
+    X(dbus_connection_flush) \
+    X(dbus_connection_get_dispatch_status) \
+    X(dbus_connection_get_is_connected) \
+    X(dbus_connection_get_unix_fd) \
+    X(dbus_connection_open_private) \
+    X(dbus_connection_pop_message) \
+    X(dbus_connection_read_write) \
+    X(dbus_connection_send) \
+    X(dbus_connection_send_with_reply_and_block) \
+    X(dbus_connection_set_exit_on_disconnect) \
+    X(dbus_connection_unref) \
+    X(dbus_error_free) \
+    X(dbus_error_init) \
+    X(dbus_free) \
+    X(dbus_message_append_args) \
+    X(dbus_message_get_args) \
+    X(dbus_message_is_signal) \
+    X(dbus_message_new_method_call) \
+    X(dbus_message_set_no_reply) \
+    X(dbus_message_unref)
+
+struct DbusCalls {
+#define VORNGL_DBUS_POINTER(name) decltype(&::name) name = nullptr;
+    VORNGL_DBUS_CALLS(VORNGL_DBUS_POINTER)
+#undef VORNGL_DBUS_POINTER
+};
+
+DbusCalls api;  // the bus thread's only
+
+bool LoadDbus() {
+    void* library = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return false;
+    }
+    bool complete = true;
+#define VORNGL_DBUS_LOOK_UP(name) \
+    api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    complete = complete && api.name != nullptr;
+    VORNGL_DBUS_CALLS(VORNGL_DBUS_LOOK_UP)
+#undef VORNGL_DBUS_LOOK_UP
+    return complete;  // the library stays loaded: the thread may run until the process ends
+}
+
 constexpr const char* serviceName = "org.freedesktop.ScreenSaver";
 constexpr const char* servicePath = "/org/freedesktop/ScreenSaver";
 constexpr const char* serviceInterface = "org.freedesktop.ScreenSaver";
@@ -28,7 +82,8 @@ struct SharedState {
     std::atomic<bool> offered{false};
     std::atomic<bool> keepAway{false};
     int wakeFd = -1;  // an eventfd the main thread writes when keepAway changes
-    std::string address;
+    std::string address;     // DBUS_SESSION_BUS_ADDRESS, or empty for
+    std::string socketPath;  // the socket in XDG_RUNTIME_DIR
 };
 
 // Main thread only.
@@ -36,27 +91,34 @@ SharedState* shared = nullptr;
 bool startTried = false;
 bool keepAwayAsked = false;
 
-// The session bus as the desktop announces it. Never libdbus's fall-back
-// "autolaunch:", which would start a bus daemon of its own through dbus-launch.
-std::string SessionBusAddress() {
+// Where the session bus is, as the desktop announces it: an address, or systemd's
+// per-user socket. Never libdbus's fall-back "autolaunch:", which would start a bus
+// daemon of its own through dbus-launch. False when the session has no bus.
+bool FindSessionBus(SharedState* state) {
     const char* announced = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (announced != nullptr && *announced != '\0') {
-        return announced;
+        state->address = announced;
+        return true;
     }
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");  // systemd's per-user bus
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     if (runtimeDir == nullptr || *runtimeDir == '\0') {
-        return {};
+        return false;
     }
-    const std::string socketPath = std::string(runtimeDir) + "/bus";
-    if (access(socketPath.c_str(), F_OK) != 0) {
-        return {};
+    state->socketPath = std::string(runtimeDir) + "/bus";
+    return access(state->socketPath.c_str(), F_OK) == 0;
+}
+
+// Bus thread: the address of the bus FindSessionBus found.
+std::string AddressOf(const SharedState& state) {
+    if (!state.address.empty()) {
+        return state.address;
     }
-    char* escaped = dbus_address_escape_value(socketPath.c_str());
+    char* escaped = api.dbus_address_escape_value(state.socketPath.c_str());
     if (escaped == nullptr) {
         return {};
     }
     std::string address = std::string("unix:path=") + escaped;
-    dbus_free(escaped);
+    api.dbus_free(escaped);
     return address;
 }
 
@@ -70,18 +132,18 @@ public:
         WatchServiceOwner();
         state_->offered.store(NameHasOwner(), std::memory_order_relaxed);
         int busFd = -1;
-        if (!dbus_connection_get_unix_fd(connection_, &busFd)) {
+        if (!api.dbus_connection_get_unix_fd(connection_, &busFd)) {
             return;
         }
-        while (dbus_connection_get_is_connected(connection_)) {
+        while (api.dbus_connection_get_is_connected(connection_)) {
             Settle();
-            dbus_connection_flush(connection_);
+            api.dbus_connection_flush(connection_);
             TakeIncoming();
-            if (dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
+            if (api.dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
                 continue;
             }
             WaitForBusOrWish(busFd);
-            dbus_connection_read_write(connection_, 0);
+            api.dbus_connection_read_write(connection_, 0);
         }
         state_->offered.store(false, std::memory_order_relaxed);
     }
@@ -91,14 +153,14 @@ private:
         const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',"
                                              "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
                                  serviceName + "'";
-        dbus_bus_add_match(connection_, rule.c_str(), nullptr);  // without the reply: the bus answers in order
+        api.dbus_bus_add_match(connection_, rule.c_str(), nullptr);  // without the reply: the bus answers in order
     }
 
     bool NameHasOwner() {
         DBusError error;
-        dbus_error_init(&error);
-        const bool owned = dbus_bus_name_has_owner(connection_, serviceName, &error);
-        dbus_error_free(&error);
+        api.dbus_error_init(&error);
+        const bool owned = api.dbus_bus_name_has_owner(connection_, serviceName, &error);
+        api.dbus_error_free(&error);
         return owned;
     }
 
@@ -114,50 +176,50 @@ private:
     }
 
     void Inhibit() {
-        DBusMessage* call = dbus_message_new_method_call(serviceName, servicePath, serviceInterface, "Inhibit");
+        DBusMessage* call = api.dbus_message_new_method_call(serviceName, servicePath, serviceInterface, "Inhibit");
         if (call == nullptr) {
             return;
         }
         const char* application = program_invocation_short_name;
         const char* reason = inhibitReason;
-        dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason,
+        api.dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason,
                                  DBUS_TYPE_INVALID);
         DBusError error;
-        dbus_error_init(&error);
-        DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_, call, callTimeoutMs, &error);
-        dbus_message_unref(call);
+        api.dbus_error_init(&error);
+        DBusMessage* reply = api.dbus_connection_send_with_reply_and_block(connection_, call, callTimeoutMs, &error);
+        api.dbus_message_unref(call);
         if (reply == nullptr) {
-            dbus_error_free(&error);
+            api.dbus_error_free(&error);
             state_->offered.store(false, std::memory_order_relaxed);  // asked again when the owner changes
             return;
         }
         dbus_uint32_t cookie = 0;
-        if (dbus_message_get_args(reply, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID)) {
+        if (api.dbus_message_get_args(reply, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID)) {
             cookie_ = cookie;
             held_ = true;
         }
-        dbus_error_free(&error);
-        dbus_message_unref(reply);
+        api.dbus_error_free(&error);
+        api.dbus_message_unref(reply);
     }
 
     void UnInhibit() {
         held_ = false;
-        DBusMessage* call = dbus_message_new_method_call(serviceName, servicePath, serviceInterface, "UnInhibit");
+        DBusMessage* call = api.dbus_message_new_method_call(serviceName, servicePath, serviceInterface, "UnInhibit");
         if (call == nullptr) {
             return;
         }
-        dbus_message_append_args(call, DBUS_TYPE_UINT32, &cookie_, DBUS_TYPE_INVALID);
-        dbus_message_set_no_reply(call, TRUE);
-        dbus_connection_send(connection_, call, nullptr);
-        dbus_message_unref(call);
+        api.dbus_message_append_args(call, DBUS_TYPE_UINT32, &cookie_, DBUS_TYPE_INVALID);
+        api.dbus_message_set_no_reply(call, TRUE);
+        api.dbus_connection_send(connection_, call, nullptr);
+        api.dbus_message_unref(call);
     }
 
     void TakeIncoming() {
-        while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
-            if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+        while (DBusMessage* message = api.dbus_connection_pop_message(connection_)) {
+            if (api.dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
                 OwnerChanged(message);
             }
-            dbus_message_unref(message);
+            api.dbus_message_unref(message);
         }
     }
 
@@ -166,7 +228,7 @@ private:
         const char* name = nullptr;
         const char* oldOwner = nullptr;
         const char* newOwner = nullptr;
-        if (!dbus_message_get_args(signal, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+        if (!api.dbus_message_get_args(signal, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
                                    DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID) ||
             std::strcmp(name, serviceName) != 0) {
             return;
@@ -195,20 +257,24 @@ private:
 
 void* RunBusThread(void* argument) {
     auto* state = static_cast<SharedState*>(argument);
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* connection = dbus_connection_open_private(state->address.c_str(), &error);
-    if (connection == nullptr) {
-        dbus_error_free(&error);
+    if (!LoadDbus()) {
         return nullptr;
     }
-    dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    if (dbus_bus_register(connection, &error)) {
+    const std::string address = AddressOf(*state);
+    DBusError error;
+    api.dbus_error_init(&error);
+    DBusConnection* connection = api.dbus_connection_open_private(address.c_str(), &error);
+    if (connection == nullptr) {
+        api.dbus_error_free(&error);
+        return nullptr;
+    }
+    api.dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    if (api.dbus_bus_register(connection, &error)) {
         InhibitionKeeper(connection, state).Run();
     }
-    dbus_error_free(&error);
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
+    api.dbus_error_free(&error);
+    api.dbus_connection_close(connection);
+    api.dbus_connection_unref(connection);
     return nullptr;
 }
 
@@ -233,20 +299,15 @@ void StartOnce() {
         return;
     }
     startTried = true;
-    std::string address = SessionBusAddress();
-    if (address.empty()) {
-        return;
-    }
-    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0) {
-        return;
-    }
     auto* state = new SharedState;
-    state->wakeFd = wakeFd;
-    state->address = std::move(address);
+    state->wakeFd = FindSessionBus(state) ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (state->wakeFd < 0) {
+        delete state;
+        return;
+    }
     state->keepAway.store(keepAwayAsked, std::memory_order_relaxed);
     if (!StartBusThread(state)) {
-        close(wakeFd);
+        close(state->wakeFd);
         delete state;
         return;
     }
