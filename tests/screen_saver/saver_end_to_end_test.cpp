@@ -297,7 +297,10 @@ TEST_P(DesktopSaverAfterASignal, NothingIsLeftInhibited) {
     ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(probe->Pid()); }, milliseconds(5000)))
         << service_->Log();
     probe->Signal(GetParam());
-    ASSERT_EQ(probe->WaitForExit(milliseconds(5000)), std::optional<int>(128 + GetParam()));
+    const std::optional<int> status = probe->WaitForExit(milliseconds(5000));
+    ASSERT_TRUE(status.has_value());
+    // AddressSanitizer reports a crash itself and exits with 1
+    EXPECT_TRUE(*status == 128 + GetParam() || (GetParam() == SIGSEGV && *status == 1)) << *status;
     EXPECT_TRUE(NothingHeld()) << service_->Log();
     EXPECT_NE(service_->Log().find("has died: uninhibiting"), std::string::npos)
         << "the service dropped the inhibition of a connection that closed";
