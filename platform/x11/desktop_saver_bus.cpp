@@ -136,9 +136,9 @@ public:
             return;
         }
         while (api.dbus_connection_get_is_connected(connection_)) {
+            TakeIncoming();  // an owner change read with the last wait is acted on before the next
             Settle();
             api.dbus_connection_flush(connection_);
-            TakeIncoming();
             if (api.dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
                 continue;
             }
@@ -183,7 +183,7 @@ private:
         const char* application = program_invocation_short_name;
         const char* reason = inhibitReason;
         api.dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason,
-                                 DBUS_TYPE_INVALID);
+                                     DBUS_TYPE_INVALID);
         DBusError error;
         api.dbus_error_init(&error);
         DBusMessage* reply = api.dbus_connection_send_with_reply_and_block(connection_, call, callTimeoutMs, &error);
@@ -229,7 +229,7 @@ private:
         const char* oldOwner = nullptr;
         const char* newOwner = nullptr;
         if (!api.dbus_message_get_args(signal, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
-                                   DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID) ||
+                                       DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID) ||
             std::strcmp(name, serviceName) != 0) {
             return;
         }

@@ -15,8 +15,8 @@
 //
 // No server setting is changed, so nothing needs undoing however the program ends,
 // and the bus drops the inhibition with the program's connection. The idle time comes
-// from MIT-SCREEN-SAVER, or from SYNC's IDLETIME where the server has no saver of its
-// own (XWayland); a server with neither is left alone.
+// from MIT-SCREEN-SAVER, or, for the desktop's saver alone, from SYNC's IDLETIME where
+// the server has no saver of its own (XWayland); a server with neither is left alone.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -108,7 +108,7 @@ IdleTimersReading ReadIdleTimers(Display* display) {
     } else {
         reading.idleKnown = X11ReadIdleCounter(display, serverTimers.idleCounter, &reading.idleMs);
     }
-    if (serverTimers.power && reading.idleKnown) {
+    if (serverTimers.power && serverTimers.saver && reading.idleKnown) {
         ReadPowerTimers(display, &reading);
     }
     reading.desktopSaver = X11DesktopSaverOffered();

@@ -194,4 +194,20 @@ TEST_F(DesktopSaverCheck, WithTheServersSaverOffTheWindowIsAskedForTheDesktopAft
     EXPECT_TRUE(PollUntil(milliseconds(2000), [&] { return HeldByThisProcess(); })) << service_->Log();
 }
 
+// The service's owner is watched: one that comes after the window's answer, or comes
+// back after a restart, is given the inhibition without a new question.
+TEST_F(DesktopSaverCheck, ServiceThatComesLaterOrComesBackGetsTheInhibition) {
+    UseBus(Bus::WithService);
+    service_->StopService();
+    RestartIdleTime();
+    ASSERT_TRUE(PollUntil(milliseconds(5000), [&] { return !stubwindow::Received().empty(); }));
+    std::string why;
+    ASSERT_TRUE(service_->StartService(&why)) << why;
+    EXPECT_TRUE(PollUntil(milliseconds(1500), [&] { return HeldByThisProcess(); })) << service_->Log();
+
+    service_->StopService();
+    ASSERT_TRUE(service_->StartService(&why)) << why;
+    EXPECT_TRUE(PollUntil(milliseconds(1500), [&] { return HeldByThisProcess(); })) << service_->Log();
+}
+
 }  // namespace

@@ -113,16 +113,29 @@ std::unique_ptr<DesktopSaverService> DesktopSaverService::Start(const XServer& s
         *why = "the login1 stand-in did not start";
         return nullptr;
     }
-    service->service_ = ChildProcess::Start({XSCREENSAVER_SYSTEMD, "-verbose"},
-                                            {server.DisplayEnv(), service->SessionBusEnv(), systemBus}, true);
-    if (!service->service_ ||
-        !WaitUntil([&] { return service->Log().find("registered as \"org.freedesktop.ScreenSaver\"") != std::string::npos; },
+    service->displayEnv_ = server.DisplayEnv();
+    if (!service->StartService(why)) return nullptr;
+    return service;
+}
+
+bool DesktopSaverService::StartService(std::string* why) {
+    service_ = ChildProcess::Start({XSCREENSAVER_SYSTEMD, "-verbose"},
+                                   {displayEnv_, SessionBusEnv(), "DBUS_SYSTEM_BUS_ADDRESS=" + system_->Address()},
+                                   true);
+    if (!service_ ||
+        !WaitUntil([&] { return Log().find("registered as \"org.freedesktop.ScreenSaver\"") != std::string::npos; },
                    Milliseconds(10000))) {
         *why = "xscreensaver-systemd did not offer org.freedesktop.ScreenSaver: " +
-               (service->service_ ? service->Log() : std::string("not started"));
-        return nullptr;
+               (service_ ? Log() : std::string("not started"));
+        return false;
     }
-    return service;
+    return true;
+}
+
+void DesktopSaverService::StopService() {
+    if (!service_) return;
+    service_->Signal(15);
+    service_->WaitForExit(Milliseconds(5000));
 }
 
 DesktopSaverService::~DesktopSaverService() {

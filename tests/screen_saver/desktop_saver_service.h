@@ -49,9 +49,14 @@ public:
     // The process ids behind the inhibitions in force (-1 for a connection gone from the bus).
     std::vector<int> InhibitorProcesses();
     std::string Log();
+    // Ends xscreensaver-systemd alone, the buses staying up; and starts it again,
+    // with a log of its own, as a desktop's service that comes late or comes back.
+    void StopService();
+    bool StartService(std::string* why);
 
 private:
     std::string dir_;
+    std::string displayEnv_;
     std::unique_ptr<PrivateBus> session_;
     std::unique_ptr<PrivateBus> system_;
     std::unique_ptr<ChildProcess> login1_;
