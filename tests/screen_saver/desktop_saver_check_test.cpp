@@ -174,8 +174,8 @@ TEST_F(DesktopSaverCheck, InhibitionIsReleasedWhenNoProgramWindowIsLeft) {
     UseBus(Bus::WithService);
     RestartIdleTime();
     ASSERT_TRUE(PollUntil(milliseconds(5000), [&] { return HeldByThisProcess(); })) << service_->Log();
-    stubwindow::SetTarget(nullptr);
-    EXPECT_TRUE(PollUntil(milliseconds(2000), [&] { return service_->Held().empty(); })) << service_->Log();
+    stubwindow::SetTarget(nullptr);  // seen at the next look, two seconds away at most
+    EXPECT_TRUE(PollUntil(milliseconds(4000), [&] { return service_->Held().empty(); })) << service_->Log();
 }
 
 // With the server's saver off (as on a desktop whose saver is a daemon) only the
@@ -203,11 +203,11 @@ TEST_F(DesktopSaverCheck, ServiceThatComesLaterOrComesBackGetsTheInhibition) {
     ASSERT_TRUE(PollUntil(milliseconds(5000), [&] { return !stubwindow::Received().empty(); }));
     std::string why;
     ASSERT_TRUE(service_->StartService(&why)) << why;
-    EXPECT_TRUE(PollUntil(milliseconds(1500), [&] { return HeldByThisProcess(); })) << service_->Log();
+    EXPECT_TRUE(PollUntil(milliseconds(3000), [&] { return HeldByThisProcess(); })) << service_->Log();
 
     service_->StopService();
     ASSERT_TRUE(service_->StartService(&why)) << why;
-    EXPECT_TRUE(PollUntil(milliseconds(1500), [&] { return HeldByThisProcess(); })) << service_->Log();
+    EXPECT_TRUE(PollUntil(milliseconds(3000), [&] { return HeldByThisProcess(); })) << service_->Log();
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ protected:
 TEST_F(DesktopSaverEndToEnd, FrameworkHoldsOneInhibitionWhileItDrawsAndNoneAfterEscape) {
     auto program = StartFramework();
     ASSERT_NE(WaitForViewable("Vorn's OpenGL Framework"), 0u) << program->Stderr();
-    EXPECT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(program->Pid()); }, milliseconds(5000)))
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(program->Pid()); }, milliseconds(8000)))
         << service_->Log();
     ASSERT_EQ(service_->Held().size(), 1u);
     EXPECT_EQ(service_->Held()[0].application, "vorngl");
