@@ -6,12 +6,14 @@ build_packages=(
   libgtest-dev
   libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev libxss-dev
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  libdbus-1-dev
   fonts-dejavu-core
 )
 test_packages=(
   libxtst-dev libxres-dev libxdamage-dev libxrender-dev zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
   openbox xdotool wmctrl x11-utils x11-xserver-utils
+  dbus-daemon xscreensaver
   valgrind
 )
 
