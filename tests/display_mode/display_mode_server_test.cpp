@@ -356,8 +356,7 @@ TEST_P(SharedDesktopTest, TheDesktopComesBackAfterEveryEndingAndNoRecordStays) {
         }
     }
     EXPECT_EQ(screen_reading::Read(Test()).Size(), "1920x1080");
-    const std::string record = server->Output("xprop -root _VORNGL_DESKTOP_CONFIGURATION");
-    EXPECT_NE(record.find("not found"), std::string::npos) << "a desktop record is left: " << record;
+    EXPECT_EQ(screen_reading::DesktopRecord(Test()), "") << "a desktop record is left";
     EXPECT_TRUE(SwitcherGuardians().empty()) << "a guardian is left";
 }
 
