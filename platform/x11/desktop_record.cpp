@@ -43,12 +43,10 @@ std::optional<Configuration> ReadDesktopRecord(Display* display) {
     return desktop;
 }
 
-Configuration TakeOverDesktopRecord(Display* display, const Configuration& inForce) {
-    if (std::optional<Configuration> recorded = ReadDesktopRecord(display)) {
-        return *recorded;
+void KeepDesktopRecorded(Display* display, const Configuration& inForce) {
+    if (!ReadDesktopRecord(display)) {
+        WriteDesktopRecord(display, inForce);
     }
-    WriteDesktopRecord(display, inForce);
-    return inForce;
 }
 
 bool PutBackRecordedDesktop(Display* display) {

@@ -21,9 +21,9 @@ namespace display_mode {
 // The recorded desktop, if a temporary mode may be in force.
 std::optional<Configuration> ReadDesktopRecord(Display* display);
 
-// The desktop's configuration before a switch: the record, or (no program having
-// switched) the configuration in force now, which then becomes the record.
-Configuration TakeOverDesktopRecord(Display* display, const Configuration& inForce);
+// Before a switch: records the configuration in force as the desktop's, unless a
+// desktop is recorded already (the screen may then show another program's mode).
+void KeepDesktopRecorded(Display* display, const Configuration& inForce);
 
 // Puts the recorded desktop back and removes the record; true when nothing is
 // recorded (the desktop is in force already). False when the server refused, and

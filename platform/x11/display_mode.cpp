@@ -31,21 +31,28 @@ bool Fits(const ScreenSize& size, const ScreenSize& largest) {
     return size.width <= largest.width && size.height <= largest.height;
 }
 
+// The mode's size: a size the request does not name stays as it is.
+ScreenSize AskedSize(const ModeRequest& request, const OutputSituation& output) {
+    ScreenSize size;
+    size.width = (request.fields & DM_PELSWIDTH) ? request.width : output.currentWidth;
+    size.height = (request.fields & DM_PELSHEIGHT) ? request.height : output.currentHeight;
+    return size;
+}
+
 Configuration TargetOf(const ScreenReading& reading, ModeId mode, const ModeRequest& request) {
     Configuration target = reading.configuration;
     target.crtc.mode = mode;
     if (reading.emulated) {
         return target;  // XWayland's screen keeps its size: only the CRTC's mode changes
     }
-    const int width = (request.fields & DM_PELSWIDTH) ? request.width : reading.output.currentWidth;
-    const int height = (request.fields & DM_PELSHEIGHT) ? request.height : reading.output.currentHeight;
-    const Rectangle switched{target.crtc.x, target.crtc.y, width, height};
+    const ScreenSize asked = AskedSize(request, reading.output);
+    const Rectangle switched{target.crtc.x, target.crtc.y, asked.width, asked.height};
     target.screen = ScreenSizeHolding(switched, reading.otherCrtcs, reading.configuration.screen);
     return target;
 }
 
 LONG SwitchShared(Display* display, const ScreenReading& reading, const Configuration& target) {
-    TakeOverDesktopRecord(display, reading.configuration);
+    KeepDesktopRecorded(display, reading.configuration);
     if (!switchInForce) {
         // The guardian learns that there is something to put back before anything
         // changes, so that no moment exists in which the program could die with the
@@ -63,10 +70,7 @@ LONG SwitchEmulated(Display* display, const ScreenReading& reading, const Config
     }
     const LONG result = ApplyConfiguration(display, reading.configuration, target);
     if (result == DISP_CHANGE_SUCCESSFUL) {
-        ScreenSize seen = reading.configuration.screen;
-        seen.width = (request.fields & DM_PELSWIDTH) ? request.width : reading.output.currentWidth;
-        seen.height = (request.fields & DM_PELSHEIGHT) ? request.height : reading.output.currentHeight;
-        emulatedSize = seen;
+        emulatedSize = AskedSize(request, reading.output);
     }
     return result;
 }
