@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,7 @@ TEST_P(SharedDesktopTest, EveryCopyEndsWithTheDesktopsOwnMode) {
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(ScreenSize(), "1920x1080");
+    EXPECT_EQ(screen_reading::DesktopRecord(display_), "") << "a desktop record is left";
     EXPECT_TRUE(Guardians().empty()) << "a guardian is left";
 }
 
