@@ -58,19 +58,9 @@ protected:
         return HoldUntil(box, key, [&] { return !vorntest::IsWindowViewable(display_, box); });
     }
 
-    // weston activates every new window: its keyboard focus goes there, and its
-    // window manager says so on the root. A key typed before then is lost (the box
-    // takes the X focus itself at once, so the X focus tells nothing).
-    bool WaitForActivation(Window window) {
-        const std::string id = std::to_string(window);
-        return vorntest::WaitUntil(
-            [&] { return vorntest::WindowProperty(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW") == id; },
-            Milliseconds(5000));
-    }
-
     // The program looks at its key table between frames: the key stays down until it acted.
     bool HoldUntil(Window window, const std::string& key, const std::function<bool()>& done) {
-        EXPECT_TRUE(WaitForActivation(window)) << "weston never activated the window";
+        EXPECT_TRUE(weston_->WaitUntilActive(window)) << "weston never activated the window";
         vorntest::KeyDown(weston_->OutputConnection(), key);
         const bool happened = vorntest::WaitUntil(done, Milliseconds(10000), Milliseconds(2));
         vorntest::KeyUp(weston_->OutputConnection(), key);

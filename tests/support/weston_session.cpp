@@ -166,6 +166,12 @@ std::string WestonSession::Output(const std::string& command) const {
     return text;
 }
 
+bool WestonSession::WaitUntilActive(Window window, Milliseconds timeout) const {
+    const std::string id = std::to_string(window);
+    return WaitUntil([&] { return WindowProperty(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW") == id; },
+                     timeout);
+}
+
 std::vector<Pixel> WestonSession::OutputPixels(const std::vector<std::pair<int, int>>& points) const {
     return ReadPixels(OutputConnection(), DefaultRootWindow(OutputConnection()), points);
 }

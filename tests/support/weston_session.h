@@ -39,6 +39,12 @@ public:
     int Run(const std::string& command) const;
     std::string Output(const std::string& command) const;
 
+    // weston activates every new window and its window manager then names it on
+    // the root (_NET_ACTIVE_WINDOW): from then on, keys typed on the seat reach it.
+    // A window's own XSetInputFocus tells nothing: keys typed before weston gave its
+    // surface the keyboard are lost.
+    bool WaitUntilActive(Window window, Milliseconds timeout = Milliseconds(5000)) const;
+
     // What the compositor shows now: pixels at output coordinates, or a PNG of it all.
     std::vector<Pixel> OutputPixels(const std::vector<std::pair<int, int>>& points) const;
     bool SaveOutputScreenshot(const std::string& path) const;
