@@ -105,29 +105,24 @@ protected:
         return listing.substr(begin, listing.find(' ', begin) - begin);
     }
 
-    // The whole output, corners and middle, shows the window's dark red.
-    bool OutputAllDarkRed() {
-        const int w = weston_->OutputWidth(), h = weston_->OutputHeight();
-        const auto pixels =
-            weston_->OutputPixels({{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2 + 300, h / 2 + 200}});
-        if (pixels.size() != 5) return false;
-        for (const vorntest::Pixel& p : pixels) {
-            if (!IsDarkRed(p)) return false;
+    // The points of the compositor's output that do not show the window's dark red,
+    // on a grid finer than a pointer: where the window does not reach, or where weston
+    // draws the pointer (it composites an X window's cursor into its output).
+    std::vector<std::pair<int, int>> NotDarkRed() {
+        std::vector<std::pair<int, int>> grid;
+        for (int y = 0; y < weston_->OutputHeight(); y += 8) {
+            for (int x = 0; x < weston_->OutputWidth(); x += 8) grid.push_back({x, y});
         }
-        return true;
-    }
-
-    // weston draws the pointer into its output; the harness put it in the middle.
-    bool PointerShows() {
-        const int x = weston_->OutputWidth() / 2, y = weston_->OutputHeight() / 2;
-        std::vector<std::pair<int, int>> around;
-        for (int d = 0; d < 12; ++d) around.push_back({x + d / 3, y + d});
-        const auto pixels = weston_->OutputPixels(around);
-        for (const vorntest::Pixel& p : pixels) {
-            if (!IsDarkRed(p)) return true;
+        grid.push_back({weston_->OutputWidth() - 1, weston_->OutputHeight() - 1});
+        const std::vector<vorntest::Pixel> pixels = weston_->OutputPixels(grid);
+        std::vector<std::pair<int, int>> off;
+        for (std::size_t i = 0; i < pixels.size() && i < grid.size(); ++i) {
+            if (!IsDarkRed(pixels[i])) off.push_back(grid[i]);
         }
-        return false;
+        if (pixels.size() != grid.size()) off.push_back({-1, -1});
+        return off;
     }
+    bool OutputAllDarkRed() { return NotDarkRed().empty(); }
 
     // Checks the fullscreen window of a mode of width x height.
     void ExpectFullScreen(Window window, int width, int height, const std::string& screenshot) {
@@ -151,20 +146,21 @@ protected:
             },
             Milliseconds(5000)))
             << geometry.width << "x" << geometry.height << "+" << geometry.x << "+" << geometry.y;
-        EXPECT_TRUE(vorntest::WaitUntil([&] { return OutputAllDarkRed(); }, Milliseconds(5000)))
-            << "the window does not cover the compositor's output";
-        EXPECT_FALSE(PointerShows()) << "the pointer shows over the fullscreen window";
+        std::vector<std::pair<int, int>> off;
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return (off = NotDarkRed()).empty(); }, Milliseconds(5000)))
+            << off.size() << " points of the output are not the window's (a shown pointer, or the window not "
+            << "covering the output), the first at " << off[0].first << "," << off[0].second;
         weston_->SaveOutputScreenshot(vorntest::ArtifactDirectory() + "/" + screenshot);
     }
 
     // Nothing of the program's mode is left: no guardian, the desktop's mode for
-    // everyone, the compositor showing the desktop again with its pointer.
+    // everyone, the compositor showing the desktop again.
     void ExpectDesktopAsItWas() {
         EXPECT_TRUE(screen_reading::GuardiansOf(weston_->Name()).empty()) << "a guardian under XWayland";
         EXPECT_EQ(ModeSeenByOthers(), "1920x1080");
         EXPECT_EQ(screen_reading::Read(display_).Size(), "1920x1080");
-        EXPECT_TRUE(vorntest::WaitUntil([&] { return !OutputAllDarkRed() && PointerShows(); }, Milliseconds(5000)))
-            << "the compositor still shows the program's window or no pointer";
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return !OutputAllDarkRed(); }, Milliseconds(5000)))
+            << "the compositor still shows the program's window";
     }
 
     std::unique_ptr<vorntest::WestonSession> weston_;

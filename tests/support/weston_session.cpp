@@ -1,6 +1,7 @@
 #include "tests/support/weston_session.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -76,8 +77,9 @@ std::unique_ptr<WestonSession> WestonSession::Start(std::string* why) {
     std::string xwaylandWhy;
     if (!session->WaitForXwayland(&xwaylandWhy)) return fail(xwaylandWhy + "; weston's log:\n" + session->Log());
     // Keys typed on the Xvfb go to the window under the pointer there: weston's.
-    XWarpPointer(session->OutputConnection(), 0, DefaultRootWindow(session->OutputConnection()), 0, 0, 0, 0,
-                 session->outputWidth_ / 2, session->outputHeight_ / 2);
+    // The pointer is moved as a user would move it, so that weston's follows.
+    XTestFakeMotionEvent(session->OutputConnection(), 0, session->outputWidth_ / 2, session->outputHeight_ / 2,
+                         CurrentTime);
     XSync(session->OutputConnection(), False);
     return session;
 }
