@@ -212,7 +212,7 @@ TEST_F(TeardownTest, BoxesShownWhileTheWindowExistsReenterTheWindowProcedure) {
             duringBox.push_back(delivered.message);
         }
     }
-    EXPECT_EQ(duringBox, (std::vector<UINT>{WM_ACTIVATE, WM_KEYDOWN, WM_ACTIVATE}));
+    EXPECT_EQ(duringBox, (std::vector<UINT>{WM_ACTIVATE, WM_KILLFOCUS, WM_KEYDOWN, WM_ACTIVATE, WM_SETFOCUS}));
     EXPECT_TRUE(AppState.keys['Q']);
     EXPECT_TRUE(AppState.active) << "losing the activation to a box is not being minimised";
 }
