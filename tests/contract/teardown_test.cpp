@@ -33,6 +33,8 @@ const TeardownFailure teardownFailures[] = {
     {"DeleteContext", "wglDeleteContext", FALSE,
      {"wglMakeCurrent", "wglDeleteContext", "MessageBoxW", "ReleaseDC", "DestroyWindow", "UnregisterClassW"},
      {{u"Release of Rendering Context failed.", u" Shutdown Error", 0x10}}},
+    // On Win32 a CS_OWNDC window's ReleaseDC always succeeds; the row is reached by
+    // forcing the result, as some other failure of the call would.
     {"ReleaseDC", "ReleaseDC", 0,
      {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC", "MessageBoxW", "DestroyWindow", "UnregisterClassW"},
      {{u"Release of Device Context failed.", u" Shutdown Error", 0x10}}},
