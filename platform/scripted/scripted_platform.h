@@ -166,11 +166,12 @@ void PostKeyUp(WPARAM virtualKey);
 // Sent straight to the window procedure by the next PeekMessageW, before it looks at
 // the posted queue, as Win32 delivers sent messages.
 void SendDuringNextPeek(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-// Sent to the window being created inside CreateWindowExW, after WM_CREATE and
-// before its first WM_SIZE.
+// Sent to the window being created inside CreateWindowExW, after WM_CREATE (and
+// before a popup's first WM_SIZE, which Win32 sends there).
 void SendDuringCreate(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-// The client size the first WM_SIZE of ShowWindow reports, as a window manager that
-// resizes a new window would; by default the size the window was created with.
+// The client size the first WM_SIZE of a framed window reports, which Win32 sends
+// from its first ShowWindow, as if something had resized the new window; by
+// default the size it was created with. A popup's comes inside CreateWindowExW.
 void SetShownClientSize(int width, int height);
 // What the window system sends when the user minimises or restores the newest window.
 void SendMinimiseDuringNextPeek();

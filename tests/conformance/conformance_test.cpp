@@ -424,7 +424,8 @@ TEST_P(WindowMessageTest, TheProcedureGetsTheseMessagesInOrder) {
     if (c.measured == Step::Create) {
         ASSERT_NE(window_, nullptr);
     }
-    if (c.measured == Step::Show && (c.style & WS_POPUP) == 0 && OnX11()) {
+    const bool sized = std::find(c.expected.begin(), c.expected.end(), "WM_SIZE client") != c.expected.end();
+    if (sized && (c.style & WS_POPUP) == 0 && OnX11()) {
         PlatformDifference("X11: the client size and origin are the X window's own, as the window manager's frame "
                            "lies outside it");
     }

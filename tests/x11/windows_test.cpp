@@ -70,6 +70,26 @@ TEST(WindowTest, ClientAreaIsExactlyTheSizeAskedForWherePlaced) {
     EXPECT_EQ(geometry.height, 480);
 }
 
+// A window made with a parent is owned: the window manager keeps it with its owner.
+TEST(WindowTest, OwnedWindowIsTransientForItsOwner) {
+    TestWindow owner(u"owner probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100);
+    HWND owned = CreateWindowExW(0, u"OwnedProbeClass", u"owned probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50,
+                                 owner.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    EXPECT_EQ(owned, nullptr) << "no such class yet";
+    const WNDCLASSW windowClass = ClassNamed(u"OwnedProbeClass");
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    owned = CreateWindowExW(0, u"OwnedProbeClass", u"owned probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50, owner.Handle(),
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owned, nullptr);
+    Display* display = SharedServer().Connection();
+    const Window ownedXid = FindWindowByTitle(display, "owned probe");
+    Window transientFor = 0;
+    ASSERT_TRUE(XGetTransientForHint(display, ownedXid, &transientFor));
+    EXPECT_EQ(transientFor, owner.Xid());
+    EXPECT_TRUE(DestroyWindow(owned));
+    EXPECT_TRUE(UnregisterClassW(u"OwnedProbeClass", nullptr));
+}
+
 TEST(WindowTest, ScreenSizedPopupIsUndecoratedAndAskedFullscreen) {
     Display* display = SharedServer().Connection();
     const int width = DisplayWidth(display, DefaultScreen(display));
