@@ -16,9 +16,10 @@ elseif(MSVC)
   target_link_options(vorngl PRIVATE /ENTRY:mainCRTStartup)
 endif()
 
-# Windows programs the tests run under Wine: each folder listed here (relative to
-# the source tree) holds a CMakeLists.txt that adds them, against vorngl_core and
-# vorngl_platform_api. The Linux build registers their tests (tests/win32).
+# Windows programs that tests run under Wine. Each folder named in this list
+# (relative to the source tree; -DVORNGL_WINDOWS_TEST_FOLDERS=a;b) holds a
+# CMakeLists.txt that adds them, linking vorngl_core or vorngl_platform_api; the
+# Linux build runs them (cmake/wine-tests.cmake says how).
 set(VORNGL_WINDOWS_TEST_FOLDERS "" CACHE STRING
     "Folders of the source tree whose CMakeLists.txt adds Windows test programs")
 foreach(folder IN LISTS VORNGL_WINDOWS_TEST_FOLDERS)
