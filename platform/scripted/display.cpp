@@ -28,11 +28,22 @@ DisplayMode RequestedMode(const DEVMODEW& mode) {
     return requested;
 }
 
-bool Supported(const DisplayMode& mode) {
-    const bool knownDepth = mode.bits == 16 || mode.bits == 24 || mode.bits == 32;
-    return knownDepth && mode.width > 0 && mode.height > 0 && mode.width <= State().desktopMode.width &&
-           mode.height <= State().desktopMode.height;
+// Win32 switches only to a mode the display lists; 24 bits is not among them.
+bool Listed(const DisplayMode& mode) {
+    if (mode.bits != 16 && mode.bits != 32) {
+        return false;
+    }
+    for (const DisplayMode& listed : listedModes) {
+        if (listed.width == mode.width && listed.height == mode.height) {
+            return true;
+        }
+    }
+    return false;
 }
+
+// The size of the record before its ICM fields came: Win32 reads a record from
+// there on and refuses a shorter one as a bad mode.
+constexpr WORD smallestDisplayModeRecord = 188;
 
 LONG ChangeMode(const DEVMODEW* mode) {
     PlatformState& state = State();
@@ -40,14 +51,14 @@ LONG ChangeMode(const DEVMODEW* mode) {
         state.currentMode = state.desktopMode;
         return DISP_CHANGE_SUCCESSFUL;
     }
-    if (mode->dmSize != sizeof(DEVMODEW)) {
-        return DISP_CHANGE_FAILED;
+    if (mode->dmSize < smallestDisplayModeRecord) {
+        return DISP_CHANGE_BADMODE;
     }
     if (state.displayRefusal) {
         return *state.displayRefusal;
     }
     const DisplayMode requested = RequestedMode(*mode);
-    if (!Supported(requested)) {
+    if (!Listed(requested)) {
         return DISP_CHANGE_BADMODE;
     }
     state.currentMode = requested;

@@ -66,17 +66,29 @@ RenderContext* FindRenderContext(HGLRC renderContext) {
 
 using namespace scripted;
 
+// A CS_OWNDC window has one device context for its life: every GetDC gives it, and
+// releasing it is no release at all, so ReleaseDC succeeds every time, whatever
+// window it names. Any other window gets a common device context per GetDC, to be
+// released once by that window.
 HDC GetDC(HWND window) {
     CallScope call("GetDC", Describe(window));
     if (call.Forced()) {
         return call.ForcedHandle<HDC>();
     }
-    if (FindWindow(window) == nullptr) {
+    Window* found = FindWindow(window);
+    if (found == nullptr) {
         return call.Return(static_cast<HDC>(nullptr));
     }
+    if (found->ownDeviceContext != nullptr) {
+        return call.Return(found->ownDeviceContext);
+    }
     const std::uintptr_t id = State().nextDeviceContext++;
-    State().deviceContexts[id] = DeviceContext{window, true};
-    return call.Return(MakeHandle<HDC>(deviceContextBase + id));
+    State().deviceContexts[id] = DeviceContext{window, true, found->ownsDeviceContext};
+    const HDC handle = MakeHandle<HDC>(deviceContextBase + id);
+    if (found->ownsDeviceContext) {
+        found->ownDeviceContext = handle;
+    }
+    return call.Return(handle);
 }
 
 int ReleaseDC(HWND window, HDC deviceContext) {
@@ -85,7 +97,13 @@ int ReleaseDC(HWND window, HDC deviceContext) {
         return static_cast<int>(*call.Forced());
     }
     DeviceContext* context = FindDeviceContext(deviceContext);
-    if (context == nullptr || context->window != window) {
+    if (context == nullptr) {
+        return call.Return(0);
+    }
+    if (context->ownedByWindow) {
+        return call.Return(1);
+    }
+    if (context->window != window) {
         return call.Return(0);
     }
     context->alive = false;
@@ -98,9 +116,8 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
     int format = 0;
     if (call.Forced()) {
         format = static_cast<int>(*call.Forced());
-    } else if (WindowOf(deviceContext) != nullptr && request != nullptr &&
-               request->nSize == sizeof(PIXELFORMATDESCRIPTOR) && request->nVersion == 1) {
-        format = chosenPixelFormat;
+    } else if (WindowOf(deviceContext) != nullptr && request != nullptr) {
+        format = chosenPixelFormat;  // nSize and nVersion are not looked at, as on Win32
     }
     record.format = format;
     record.result = format;
@@ -166,7 +183,12 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         return static_cast<BOOL>(*call.Forced());
     }
     if (renderContext == nullptr) {
-        ReleaseCurrentContext();  // the device context is not looked at
+        // Win32 looks at the device context only when no context is current: with
+        // neither, there is nothing to release and the call fails.
+        if (State().currentContext == nullptr && deviceContext == nullptr) {
+            return call.Return(FALSE);
+        }
+        ReleaseCurrentContext();
         return call.Return(TRUE);
     }
     RenderContext* context = FindRenderContext(renderContext);

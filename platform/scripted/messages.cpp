@@ -88,8 +88,26 @@ int ScriptedAnswer(UINT type) {
     return answer;
 }
 
-// A box with no owner takes the activation from the program's window for as long
-// as it is up, and its modal loop delivers what is sent to the window meanwhile.
+// The posted messages a box's modal loop takes and dispatches, as Win32's does:
+// each one, translated, up to a quit message, which ends the loop and stays queued.
+void DispatchPostedMessages() {
+    PlatformState& state = State();
+    while (!state.posted.empty() && state.posted.front().message != WM_QUIT) {
+        const QueuedMessage queued = state.posted.front();
+        state.posted.pop_front();
+        MSG message{};
+        message.hwnd = TargetOf(queued);
+        message.message = queued.message;
+        message.wParam = queued.wParam;
+        message.lParam = queued.lParam;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// A box with no owner takes the activation and the focus from the program's window
+// for as long as it is up, and its modal loop delivers what is sent and posted to
+// the window meanwhile.
 void RunModalLoop() {
     PlatformState& state = State();
     HWND window = state.activeWindow != nullptr ? state.activeWindow : NewestLiveWindow();
@@ -97,10 +115,15 @@ void RunModalLoop() {
         return;
     }
     const bool wasActive = state.activeWindow == window;
+    const bool hadFocus = state.focusWindow == window;
     const WPARAM minimisedWord = static_cast<WPARAM>(FindWindow(window)->minimised ? 1 : 0) << 16;
     if (wasActive) {
         state.activeWindow = nullptr;
         SendToWindow(window, WM_ACTIVATE, WA_INACTIVE | minimisedWord, 0);
+    }
+    if (hadFocus) {
+        state.focusWindow = nullptr;
+        SendToWindow(window, WM_KILLFOCUS, 0, 0);
     }
     std::vector<QueuedMessage> boxMessages;
     boxMessages.swap(state.boxMessages);
@@ -108,9 +131,14 @@ void RunModalLoop() {
         Deliver(QueuedMessage{queued.message, queued.wParam, queued.lParam, window, queued.minimised});
     }
     DeliverSentMessages();
+    DispatchPostedMessages();
     if (wasActive && FindWindow(window) != nullptr) {
         state.activeWindow = window;
         SendToWindow(window, WM_ACTIVATE, WA_ACTIVE | minimisedWord, 0);
+    }
+    if (hadFocus && FindWindow(window) != nullptr) {
+        state.focusWindow = window;
+        SendToWindow(window, WM_SETFOCUS, 0, 0);
     }
 }
 
@@ -171,8 +199,13 @@ BOOL TranslateMessage(const MSG* message) {
     if (call.Forced()) {
         return static_cast<BOOL>(*call.Forced());
     }
-    if (message == nullptr || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) {
+    if (message == nullptr) {
         return call.Return(FALSE);
+    }
+    // Every key message counts as translated; only key-downs make a character.
+    const UINT id = message->message;
+    if (id != WM_KEYDOWN && id != WM_SYSKEYDOWN) {
+        return call.Return(id == WM_KEYUP || id == WM_SYSKEYUP ? TRUE : FALSE);
     }
     if (ProducesCharacter(message->wParam)) {
         const UINT character = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;

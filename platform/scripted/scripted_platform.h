@@ -166,11 +166,12 @@ void PostKeyUp(WPARAM virtualKey);
 // Sent straight to the window procedure by the next PeekMessageW, before it looks at
 // the posted queue, as Win32 delivers sent messages.
 void SendDuringNextPeek(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-// Sent to the window being created inside CreateWindowExW, after WM_CREATE and
-// before its first WM_SIZE.
+// Sent to the window being created inside CreateWindowExW, after WM_CREATE (and
+// before a popup's first WM_SIZE, which Win32 sends there).
 void SendDuringCreate(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-// The client size the first WM_SIZE of ShowWindow reports, as a window manager that
-// resizes a new window would; by default the size the window was created with.
+// The client size the first WM_SIZE of a framed window reports, which Win32 sends
+// from its first ShowWindow, as if something had resized the new window; by
+// default the size it was created with. A popup's comes inside CreateWindowExW.
 void SetShownClientSize(int width, int height);
 // What the window system sends when the user minimises or restores the newest window.
 void SendMinimiseDuringNextPeek();
@@ -215,11 +216,25 @@ bool IsLiveWindow(HWND window);
 HGLRC CurrentRenderContext();
 bool QuitPosted();
 
-// The fixed frame AdjustWindowRectEx adds around the client area of a window with
-// a caption or sizing border (none for WS_POPUP).
-constexpr LONG frameSide = 8;
-constexpr LONG frameBottom = 8;
-constexpr LONG frameTop = 31;
+// The system metrics AdjustWindowRectEx builds a frame from, as Windows 10 has them
+// at 96 dots per inch: a sizing border, the padding around it, the caption and a
+// menu bar.
+struct SystemMetrics {
+    LONG sizeFrameWidth = 4;   // SM_CXSIZEFRAME, SM_CYSIZEFRAME
+    LONG paddedBorder = 4;     // SM_CXPADDEDBORDER
+    LONG fixedFrameWidth = 3;  // SM_CXFIXEDFRAME, SM_CYFIXEDFRAME
+    LONG captionHeight = 23;   // SM_CYCAPTION
+    LONG menuHeight = 20;      // SM_CYMENU
+};
+constexpr SystemMetrics systemMetrics{};
+// The frame they give a WS_OVERLAPPEDWINDOW window (none for WS_POPUP).
+constexpr LONG frameSide = systemMetrics.sizeFrameWidth + systemMetrics.paddedBorder;
+constexpr LONG frameBottom = frameSide;
+constexpr LONG frameTop = frameSide + systemMetrics.captionHeight;
+
+// The display modes the display lists, each at 16 and 32 bits per pixel; the first
+// is the desktop's.
+constexpr DisplayMode listedModes[] = {{1920, 1080, 32}, {1024, 768, 32}, {800, 600, 32}, {640, 480, 32}};
 
 std::string Utf8(const std::u16string& text);
 // As the call records format numbers: 0x1f.

@@ -26,8 +26,13 @@ struct Window {
     WNDPROC procedure = nullptr;
     DWORD style = 0;
     DWORD extendedStyle = 0;
+    int x = 0, y = 0;
     int width = 0, height = 0;  // outer frame
     int pixelFormat = 0;        // 0 until SetPixelFormat; then fixed for the window's life
+    HWND owner = nullptr;
+    bool ownsDeviceContext = false;  // its class has CS_OWNDC
+    HDC ownDeviceContext = nullptr;  // made by the first GetDC
+    bool needsSize = false;          // WM_SIZE and WM_MOVE wait for the first showing
     bool alive = true;
     bool visible = false;
     bool minimised = false;
@@ -36,6 +41,7 @@ struct Window {
 struct DeviceContext {
     HWND window = nullptr;
     bool alive = true;
+    bool ownedByWindow = false;  // a CS_OWNDC window's own
 };
 
 struct RenderContext {

@@ -6,17 +6,52 @@
 namespace scripted {
 namespace {
 
-bool HasFrame(DWORD style) { return (style & (WS_CAPTION | WS_THICKFRAME)) != 0; }
+// The frame Win32 puts around a client area, from the system metrics: a sizing
+// border (or a thin fixed one under a caption without it) with its padding, and
+// the caption above.
+RECT FrameOf(DWORD style, BOOL hasMenu) {
+    const SystemMetrics& metrics = systemMetrics;
+    RECT frame{0, 0, 0, 0};
+    LONG border = 0;
+    if (style & WS_THICKFRAME) {
+        border = metrics.sizeFrameWidth + metrics.paddedBorder;
+    } else if ((style & WS_CAPTION) != 0) {
+        border = metrics.fixedFrameWidth + metrics.paddedBorder;
+    }
+    frame.left = frame.right = frame.bottom = frame.top = border;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        frame.top += metrics.captionHeight;
+    }
+    if (hasMenu) {
+        frame.top += metrics.menuHeight;
+    }
+    return frame;
+}
 
 LPARAM ClientSize(const Window& window) {
-    int width = window.width;
-    int height = window.height;
-    if (HasFrame(window.style)) {
-        width -= 2 * frameSide;
-        height -= frameTop + frameBottom;
-    }
+    const RECT frame = FrameOf(window.style, FALSE);
+    const int width = window.width - frame.left - frame.right;
+    const int height = window.height - frame.top - frame.bottom;
     return MAKELPARAM(static_cast<WORD>(width < 0 ? 0 : width), static_cast<WORD>(height < 0 ? 0 : height));
 }
+
+LPARAM ClientOrigin(const Window& window) {
+    const RECT frame = FrameOf(window.style, FALSE);
+    return MAKELPARAM(static_cast<WORD>(window.x + frame.left), static_cast<WORD>(window.y + frame.top));
+}
+
+// Win32 sends the first WM_SIZE and WM_MOVE of a window that is neither a popup
+// nor a child when it is first shown, and those of any other inside CreateWindowExW.
+bool SizedWhenShown(DWORD style) { return (style & (WS_POPUP | WS_CHILD)) == 0; }
+
+void SendSizeAndPlace(HWND handle, LPARAM clientSize) {
+    SendToWindow(handle, WM_SIZE, SIZE_RESTORED, clientSize);
+    if (Window* window = FindWindow(handle)) {
+        SendToWindow(handle, WM_MOVE, 0, ClientOrigin(*window));
+    }
+}
+
+constexpr std::size_t longestClassName = 255;  // an atom's name
 
 WPARAM ActivationState(WORD state, const Window& window) {
     return static_cast<WPARAM>(MAKELPARAM(state, window.minimised ? 1 : 0));
@@ -104,11 +139,26 @@ bool SendCreationMessages(HWND handle) {
     for (const QueuedMessage& queued : std::vector<QueuedMessage>(State().createMessages)) {
         SendToWindow(handle, queued.message, queued.wParam, queued.lParam);
     }
-    if (Window* window = FindWindow(handle)) {
-        SendToWindow(handle, WM_SIZE, SIZE_RESTORED, ClientSize(*window));
+    Window* window = FindWindow(handle);
+    if (window != nullptr && !window->needsSize) {
+        SendSizeAndPlace(handle, ClientSize(*window));
     }
     return FindWindow(handle) != nullptr;
 }
+
+HINSTANCE InstanceOrModule(HINSTANCE instance) { return instance != nullptr ? instance : ModuleInstance(); }
+
+std::vector<HWND> OwnedBy(HWND owner) {
+    std::vector<HWND> owned;
+    for (const auto& entry : State().windows) {
+        if (entry.second.alive && entry.second.owner == owner) {
+            owned.push_back(MakeHandle<HWND>(windowBase + entry.first));
+        }
+    }
+    return owned;
+}
+
+constexpr LPARAM altDown = LPARAM{1} << 29;  // the key data's context code
 
 }  // namespace
 
@@ -174,15 +224,20 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
     if (call.Forced()) {
         return finish(static_cast<ATOM>(*call.Forced()));
     }
-    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
-        IS_INTRESOURCE(windowClass->lpszClassName) || windowClass->cbClsExtra < 0 || windowClass->cbWndExtra < 0) {
+    // A class without a window procedure registers (its windows would crash on
+    // their first message); a name is 1 to 255 characters, an atom's length.
+    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
+        record.className.empty() || record.className.size() > longestClassName || windowClass->cbClsExtra < 0 ||
+        windowClass->cbWndExtra < 0) {
         return finish(0);
     }
     const std::u16string key = LowerCase(record.className);
     if (state.classes.count(key) != 0) {
         return finish(0);  // the name is taken, whatever its case
     }
-    state.classes[key] = WindowClass{record.className, *windowClass, 0};
+    WNDCLASSW fields = *windowClass;
+    fields.hInstance = InstanceOrModule(windowClass->hInstance);
+    state.classes[key] = WindowClass{record.className, fields, 0};
     return finish(state.nextAtom++);
 }
 
@@ -195,7 +250,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
         return call.Return(FALSE);
     }
     auto found = State().classes.find(LowerCase(className));
-    if (found == State().classes.end() || found->second.fields.hInstance != instance ||
+    if (found == State().classes.end() || found->second.fields.hInstance != InstanceOrModule(instance) ||
         found->second.liveWindows > 0) {
         return call.Return(FALSE);
     }
@@ -231,15 +286,11 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL hasMenu, DWORD extendedSty
         return call.Return(FALSE);
     }
     AdjustRectRecord record{*rect, *rect, style, hasMenu, extendedStyle};
-    if (HasFrame(style)) {
-        rect->left -= frameSide;
-        rect->right += frameSide;
-        rect->top -= frameTop;
-        rect->bottom += frameBottom;
-    }
-    if (hasMenu) {
-        rect->top -= 20;
-    }
+    const RECT frame = FrameOf(style, hasMenu);
+    rect->left -= frame.left;
+    rect->top -= frame.top;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
     record.after = *rect;
     State().rectAdjustments.push_back(record);
     return call.Return(TRUE);
@@ -268,7 +319,7 @@ HWND CreateWindowExW(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWOR
         return finish(nullptr);
     }
     auto windowClass = state.classes.find(LowerCase(className));
-    if (windowClass == state.classes.end() || windowClass->second.fields.hInstance != instance) {
+    if (windowClass == state.classes.end() || windowClass->second.fields.hInstance != InstanceOrModule(instance)) {
         return finish(nullptr);
     }
     const std::uintptr_t id = state.nextWindow++;
@@ -277,8 +328,13 @@ HWND CreateWindowExW(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWOR
     window.procedure = windowClass->second.fields.lpfnWndProc;
     window.style = style;
     window.extendedStyle = extendedStyle;
+    window.x = x;
+    window.y = y;
     window.width = width;
     window.height = height;
+    window.owner = parent;
+    window.ownsDeviceContext = (windowClass->second.fields.style & CS_OWNDC) != 0;
+    window.needsSize = SizedWhenShown(style);
     state.windows[id] = window;
     windowClass->second.liveWindows += 1;
     HWND handle = MakeHandle<HWND>(windowBase + id);
@@ -299,6 +355,14 @@ BOOL DestroyWindow(HWND handle) {
     Window* window = FindWindow(handle);
     if (window == nullptr) {
         return call.Return(FALSE);
+    }
+    // Owned windows go first, as Win32 destroys them with their owner.
+    for (HWND owned : OwnedBy(handle)) {
+        DestroyWindow(owned);
+    }
+    window = FindWindow(handle);
+    if (window == nullptr) {
+        return call.Return(TRUE);  // an owned window's procedure destroyed its owner
     }
     PlatformState& state = State();
     if (state.activeWindow == handle) {
@@ -338,9 +402,10 @@ BOOL ShowWindow(HWND handle, int command) {
     }
     Activate(handle);
     MoveFocus(handle);
-    if (!wasVisible && FindWindow(handle) != nullptr) {
-        const LPARAM clientSize = State().shownClientSize ? *State().shownClientSize : ClientSize(*FindWindow(handle));
-        SendToWindow(handle, WM_SIZE, SIZE_RESTORED, clientSize);
+    window = FindWindow(handle);
+    if (window != nullptr && window->needsSize) {
+        window->needsSize = false;
+        SendSizeAndPlace(handle, State().shownClientSize ? *State().shownClientSize : ClientSize(*window));
     }
     return call.Return(wasVisible);
 }
@@ -382,8 +447,10 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
             DestroyWindow(handle);
             return call.Return(static_cast<LRESULT>(0));
         case WM_SYSKEYDOWN:
-            if (wParam == VK_F4) {  // Alt+F4
-                SendToWindow(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // Alt+F4 only when the key data says Alt is down; the close command is
+            // posted, not sent.
+            if (wParam == VK_F4 && (lParam & altDown) != 0 && FindWindow(handle) != nullptr) {
+                State().posted.push_back({WM_SYSCOMMAND, SC_CLOSE, 0, handle, std::nullopt});
             }
             return call.Return(static_cast<LRESULT>(0));
         case WM_SYSCOMMAND:

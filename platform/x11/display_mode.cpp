@@ -121,6 +121,11 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
         RestoreDesktop(display);
         return DISP_CHANGE_SUCCESSFUL;
     }
+    // Win32 reads the record from its ICM fields on (188 bytes) and refuses a shorter one.
+    constexpr WORD smallestModeRecord = 188;
+    if (mode->dmSize < smallestModeRecord) {
+        return DISP_CHANGE_BADMODE;
+    }
     return SwitchTo(display, *mode);
 }
 

@@ -9,14 +9,14 @@ namespace display_mode {
 
 namespace {
 
-// X keeps the depth it was started with; a request for one of the usual true-colour
-// depths is met by a deep enough screen as it is.
+// Win32 lists display modes at 16 and 32 bits per pixel, never 24. X keeps the depth
+// it was started with, so a deep screen (24 bits of colour, 32 per pixel) meets both
+// as it is, and a 16-bit screen only 16.
 bool DepthAvailable(int bitsPerPixel, int screenDepth) {
-    if (bitsPerPixel == screenDepth) {
-        return true;
+    if (bitsPerPixel == 16) {
+        return screenDepth >= 16;
     }
-    const bool usualDepth = bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
-    return usualDepth && screenDepth >= 24;
+    return bitsPerPixel == 32 && screenDepth >= 24;
 }
 
 // Orders modes of one size: the output's preferred one, then progressive scan,

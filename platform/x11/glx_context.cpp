@@ -15,14 +15,16 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_layer.h"
 
-struct HGLRC__ {
+namespace {
+
+struct RenderContext {
+    HGLRC handle;  // a serial number, never given out twice
     GLXContext context;
     GLXFBConfig config;
 };
 
-namespace {
-
-std::vector<std::unique_ptr<HGLRC__>> liveContexts;
+std::vector<RenderContext> liveContexts;
+std::uintptr_t nextContextHandle = 0x30000;
 
 int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
     int value = 0;
@@ -58,11 +60,18 @@ std::tuple<int, int, int, int> Distance(Display* display, GLXFBConfig config, co
             depth - request.cDepthBits, stencil - request.cStencilBits};
 }
 
-HGLRC__* FindContext(HGLRC renderContext) {
-    for (auto& live : liveContexts) {
-        if (live.get() == renderContext) return live.get();
+RenderContext* FindContext(HGLRC renderContext) {
+    if (renderContext == nullptr) return nullptr;
+    for (RenderContext& live : liveContexts) {
+        if (live.handle == renderContext) return &live;
     }
     return nullptr;
+}
+
+HGLRC KeepContext(GLXContext context, GLXFBConfig config) {
+    const HGLRC handle = reinterpret_cast<HGLRC>(nextContextHandle++);
+    liveContexts.push_back(RenderContext{handle, context, config});
+    return handle;
 }
 
 void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, None, nullptr); }
@@ -98,14 +107,12 @@ void X11ReleaseWindowDrawable(X11WindowRecord* record) {
 
 HDC GetDC(HWND window) {
     X11WindowRecord* record = X11FindWindow(window);
-    return record != nullptr ? reinterpret_cast<HDC>(&record->deviceContext) : nullptr;
+    return record != nullptr ? record->deviceContext : nullptr;
 }
 
-// The window's own device context stays with it; releasing it only checks the pair.
-int ReleaseDC(HWND window, HDC deviceContext) {
-    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
-    return record != nullptr && X11HandleOf(record) == window ? 1 : 0;
-}
+// The window's own device context stays with it: as for a CS_OWNDC window on Win32,
+// releasing it is no release, and succeeds whatever window the call names.
+int ReleaseDC(HWND, HDC deviceContext) { return X11FindDeviceContext(deviceContext) != nullptr ? 1 : 0; }
 
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
@@ -152,9 +159,9 @@ HGLRC wglCreateContext(HDC deviceContext) {
     Display* display = X11Display();
     X11GlxPreparation& glx = X11PreparedGlx();
     if (glx.context != nullptr && glx.contextConfig == record->config) {
-        liveContexts.push_back(std::make_unique<HGLRC__>(HGLRC__{glx.context, record->config}));
+        const GLXContext prepared = glx.context;
         glx.context = nullptr;  // made ahead the same way as below; taken once
-        return liveContexts.back().get();
+        return KeepContext(prepared, record->config);
     }
     X11ErrorTrap trap(display);
     // A context of the old kind: OpenGL 1.1 and GLU work on it as on Win32.
@@ -163,18 +170,20 @@ HGLRC wglCreateContext(HDC deviceContext) {
         if (context != nullptr) glXDestroyContext(display, context);
         return nullptr;
     }
-    liveContexts.push_back(std::make_unique<HGLRC__>(HGLRC__{context, record->config}));
-    return liveContexts.back().get();
+    return KeepContext(context, record->config);
 }
 
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     Display* display = X11Display();
     if (display == nullptr) return FALSE;
     if (renderContext == nullptr) {
+        // Win32 looks at the device context only when no context is current: with
+        // neither, there is nothing to release and the call fails.
+        if (glXGetCurrentContext() == nullptr && deviceContext == nullptr) return FALSE;
         ReleaseCurrent(display);
         return TRUE;
     }
-    HGLRC__* context = FindContext(renderContext);
+    RenderContext* context = FindContext(renderContext);
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (context == nullptr || record == nullptr || record->config != context->config) return FALSE;
     if (record->glxWindow == 0) return FALSE;  // its window is gone
@@ -184,12 +193,11 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
 }
 
 BOOL wglDeleteContext(HGLRC renderContext) {
-    HGLRC__* context = FindContext(renderContext);
+    RenderContext* context = FindContext(renderContext);
     if (context == nullptr) return FALSE;
     Display* display = X11Display();
     if (glXGetCurrentContext() == context->context) ReleaseCurrent(display);
     glXDestroyContext(display, context->context);
-    liveContexts.erase(std::find_if(liveContexts.begin(), liveContexts.end(),
-                                    [context](const auto& live) { return live.get() == context; }));
+    liveContexts.erase(liveContexts.begin() + (context - liveContexts.data()));
     return TRUE;
 }

@@ -141,6 +141,21 @@ WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int stat
     return virtualKey != 0 ? virtualKey : VirtualKeyOfPosition(keycode);
 }
 
+char16_t X11CharacterOfVirtualKey(Display* display, WPARAM virtualKey) {
+    if (display == nullptr) return 0;
+    int minKeycode = 0, maxKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
+        if (X11VirtualKeyOf(display, static_cast<unsigned int>(keycode), 0) != virtualKey) continue;
+        XKeyEvent press = {};
+        press.type = KeyPress;
+        press.display = display;
+        press.keycode = static_cast<unsigned int>(keycode);
+        return CharacterOf(press);
+    }
+    return 0;
+}
+
 void X11ForgetHeldKeys() {
     for (bool& down : keyIsDown) down = false;
 }

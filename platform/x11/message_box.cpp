@@ -526,6 +526,7 @@ int MessageBoxWindow::RunModalLoop() {
                 X11DeliverEvent(event);  // the program's own windows keep getting their messages
             }
         }
+        X11DispatchQueuedMessages();  // as Win32's modal loop takes the program's posted messages
         X11PollScreenSaver();
         // The user takes longer to answer than GLX to get ready for the window
         // that usually follows; once the box is up, nothing else is waiting.
@@ -586,8 +587,18 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     BoxLayout layout = LayOut(*look, textUtf8, captionUtf8, icon != BoxIcon::NoIcon, buttons, screenWidth);
     BoxChoice choice(std::move(buttons), static_cast<int>((type >> defaultButtonShift) & 0xF));
 
-    MessageBoxWindow box(display, *look, std::move(layout), icon, std::move(choice));
-    if (!box.Create(captionUtf8)) return 0;
-    X11CloseKeyboardGap();
-    return box.RunModalLoop();
+    // A box with no owner takes the activation and the focus from the program's
+    // window while it is up and gives them back when answered, inside the call, as
+    // on Win32: the window procedure need not wait for the X server's focus events.
+    HWND wasActive = nullptr;
+    int answer = 0;
+    {
+        MessageBoxWindow box(display, *look, std::move(layout), icon, std::move(choice));
+        if (!box.Create(captionUtf8)) return 0;
+        X11CloseKeyboardGap();
+        wasActive = X11DeactivateForModalBox();
+        answer = box.RunModalLoop();
+    }
+    X11ReactivateAfterModalBox(wasActive);
+    return answer;
 }

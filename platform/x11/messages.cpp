@@ -139,7 +139,7 @@ void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
         return;
     }
     if (event.type == FocusIn) {
-        if (!record->minimized) X11SetActive(record, true);
+        if (!record->minimized && !X11ModalBoxUp()) X11SetActive(record, true);
     } else {
         X11SetActive(record, false);
     }
@@ -251,14 +251,28 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     return TakeOrReadMessage(display, message, window, filterMin, filterMax, removeFlags);
 }
 
+// The character of a key-down taken from the queue is the one its X event typed,
+// with the modifiers held then; any other key-down is read as typed with none.
 BOOL TranslateMessage(const MSG* message) {
     if (message == nullptr || !IsKeyMessage(message->message)) return FALSE;
     const bool down = message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN;
-    if (down && lastKeyCharacter != 0 && SameMessage(*message, lastKeyMessage)) {
-        X11PostMessage(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, lastKeyCharacter,
+    if (!down) return TRUE;
+    const char16_t character = SameMessage(*message, lastKeyMessage)
+                                   ? lastKeyCharacter
+                                   : X11CharacterOfVirtualKey(X11Display(), message->wParam);
+    if (character != 0) {
+        X11PostMessage(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character,
                        message->lParam);
     }
     return TRUE;
+}
+
+void X11DispatchQueuedMessages() {
+    MSG message;
+    while (TakeQueued(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
 }
 
 LRESULT DispatchMessageW(const MSG* message) {
@@ -280,7 +294,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             DestroyWindow(window);
             return 0;
         case WM_SYSKEYDOWN:
-            if (wParam == VK_F4 && (lParam & altHeld) != 0) X11SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // Win32 posts the close command, so it comes after what is queued already.
+            if (wParam == VK_F4 && (lParam & altHeld) != 0 && X11FindWindow(window) != nullptr) {
+                X11PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {  // the low four bits are the system's own

@@ -50,7 +50,9 @@ X11WindowClass* X11FindClass(LPCWSTR nameOrAtom) {
 HINSTANCE GetModuleHandleW(LPCWSTR moduleName) { return moduleName == nullptr ? X11ModuleHandle() : nullptr; }
 
 ATOM RegisterClassW(const WNDCLASSW* registration) {
-    if (X11Display() == nullptr || registration == nullptr || registration->lpfnWndProc == nullptr) return 0;
+    // A class without a window procedure registers, as on Win32; its windows just
+    // get no messages here.
+    if (X11Display() == nullptr || registration == nullptr) return 0;
     const LPCWSTR name = registration->lpszClassName;
     if (name == nullptr || IS_INTRESOURCE(name) || name[0] == 0 || NameLength(name) > maxClassNameLength) return 0;
     if (X11FindClass(name) != nullptr) return 0;

@@ -14,6 +14,10 @@ namespace {
 
 std::vector<std::unique_ptr<X11WindowRecord>> liveWindows;
 HWND focusWindow = nullptr;
+// Handles count up from here and are never given out twice.
+std::uintptr_t nextWindowHandle = 0x10000;
+std::uintptr_t nextDeviceContextHandle = 0x20000;
+int modalBoxesUp = 0;  // message boxes with no owner now on screen
 
 constexpr long windowEventMask =
     KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask | StructureNotifyMask | ExposureMask;
@@ -33,6 +37,24 @@ void SetFocusWindow(HWND window) {
     focusWindow = window;
     if (previous != nullptr) X11SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
     if (window != nullptr) X11SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+}
+
+// Win32 holds back the first WM_SIZE and WM_MOVE of a window that is neither a popup
+// nor a child until it is first shown; any other gets them inside CreateWindowExW.
+bool SizedWhenShown(DWORD style) { return (style & (WS_POPUP | WS_CHILD)) == 0; }
+
+void SendSizeAndPlace(X11WindowRecord* record, int x, int y) {
+    const HWND handle = X11HandleOf(record);
+    X11SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
+    X11SendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+std::vector<HWND> WindowsOwnedBy(HWND owner) {
+    std::vector<HWND> owned;
+    for (auto& record : liveWindows) {
+        if (record->owner == owner) owned.push_back(record->handle);
+    }
+    return owned;
 }
 
 bool CreateXWindow(Display* display, X11WindowRecord* record, int x, int y) {
@@ -81,8 +103,7 @@ bool SendCreationMessages(X11WindowRecord* record, int x, int y) {
     const HWND handle = X11HandleOf(record);
     if (X11SendMessage(handle, WM_NCCREATE, 0, 0) == FALSE) return false;
     if (X11SendMessage(handle, WM_CREATE, 0, 0) == -1) return false;
-    X11SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
-    X11SendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    if (!record->needsSize && X11FindWindow(handle) != nullptr) SendSizeAndPlace(record, x, y);
     return true;
 }
 
@@ -124,8 +145,9 @@ void RequestActivation(Display* display, X11WindowRecord* record) {
 }  // namespace
 
 X11WindowRecord* X11FindWindow(HWND window) {
+    if (window == nullptr) return nullptr;
     for (auto& record : liveWindows) {
-        if (X11HandleOf(record.get()) == window) return record.get();
+        if (record->handle == window) return record.get();
     }
     return nullptr;
 }
@@ -139,12 +161,33 @@ X11WindowRecord* X11FindWindowByXid(Window xid) {
 
 X11WindowRecord* X11FindDeviceContext(HDC deviceContext) {
     for (auto& record : liveWindows) {
-        if (reinterpret_cast<HDC>(&record->deviceContext) == deviceContext) return record.get();
+        if (deviceContext != nullptr && record->deviceContext == deviceContext) return record.get();
     }
     return nullptr;
 }
 
-HWND X11HandleOf(X11WindowRecord* record) { return reinterpret_cast<HWND>(record); }
+HWND X11HandleOf(X11WindowRecord* record) { return record->handle; }
+
+bool X11ModalBoxUp() { return modalBoxesUp > 0; }
+
+HWND X11DeactivateForModalBox() {
+    ++modalBoxesUp;
+    for (auto& record : liveWindows) {
+        if (!record->active) continue;
+        const HWND handle = record->handle;
+        X11SetActive(record.get(), false);
+        return handle;
+    }
+    return nullptr;
+}
+
+void X11ReactivateAfterModalBox(HWND window) {
+    --modalBoxesUp;
+    X11WindowRecord* record = X11FindWindow(window);
+    if (record == nullptr) return;
+    X11SetActive(record, true);
+    X11TakeFocus(record);
+}
 
 void X11ForEachWindow(void (*visit)(X11WindowRecord* record)) {
     for (auto& record : liveWindows) visit(record.get());
@@ -223,11 +266,18 @@ HWND X11ScreenSaverTarget() {
 // The X window is the client area; the frame, if any, belongs to the window manager.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr ? TRUE : FALSE; }
 
+// A parent makes an owned top-level window (the window manager keeps it with its
+// owner, WM_TRANSIENT_FOR). Child windows (WS_CHILD) are not made: nothing here
+// draws into part of another window.
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
-                     HWND parent, HMENU, HINSTANCE, void*) {
+                     HWND parent, HMENU, HINSTANCE instance, void*) {
     Display* display = X11Display();
     X11WindowClass* windowClass = X11FindClass(className);
-    if (display == nullptr || windowClass == nullptr || parent != nullptr) return nullptr;
+    if (display == nullptr || windowClass == nullptr || (style & WS_CHILD) != 0) return nullptr;
+    // Win32 finds a class by the module that registered it; a null instance is the program's.
+    if (instance != nullptr && instance != windowClass->instance) return nullptr;
+    X11WindowRecord* owner = X11FindWindow(parent);
+    if (parent != nullptr && owner == nullptr) return nullptr;
 
     auto owned = std::make_unique<X11WindowRecord>();
     X11WindowRecord* record = owned.get();
@@ -237,10 +287,16 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     record->style = style;
     record->width = std::max(width, 0);
     record->height = std::max(height, 0);
-    record->deviceContext.window = record;
+    record->owner = parent;
+    record->needsSize = SizedWhenShown(style);
+    record->placedX = x;
+    record->placedY = y;
     if (!CreateXWindow(display, record, x, y)) return nullptr;
+    record->handle = reinterpret_cast<HWND>(nextWindowHandle++);
+    record->deviceContext = reinterpret_cast<HDC>(nextDeviceContextHandle++);
 
     X11SetWindowProperties(display, record, title, x, y);
+    if (owner != nullptr) XSetTransientForHint(display, record->xid, owner->xid);
     XDefineCursor(display, record->xid, X11CursorFor(record));
     XFlush(display);
     windowClass->windowCount++;
@@ -258,6 +314,7 @@ BOOL DestroyWindow(HWND window) {
     X11WindowRecord* record = X11FindWindow(window);
     if (record == nullptr || record->beingDestroyed) return FALSE;
     record->beingDestroyed = true;
+    for (HWND owned : WindowsOwnedBy(window)) DestroyWindow(owned);  // Win32 destroys owned windows first
     if (focusWindow == window) X11OpenKeyboardGap();
     SendDestructionMessages(record);
     RemoveRecord(record);
@@ -286,6 +343,11 @@ BOOL ShowWindow(HWND window, int command) {
         X11SendMessage(window, WM_SHOWWINDOW, TRUE, 0);
         X11SetActive(record, true);  // showing a window activates it
         X11TakeFocus(record);
+        record = X11FindWindow(window);
+        if (record != nullptr && record->needsSize) {
+            record->needsSize = false;
+            SendSizeAndPlace(record, record->placedX, record->placedY);
+        }
     }
     return wasVisible ? TRUE : FALSE;
 }

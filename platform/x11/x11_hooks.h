@@ -33,3 +33,13 @@ void X11ScreenSize(int* width, int* height);
 // keyboard.cpp: a message box has the focus: what is typed while it waits is its
 // own, not the next window's (see X11OpenKeyboardGap).
 void X11CloseKeyboardGap();
+
+// windows.cpp: a message box with no owner comes up: the program's active window
+// loses the activation and the focus (its handle is returned; null if none was
+// active), and gets them back when the box has gone.
+HWND X11DeactivateForModalBox();
+void X11ReactivateAfterModalBox(HWND window);
+
+// messages.cpp: takes and dispatches, translated, what is queued for the program's
+// windows, as a modal loop does; the quit message stays queued.
+void X11DispatchQueuedMessages();

@@ -9,16 +9,15 @@
 
 #include "platform/win32.h"
 
-struct X11WindowRecord;
 struct X11WindowClass;
 
-// With CS_OWNDC every window has exactly one device context for its whole life; it
-// lives inside the window's record.
-struct X11DeviceContext {
-    X11WindowRecord* window;
-};
-
+// Every window has exactly one device context for its whole life, as CS_OWNDC gives.
+// Both handles are serial numbers, never reused, so that a handle kept past its
+// window's end names nothing rather than a newer window in the same memory.
 struct X11WindowRecord {
+    HWND handle = nullptr;
+    HDC deviceContext = nullptr;
+    HWND owner = nullptr;       // the parent given to CreateWindowExW: an owned window goes with it
     Window xid = 0;
     Colormap colormap = 0;
     bool ownsColormap = false;
@@ -30,6 +29,8 @@ struct X11WindowRecord {
     DWORD style = 0;
     int width = 0;
     int height = 0;
+    int placedX = 0;            // where CreateWindowExW put it
+    int placedY = 0;
     bool shown = false;         // mapped by ShowWindow
     bool viewable = false;      // MapNotify seen and no UnmapNotify since
     bool minimized = false;
@@ -38,7 +39,7 @@ struct X11WindowRecord {
     bool beingDestroyed = false;
     bool destroyedByOthers = false;  // another client destroyed the X window; the record waits for DestroyWindow
     int pendingOwnUnmaps = 0;   // UnmapNotify events we caused ourselves (hide, reparent)
-    X11DeviceContext deviceContext{nullptr};
+    bool needsSize = false;     // the first WM_SIZE and WM_MOVE wait for the first ShowWindow
     int pixelFormat = 0;        // 1-based, 0 while unset
     GLXFBConfig config = nullptr;
     GLXWindow glxWindow = 0;
@@ -57,6 +58,9 @@ void X11TakeFocus(X11WindowRecord* record);
 // Sends WM_ACTIVATE (and the focus message) only when the state changes.
 void X11SetActive(X11WindowRecord* record, bool active);
 void X11SetMinimized(X11WindowRecord* record, bool minimized);
+// While a message box is up it has the activation: the program's windows take none
+// from the focus events the X server sends meanwhile.
+bool X11ModalBoxUp();
 
 // messages.cpp
 // Queues a message as PostMessage does; false when the queue is full.
@@ -77,6 +81,9 @@ struct X11KeyMessage {
 };
 X11KeyMessage X11TranslateKey(XKeyEvent& event);
 WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
+// The character a key-down of this virtual key types with no modifier held, or 0:
+// what TranslateMessage makes of a message that did not come from the X server.
+char16_t X11CharacterOfVirtualKey(Display* display, WPARAM virtualKey);
 // A window that loses the focus will not see the releases of the keys held now.
 void X11ForgetHeldKeys();
 // Between the program's tearing down its focused window and another of its windows

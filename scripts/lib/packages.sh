@@ -23,7 +23,9 @@ fuzz_packages=(clang libclang-rt-14-dev)
 # The Windows build (scripts/build-windows) and its tests under Wine (64-bit only:
 # the 32-bit build is compiled, not run).
 windows_build_packages=(cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686)
-windows_test_packages=(wine wine64)
+# The conformance suite's Windows build also needs MinGW-w64's POSIX thread model
+# (GoogleTest's std::mutex) and GoogleTest's sources.
+windows_test_packages=(wine wine64 g++-mingw-w64-x86-64-posix googletest xvfb xdotool)
 
 # ensure_packages PACKAGE...: installs what is missing when run as root; otherwise
 # prints the one command that would, and fails.

@@ -112,8 +112,12 @@ struct QuitCase {
     const char* name;
     UINT message;
     WPARAM wParam;
+    LPARAM lParam;
     Names passes;  // the loop's calls before the teardown
 };
+
+// Alt+F4's key data: scan code 0x3E, Alt held.
+constexpr LPARAM altF4KeyData = 0x203E0001;
 
 void PrintTo(const QuitCase& quit, std::ostream* out) { *out << quit.name; }
 
@@ -121,7 +125,7 @@ class QuitTest : public MainLoopTest, public ::testing::WithParamInterface<QuitC
 
 TEST_P(QuitTest, EndsWhenTheQuitMessageIsTakenAndTheTeardownDestroysTheWindow) {
     scripted::AnswerMessageBoxes({IDNO});
-    scripted::Post(GetParam().message, GetParam().wParam);
+    scripted::Post(GetParam().message, GetParam().wParam, GetParam().lParam);
 
     RunApplication();
 
@@ -134,10 +138,13 @@ TEST_P(QuitTest, EndsWhenTheQuitMessageIsTakenAndTheTeardownDestroysTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, QuitTest,
-    ::testing::Values(QuitCase{"Quit", WM_QUIT, 0, quitPass},
-                      QuitCase{"Close", WM_CLOSE, 0, contract::Concatenate({messagePass, quitPass})},
-                      QuitCase{"CloseCommand", WM_SYSCOMMAND, SC_CLOSE, contract::Concatenate({messagePass, quitPass})},
-                      QuitCase{"AltF4", WM_SYSKEYDOWN, VK_F4, contract::Concatenate({messagePass, quitPass})}),
+    ::testing::Values(QuitCase{"Quit", WM_QUIT, 0, 0, quitPass},
+                      QuitCase{"Close", WM_CLOSE, 0, 0, contract::Concatenate({messagePass, quitPass})},
+                      QuitCase{"CloseCommand", WM_SYSCOMMAND, SC_CLOSE, 0,
+                               contract::Concatenate({messagePass, quitPass})},
+                      // The key's default processing posts the close command, taken on the next pass.
+                      QuitCase{"AltF4", WM_SYSKEYDOWN, VK_F4, altF4KeyData,
+                               contract::Concatenate({messagePass, messagePass, quitPass})}),
     [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
 
 struct ToggleCase {

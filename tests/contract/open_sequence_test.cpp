@@ -175,7 +175,16 @@ TEST_P(OpenSequenceTest, LeavesTheRequestedViewportAndTheRenderStateOnTheNewCont
     EXPECT_EQ(readback::ClearColour(), (std::array<GLfloat, 4>{0.5f, 0.0f, 0.0f, 0.5f}));
     EXPECT_EQ(readback::Integer(GL_DEPTH_FUNC), GL_LEQUAL);
     EXPECT_EQ(Seam().initRenderStateCalls, 1);
-    // Showing and focusing come first: until then the viewport is the shown size.
+    if (open.fullScreen) {
+        // A popup had its WM_SIZE inside CreateWindowExW, before any context was
+        // current; showing it sends none.
+        for (const scripted::DeliveredMessage& delivered : scripted::DeliveredMessages()) {
+            EXPECT_FALSE(delivered.during == "ShowWindow" && delivered.message == WM_SIZE);
+        }
+        return;
+    }
+    // Showing and focusing come first: until then the viewport is the shown size,
+    // from the first WM_SIZE of a framed window, which ShowWindow sends.
     const std::array<int, 4> shownViewport{0, 0, 500, 400};
     EXPECT_EQ(scripted::Calls()[scripted::FindCall("SetFocus")].viewport, shownViewport);
 }
@@ -183,22 +192,34 @@ TEST_P(OpenSequenceTest, LeavesTheRequestedViewportAndTheRenderStateOnTheNewCont
 INSTANTIATE_TEST_SUITE_P(Modes, OpenSequenceTest, ::testing::ValuesIn(openCases),
                          [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
 
-class CreationMessagesTest : public ContractTest {};
+class CreationMessagesTest : public ContractTest {
+protected:
+    static std::vector<UINT> DeliveredDuring(const std::string& call) {
+        std::vector<UINT> messages;
+        for (const scripted::DeliveredMessage& delivered : scripted::DeliveredMessages()) {
+            if (delivered.during == call) {
+                messages.push_back(delivered.message);
+            }
+        }
+        return messages;
+    }
+};
 
+// Win32 holds back a framed window's first WM_SIZE and WM_MOVE until it is shown;
+// a popup gets them inside CreateWindowExW, before the caller has the handle.
 TEST_F(CreationMessagesTest, TheProcedureRunsInsideCreateWindowBeforeTheCallerHasTheHandle) {
     ASSERT_TRUE(contract::OpenWindowed());
-    std::vector<UINT> duringCreate;
-    for (const scripted::DeliveredMessage& delivered : scripted::DeliveredMessages()) {
-        if (delivered.during == "CreateWindowExW") {
-            duringCreate.push_back(delivered.message);
-        }
-    }
-    EXPECT_EQ(duringCreate, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE}));
+    EXPECT_EQ(DeliveredDuring("CreateWindowExW"), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+    CloseRenderWindow();
+    scripted::Reset();
+    AppState.instance = scripted::ModuleInstance();
+    ASSERT_TRUE(contract::OpenFullScreen());
+    EXPECT_EQ(DeliveredDuring("CreateWindowExW"), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
 }
 
 TEST_F(CreationMessagesTest, ASizeMessageBeforeTheContextIsCurrentLeavesNoTrace) {
     scripted::SendDuringCreate(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
-    ASSERT_TRUE(contract::OpenWindowed());
+    ASSERT_TRUE(contract::OpenFullScreen());
     bool delivered = false;
     for (const scripted::DeliveredMessage& message : scripted::DeliveredMessages()) {
         delivered |= message.during == "CreateWindowExW" && message.message == WM_SIZE &&

@@ -33,6 +33,8 @@ const TeardownFailure teardownFailures[] = {
     {"DeleteContext", "wglDeleteContext", FALSE,
      {"wglMakeCurrent", "wglDeleteContext", "MessageBoxW", "ReleaseDC", "DestroyWindow", "UnregisterClassW"},
      {{u"Release of Rendering Context failed.", u" Shutdown Error", 0x10}}},
+    // On Win32 a CS_OWNDC window's ReleaseDC always succeeds; the row is reached by
+    // forcing the result, as some other failure of the call would.
     {"ReleaseDC", "ReleaseDC", 0,
      {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC", "MessageBoxW", "DestroyWindow", "UnregisterClassW"},
      {{u"Release of Device Context failed.", u" Shutdown Error", 0x10}}},
@@ -212,7 +214,7 @@ TEST_F(TeardownTest, BoxesShownWhileTheWindowExistsReenterTheWindowProcedure) {
             duringBox.push_back(delivered.message);
         }
     }
-    EXPECT_EQ(duringBox, (std::vector<UINT>{WM_ACTIVATE, WM_KEYDOWN, WM_ACTIVATE}));
+    EXPECT_EQ(duringBox, (std::vector<UINT>{WM_ACTIVATE, WM_KILLFOCUS, WM_KEYDOWN, WM_ACTIVATE, WM_SETFOCUS}));
     EXPECT_TRUE(AppState.keys['Q']);
     EXPECT_TRUE(AppState.active) << "losing the activation to a box is not being minimised";
 }

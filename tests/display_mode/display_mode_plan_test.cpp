@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"SizeNotOffered", {allFields, 800, 600, 32}, 24, Verdict::BadMode, 0},
         ChoiceCase{"TransposedSizeNotOffered", {allFields, 768, 1024, 32}, 24, Verdict::BadMode, 0},
         ChoiceCase{"CurrentSizeNeedsNoSwitch", {allFields, 1920, 1080, 32}, 24, Verdict::AlreadyInEffect, 0},
-        ChoiceCase{"Depth24Accepted", {allFields, 640, 480, 24}, 24, Verdict::Switch, 0x53},
+        ChoiceCase{"Depth24Refused", {allFields, 640, 480, 24}, 24, Verdict::BadMode, 0},
         ChoiceCase{"Depth8Refused", {allFields, 640, 480, 8}, 24, Verdict::BadMode, 0},
         ChoiceCase{"Depth15Refused", {allFields, 640, 480, 15}, 24, Verdict::BadMode, 0},
         ChoiceCase{"Depth0Refused", {allFields, 640, 480, 0}, 24, Verdict::BadMode, 0},

@@ -141,13 +141,18 @@ TEST_F(DisplayModeServerTest, RefusedRequestsChangeNothing) {
     }
 }
 
-TEST_F(DisplayModeServerTest, EveryUsualColourDepthIsMetByTheDeepScreen) {
-    for (DWORD bits : {16u, 24u, 32u}) {
+// Win32 lists modes at 16 and 32 bits; the deep screen meets both as it is, and
+// refuses 24 as Win32 does.
+TEST_F(DisplayModeServerTest, EveryListedColourDepthIsMetByTheDeepScreen) {
+    for (DWORD bits : {16u, 32u}) {
         ASSERT_EQ(SwitchTo(640, 480, bits), DISP_CHANGE_SUCCESSFUL) << bits;
         EXPECT_EQ(screen_reading::Read(Test()).Size(), "640x480") << bits;
         EXPECT_EQ(DefaultDepth(Test(), DefaultScreen(Test())), 24);
         ChangeDisplaySettingsW(nullptr, 0);
     }
+    const std::string before = screen_reading::Read(Test()).Size();
+    EXPECT_EQ(SwitchTo(640, 480, 24), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(screen_reading::Read(Test()).Size(), before) << "nothing changed";
 }
 
 TEST_F(DisplayModeServerTest, TheModeInForceSucceedsWithoutASwitch) {

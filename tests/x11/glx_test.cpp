@@ -73,20 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, PixelFormatTest,
                                     std::to_string(info.param.depthBits);
                          });
 
-TEST(PixelFormatRulesTest, SetOncePerWindowAndOnlyFromTheList) {
-    TestWindow window(u"set-once probe", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64);
-    const HDC deviceContext = GetDC(window.Handle());
-    EXPECT_EQ(GetDC(window.Handle()), deviceContext) << "one device context per window";
-    const PIXELFORMATDESCRIPTOR request = Request(32, 16);
-    EXPECT_EQ(wglCreateContext(deviceContext), nullptr) << "no context before the pixel format";
-    EXPECT_FALSE(SetPixelFormat(deviceContext, 0, &request));
-    EXPECT_FALSE(SetPixelFormat(deviceContext, 100000, &request));
-    const int format = ChoosePixelFormat(deviceContext, &request);
-    ASSERT_TRUE(SetPixelFormat(deviceContext, format, &request));
-    EXPECT_TRUE(SetPixelFormat(deviceContext, format, &request)) << "the same format again is no change";
-    EXPECT_FALSE(SetPixelFormat(deviceContext, format + 1, &request)) << "another one is refused";
-    EXPECT_EQ(ReleaseDC(nullptr, deviceContext), 0) << "a device context is released by its own window";
-}
+// The rules of device contexts and pixel formats are the conformance suite's
+// (tests/conformance).
 
 TEST(RenderContextTest, CompatibilityContextDrawsIntoTheWindow) {
     TestWindow window(u"drawing probe", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120);
@@ -123,8 +111,6 @@ TEST(RenderContextTest, CompatibilityContextDrawsIntoTheWindow) {
     EXPECT_TRUE(wglMakeCurrent(deviceContext, nullptr));
     EXPECT_EQ(glXGetCurrentContext(), nullptr) << "a null context releases the current one";
     EXPECT_TRUE(wglDeleteContext(context));
-    EXPECT_FALSE(wglDeleteContext(context)) << "a deleted context is gone";
-    EXPECT_FALSE(wglMakeCurrent(deviceContext, context));
 }
 
 TEST(RenderContextTest, ContextOfAnotherPixelFormatIsRefused) {

@@ -22,35 +22,11 @@ WNDCLASSW ClassNamed(LPCWSTR name) {
     return windowClass;
 }
 
-TEST(WindowClassTest, NamesAreComparedWithoutCaseAndLiveClassesCannotGo) {
-    const WNDCLASSW windowClass = ClassNamed(u"OpenGl");
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    const WNDCLASSW otherCase = ClassNamed(u"OPENGL");
-    EXPECT_EQ(RegisterClassW(&otherCase), 0) << "the same name in another case is the same class";
-
-    HWND window = CreateWindowExW(0, u"opengl", u"class probe", WS_OVERLAPPEDWINDOW, 0, 0, 50, 40, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(UnregisterClassW(u"OpenGL", GetModuleHandleW(nullptr))) << "a class with a window stays";
-    EXPECT_TRUE(DestroyWindow(window));
-    EXPECT_FALSE(DestroyWindow(window)) << "a window is destroyed once";
-    EXPECT_TRUE(UnregisterClassW(u"OpenGL", GetModuleHandleW(nullptr)));
-    EXPECT_FALSE(UnregisterClassW(u"OpenGl", GetModuleHandleW(nullptr))) << "it is no longer registered";
-    EXPECT_EQ(CreateWindowExW(0, u"OpenGl", u"class probe", WS_OVERLAPPEDWINDOW, 0, 0, 50, 40, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr),
-              nullptr);
-    EXPECT_NE(RegisterClassW(&windowClass), 0) << "a class can be registered again after it went";
-    EXPECT_TRUE(UnregisterClassW(u"OpenGl", nullptr));
-}
-
-TEST(WindowClassTest, RegistrationsWithoutNameOrProcedureFail) {
+// The Win32 rules of classes and windows are the conformance suite's
+// (tests/conformance); these are the X11 layer's own guards.
+TEST(WindowClassTest, RegistrationsWithoutANameFail) {
     WNDCLASSW noName = ClassNamed(nullptr);
     EXPECT_EQ(RegisterClassW(&noName), 0);
-    WNDCLASSW emptyName = ClassNamed(u"");
-    EXPECT_EQ(RegisterClassW(&emptyName), 0);
-    WNDCLASSW noProcedure = ClassNamed(u"NoProcedure");
-    noProcedure.lpfnWndProc = nullptr;
-    EXPECT_EQ(RegisterClassW(&noProcedure), 0);
     EXPECT_EQ(RegisterClassW(nullptr), 0);
 }
 
@@ -82,21 +58,36 @@ TEST(WindowTest, OverlappedWindowCarriesWhatTheWindowManagerReads) {
     EXPECT_TRUE(WindowProperty(display, xid, "_MOTIF_WM_HINTS").empty()) << "a framed window keeps its frame";
 }
 
+// The X window is the client area (AdjustWindowRectEx adds nothing on X11, see the
+// conformance suite), placed where asked.
 TEST(WindowTest, ClientAreaIsExactlyTheSizeAskedForWherePlaced) {
-    RECT rect = {0, 0, 640, 480};
-    EXPECT_TRUE(AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE));
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, 640) << "on X the frame is the window manager's, outside the window";
-    EXPECT_EQ(rect.bottom, 480);
-
-    TestWindow window(u"geometry probe", WS_OVERLAPPEDWINDOW, 25, 35, rect.right, rect.bottom);
+    TestWindow window(u"geometry probe", WS_OVERLAPPEDWINDOW, 25, 35, 640, 480);
     ASSERT_TRUE(ShowAndFocus(window));
     const Geometry geometry = WindowGeometry(SharedServer().Connection(), window.Xid());
     EXPECT_EQ(geometry.x, 25);
     EXPECT_EQ(geometry.y, 35);
     EXPECT_EQ(geometry.width, 640);
     EXPECT_EQ(geometry.height, 480);
+}
+
+// A window made with a parent is owned: the window manager keeps it with its owner.
+TEST(WindowTest, OwnedWindowIsTransientForItsOwner) {
+    TestWindow owner(u"owner probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100);
+    HWND owned = CreateWindowExW(0, u"OwnedProbeClass", u"owned probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50,
+                                 owner.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    EXPECT_EQ(owned, nullptr) << "no such class yet";
+    const WNDCLASSW windowClass = ClassNamed(u"OwnedProbeClass");
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    owned = CreateWindowExW(0, u"OwnedProbeClass", u"owned probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50, owner.Handle(),
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owned, nullptr);
+    Display* display = SharedServer().Connection();
+    const Window ownedXid = FindWindowByTitle(display, "owned probe");
+    Window transientFor = 0;
+    ASSERT_TRUE(XGetTransientForHint(display, ownedXid, &transientFor));
+    EXPECT_EQ(transientFor, owner.Xid());
+    EXPECT_TRUE(DestroyWindow(owned));
+    EXPECT_TRUE(UnregisterClassW(u"OwnedProbeClass", nullptr));
 }
 
 TEST(WindowTest, ScreenSizedPopupIsUndecoratedAndAskedFullscreen) {
@@ -115,39 +106,12 @@ TEST(WindowTest, ScreenSizedPopupIsUndecoratedAndAskedFullscreen) {
         << "a popup that does not cover the screen is not made fullscreen";
 }
 
-// Win32 calls the procedure inside CreateWindowExW, ShowWindow and DestroyWindow.
-TEST(WindowTest, ProcedureRunsInsideCreationShowingAndDestruction) {
-    DeliveredMessages().clear();
-    TestWindow window(u"re-entry probe", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200);
-    std::vector<UINT> duringCreation;
-    for (const Delivered& d : DeliveredMessages()) {
-        EXPECT_EQ(d.window, window.Handle()) << "the procedure gets the handle the caller will get";
-        duringCreation.push_back(d.message);
-    }
-    ASSERT_GE(duringCreation.size(), 3u);
-    EXPECT_EQ(duringCreation[0], WM_NCCREATE);
-    EXPECT_EQ(duringCreation[1], WM_CREATE);
-    EXPECT_EQ(duringCreation[2], WM_SIZE);
-    EXPECT_EQ(DeliveredMessages()[2].lParam, MAKELPARAM(300, 200));
-
-    DeliveredMessages().clear();
-    EXPECT_FALSE(ShowWindow(window.Handle(), SW_SHOW)) << "it was not visible before";
-    bool activated = false;
-    for (const Delivered& d : DeliveredMessages()) {
-        activated = activated || (d.message == WM_ACTIVATE && LOWORD(d.wParam) != WA_INACTIVE && HIWORD(d.wParam) == 0);
-    }
-    EXPECT_TRUE(activated) << "showing activates the window";
-    EXPECT_TRUE(ShowWindow(window.Handle(), SW_SHOW)) << "now it was";
-
-    DeliveredMessages().clear();
+// The messages inside creation, showing and destruction are the conformance
+// suite's; here the X window goes with the Win32 one.
+TEST(WindowTest, DestroyingTheWindowTakesItsXWindowAway) {
+    TestWindow window(u"destruction probe", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200);
+    ASSERT_NE(window.Xid(), 0u);
     ASSERT_TRUE(DestroyWindow(window.Handle()));
-    std::vector<UINT> duringDestruction;
-    for (const Delivered& d : DeliveredMessages()) duringDestruction.push_back(d.message);
-    ASSERT_FALSE(duringDestruction.empty());
-    EXPECT_EQ(duringDestruction.front(), WM_ACTIVATE);
-    EXPECT_EQ(LOWORD(DeliveredMessages().front().wParam), WA_INACTIVE);
-    EXPECT_NE(std::find(duringDestruction.begin(), duringDestruction.end(), WM_DESTROY), duringDestruction.end());
-    EXPECT_EQ(duringDestruction.back(), WM_NCDESTROY);
     EXPECT_TRUE(WaitUntil([&] { return window.Xid() == 0; }, Milliseconds(2000))) << "the X window is gone";
 }
 
@@ -163,14 +127,6 @@ TEST(WindowTest, WithoutWindowManagerShowingGivesTheFocus) {
             return focus == window.Xid();
         },
         Milliseconds(5000)));
-}
-
-TEST(WindowTest, SystemIconAndArrowExistAndUnknownOnesDoNot) {
-    EXPECT_NE(LoadIconW(nullptr, IDI_WINLOGO), nullptr);
-    EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
-    EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
-    EXPECT_EQ(LoadCursorW(GetModuleHandleW(nullptr), IDC_ARROW), nullptr) << "the program has no cursor resources";
-    EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
 }
 
 }  // namespace

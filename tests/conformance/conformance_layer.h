@@ -1,0 +1,42 @@
+// What the conformance cases need from the layer under test beyond platform/win32.h
+// itself. Each build of the cases links one implementation of this: the scripted
+// layer's (scripted_layer.cpp), the X11 layer's (x11_layer.cpp) or real Win32's
+// (win32/win32_layer.cpp).
+#pragma once
+
+#include "platform/win32.h"
+
+namespace conformance {
+
+enum class Layer { Scripted, X11, Win32 };
+Layer LayerUnderTest();
+
+// Called before every case: a layer that can be set back to its start is.
+void StartCase();
+
+struct ScreenSize {
+    DWORD width;
+    DWORD height;
+};
+ScreenSize DesktopSize();  // the size of the screen now
+
+// The frame around a client area that the layer's AdjustWindowRectEx should add for
+// a WS_OVERLAPPEDWINDOW window, from the system metrics where the layer has them.
+struct Frame {
+    LONG side;    // left and right
+    LONG top;     // the border and the caption
+    LONG bottom;
+};
+Frame OverlappedWindowFrame();
+
+// The next message box shown is answered from outside with Enter, its default
+// button, as a user would answer it. False when that cannot be arranged.
+bool AnswerNextMessageBox();
+// Whether the answer arranged above found its box.
+bool MessageBoxWasAnswered();
+
+// The caption every case's box carries, so that an answerer outside the process
+// knows which window to answer.
+constexpr const char* boxCaption = "Conformance box";
+
+}  // namespace conformance

@@ -1,0 +1,754 @@
+// One set of cases for the calls of platform/win32.h that the program makes, with
+// the results it acts on and the messages its window procedure gets. The same
+// source is built against the scripted layer, the X11 layer and real Win32 (run
+// under Wine), so that each rule is written once and every layer is held to it.
+//
+// Each case states what Win32 does. Where the X11 layer cannot do the same because
+// of what X is, the case says so for that layer, with the reason, and checks what
+// the layer does instead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/conformance/conformance_layer.h"
+
+namespace conformance {
+namespace {
+
+using Text = std::basic_string<WCHAR>;
+
+// Says, in the output and the test's XML record, where a layer does otherwise than
+// Win32 because its platform makes it.
+void PlatformDifference(const char* reason) {
+    std::printf("[ DIFFERS  ] %s\n", reason);
+    ::testing::Test::RecordProperty("platform_difference", reason);
+}
+
+bool OnX11() { return LayerUnderTest() == Layer::X11; }
+
+// ---------------------------------------------------------------------------
+// A window procedure that writes down the messages the program acts on, or that
+// tell the order of creation, activation, focus and destruction.
+// ---------------------------------------------------------------------------
+struct Seen {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Seen>& SeenMessages() {
+    static std::vector<Seen> seen;
+    return seen;
+}
+
+bool Watched(UINT message) {
+    switch (message) {
+        case WM_NCCREATE:
+        case WM_CREATE:
+        case WM_SIZE:
+        case WM_MOVE:
+        case WM_SHOWWINDOW:
+        case WM_ACTIVATE:
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_DESTROY:
+        case WM_NCDESTROY:
+        case WM_CLOSE:
+        case WM_CHAR:
+        case WM_SYSCOMMAND:
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Watched(message)) SeenMessages().push_back(Seen{window, message, wParam, lParam});
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The window every case makes, and where its client area should be.
+constexpr int windowX = 0, windowY = 0, windowWidth = 300, windowHeight = 200;
+constexpr DWORD overlappedStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD popupStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+LPARAM ClientSizeOf(DWORD style) {
+    const Frame frame = (style & WS_POPUP) != 0 ? Frame{0, 0, 0} : OverlappedWindowFrame();
+    return MAKELPARAM(static_cast<WORD>(windowWidth - 2 * frame.side),
+                      static_cast<WORD>(windowHeight - frame.top - frame.bottom));
+}
+
+LPARAM ClientOriginOf(DWORD style) {
+    const Frame frame = (style & WS_POPUP) != 0 ? Frame{0, 0, 0} : OverlappedWindowFrame();
+    return MAKELPARAM(static_cast<WORD>(windowX + frame.side), static_cast<WORD>(windowY + frame.top));
+}
+
+// A message as the tables below write it.
+std::string Describe(const Seen& seen, DWORD style) {
+    switch (seen.message) {
+        case WM_NCCREATE: return "WM_NCCREATE";
+        case WM_CREATE: return "WM_CREATE";
+        case WM_SIZE:
+            return seen.lParam == ClientSizeOf(style) ? "WM_SIZE client"
+                                                      : "WM_SIZE " + std::to_string(LOWORD(seen.lParam)) + "x" +
+                                                            std::to_string(HIWORD(seen.lParam));
+        case WM_MOVE:
+            return seen.lParam == ClientOriginOf(style) ? "WM_MOVE client"
+                                                        : "WM_MOVE " + std::to_string(LOWORD(seen.lParam)) + "," +
+                                                              std::to_string(HIWORD(seen.lParam));
+        case WM_SHOWWINDOW: return seen.wParam ? "WM_SHOWWINDOW shown" : "WM_SHOWWINDOW hidden";
+        case WM_ACTIVATE:
+            return std::string("WM_ACTIVATE ") + (LOWORD(seen.wParam) == WA_INACTIVE ? "inactive" : "active") +
+                   (HIWORD(seen.wParam) != 0 ? " minimised" : "");
+        case WM_SETFOCUS: return "WM_SETFOCUS";
+        case WM_KILLFOCUS: return "WM_KILLFOCUS";
+        case WM_DESTROY: return "WM_DESTROY";
+        case WM_NCDESTROY: return "WM_NCDESTROY";
+        case WM_CLOSE: return "WM_CLOSE";
+        case WM_CHAR: return "WM_CHAR " + std::to_string(seen.wParam);
+        case WM_SYSCOMMAND: return "WM_SYSCOMMAND " + std::to_string(seen.wParam & 0xFFF0);
+        default: return "message " + std::to_string(seen.message);
+    }
+}
+
+using Messages = std::vector<std::string>;
+
+Messages SeenSince(std::size_t from, DWORD style, HWND window = nullptr) {
+    Messages described;
+    const std::vector<Seen>& seen = SeenMessages();
+    for (std::size_t i = from; i < seen.size(); ++i) {
+        if (window == nullptr || seen[i].window == window) described.push_back(Describe(seen[i], style));
+    }
+    return described;
+}
+
+// ---------------------------------------------------------------------------
+// The fixture: fresh layer state, and whatever a case made is gone afterwards.
+// ---------------------------------------------------------------------------
+const WCHAR* const className = UTF16_TEXT("ConformanceClass");
+
+class ConformanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartCase();
+        SeenMessages().clear();
+        DrainQueue();
+    }
+
+    void TearDown() override {
+        for (auto window = windows_.rbegin(); window != windows_.rend(); ++window) DestroyWindow(*window);
+        for (const Text& name : classes_) UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
+        ChangeDisplaySettingsW(nullptr, 0);
+        DrainQueue();
+    }
+
+    static void DrainQueue() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    ATOM Register(const Text& name, WNDPROC procedure = RecordingProcedure, UINT style = CS_OWNDC) {
+        WNDCLASSW windowClass{};
+        windowClass.style = style;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = name.c_str();
+        const ATOM atom = RegisterClassW(&windowClass);
+        if (atom != 0) classes_.push_back(name);
+        return atom;
+    }
+
+    HWND Create(DWORD style = overlappedStyle, HWND parent = nullptr, HINSTANCE instance = GetModuleHandleW(nullptr),
+                const WCHAR* ofClass = className) {
+        HWND window = CreateWindowExW(0, ofClass, UTF16_TEXT("Conformance window"), style, windowX, windowY,
+                                      windowWidth, windowHeight, parent, nullptr, instance, nullptr);
+        if (window != nullptr) windows_.push_back(window);
+        return window;
+    }
+
+    // A registered class and a window of it, with its device context.
+    HWND MakeWindow(DWORD style = overlappedStyle) {
+        if (classes_.empty()) {
+            EXPECT_NE(Register(className), 0);
+        }
+        return Create(style);
+    }
+
+    static PIXELFORMATDESCRIPTOR FormatRequest(BYTE colourBits, BYTE depthBits = 16) {
+        PIXELFORMATDESCRIPTOR request{};
+        request.nSize = sizeof request;
+        request.nVersion = 1;
+        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        request.iPixelType = PFD_TYPE_RGBA;
+        request.cColorBits = colourBits;
+        request.cDepthBits = depthBits;
+        return request;
+    }
+
+    // A window whose device context has the program's pixel format set.
+    HDC MakeFormattedDeviceContext(HWND* window) {
+        *window = MakeWindow();
+        const HDC deviceContext = GetDC(*window);
+        const PIXELFORMATDESCRIPTOR request = FormatRequest(32);
+        EXPECT_TRUE(SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &request), &request));
+        return deviceContext;
+    }
+
+    std::vector<HWND> windows_;
+    std::vector<Text> classes_;
+};
+
+// ---------------------------------------------------------------------------
+// Window classes
+// ---------------------------------------------------------------------------
+class ClassTest : public ConformanceTest {};
+
+TEST_F(ClassTest, RegisterTwiceFails) {
+    EXPECT_NE(Register(className), 0);
+    EXPECT_EQ(Register(className), 0);
+}
+
+TEST_F(ClassTest, RegisterInAnotherCaseFails) {
+    EXPECT_NE(Register(UTF16_TEXT("OpenGl")), 0);
+    EXPECT_EQ(Register(UTF16_TEXT("OPENGL")), 0) << "class names are compared without regard to case";
+}
+
+TEST_F(ClassTest, RegisterWithoutWindowProcedureSucceeds) { EXPECT_NE(Register(className, nullptr), 0); }
+
+// A class name is an atom's name: 1 to 255 characters.
+TEST_F(ClassTest, RegisterNameLengths) {
+    EXPECT_NE(Register(Text(255, 'a')), 0);
+    EXPECT_EQ(Register(Text(256, 'b')), 0);
+    EXPECT_EQ(Register(Text()), 0);
+}
+
+TEST_F(ClassTest, UnregisterInAnotherCaseSucceeds) {
+    ASSERT_NE(Register(UTF16_TEXT("OpenGl")), 0);
+    EXPECT_TRUE(UnregisterClassW(UTF16_TEXT("OpenGL"), GetModuleHandleW(nullptr)));
+    EXPECT_NE(Register(UTF16_TEXT("OpenGl")), 0) << "the name is free again";
+}
+
+TEST_F(ClassTest, UnregisterWithLiveWindowFails) {
+    ASSERT_NE(MakeWindow(), nullptr);
+    EXPECT_FALSE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(DestroyWindow(windows_.back()));
+    EXPECT_TRUE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+}
+
+TEST_F(ClassTest, UnregisterTwiceFails) {
+    ASSERT_NE(Register(className), 0);
+    EXPECT_TRUE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    EXPECT_FALSE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+}
+
+TEST_F(ClassTest, UnregisterWithNullInstanceMeansTheProgram) {
+    ASSERT_NE(Register(className), 0);
+    EXPECT_TRUE(UnregisterClassW(className, nullptr));
+}
+
+TEST_F(ClassTest, UnregisterWithAnotherInstanceFails) {
+    ASSERT_NE(Register(className), 0);
+    EXPECT_FALSE(UnregisterClassW(className, reinterpret_cast<HINSTANCE>(std::uintptr_t{0x12340000})));
+}
+
+TEST_F(ClassTest, SystemIconArrowAndModule) {
+    EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+    EXPECT_NE(LoadIconW(nullptr, IDI_WINLOGO), nullptr);
+    EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+    EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(1)), nullptr) << "no such system icon";
+    EXPECT_EQ(LoadCursorW(GetModuleHandleW(nullptr), IDC_ARROW), nullptr) << "the program has no cursor resources";
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+class WindowTest : public ConformanceTest {};
+
+TEST_F(WindowTest, CreateWithNullInstanceFindsTheProgramsClass) {
+    ASSERT_NE(Register(className), 0);
+    EXPECT_NE(Create(overlappedStyle, nullptr, nullptr), nullptr);
+}
+
+TEST_F(WindowTest, CreateWithAnotherInstanceFails) {
+    ASSERT_NE(Register(className), 0);
+    EXPECT_EQ(Create(overlappedStyle, nullptr, reinterpret_cast<HINSTANCE>(std::uintptr_t{0x12340000})), nullptr);
+}
+
+TEST_F(WindowTest, CreateWithUnregisteredClassFails) {
+    EXPECT_EQ(Create(overlappedStyle, nullptr, GetModuleHandleW(nullptr), UTF16_TEXT("NoSuchClass")), nullptr);
+}
+
+// A parent without WS_CHILD makes an owned window, which goes before its owner.
+TEST_F(WindowTest, CreateWithParentMakesAnOwnedWindow) {
+    HWND owner = MakeWindow();
+    ASSERT_NE(owner, nullptr);
+    HWND owned = Create(overlappedStyle, owner);
+    ASSERT_NE(owned, nullptr);
+    const std::size_t mark = SeenMessages().size();
+    ASSERT_TRUE(DestroyWindow(owner));
+    EXPECT_FALSE(DestroyWindow(owned)) << "destroyed with its owner";
+    Messages order;
+    for (std::size_t i = mark; i < SeenMessages().size(); ++i) {
+        const Seen& seen = SeenMessages()[i];
+        if (seen.message == WM_DESTROY) order.push_back(seen.window == owned ? "owned" : "owner");
+    }
+    EXPECT_EQ(order, (Messages{"owned", "owner"}));
+}
+
+TEST_F(WindowTest, CreateWithDestroyedParentFails) {
+    HWND parent = MakeWindow();
+    ASSERT_TRUE(DestroyWindow(parent));
+    EXPECT_EQ(Create(overlappedStyle, parent), nullptr);
+}
+
+TEST_F(WindowTest, DestroyTwiceFails) {
+    HWND window = MakeWindow();
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_FALSE(DestroyWindow(window));
+}
+
+// A handle kept past its window's end names nothing, even once another window
+// has been made in its place.
+TEST_F(WindowTest, StaleHandleNamesNoNewerWindow) {
+    HWND first = MakeWindow();
+    ASSERT_TRUE(DestroyWindow(first));
+    HWND second = Create();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(GetDC(first), nullptr);
+    EXPECT_FALSE(ShowWindow(first, SW_SHOW));
+    EXPECT_FALSE(DestroyWindow(first));
+    EXPECT_NE(GetDC(second), nullptr) << "the newer window is untouched";
+}
+
+TEST_F(WindowTest, ShowWindowTellsWhetherItWasVisible) {
+    HWND window = MakeWindow();
+    EXPECT_FALSE(ShowWindow(window, SW_SHOW));
+    EXPECT_TRUE(ShowWindow(window, SW_SHOW));
+}
+
+// The rectangle for a 640 x 480 client area.
+struct AdjustCase {
+    const char* name;
+    DWORD style;
+    DWORD extendedStyle;
+    bool framed;
+};
+
+class AdjustWindowRectTest : public ConformanceTest, public ::testing::WithParamInterface<AdjustCase> {};
+
+TEST_P(AdjustWindowRectTest, GrowsTheRectangleByTheFrame) {
+    RECT rect{0, 0, 640, 480};
+    ASSERT_TRUE(AdjustWindowRectEx(&rect, GetParam().style, FALSE, GetParam().extendedStyle));
+    Frame frame = GetParam().framed ? OverlappedWindowFrame() : Frame{0, 0, 0};
+    if (GetParam().framed && OnX11()) {
+        PlatformDifference("X11: the frame belongs to the window manager and lies outside the X window, which is "
+                           "the client area, so AdjustWindowRectEx adds nothing");
+        frame = Frame{0, 0, 0};
+    }
+    EXPECT_EQ(rect.left, -frame.side);
+    EXPECT_EQ(rect.top, -frame.top);
+    EXPECT_EQ(rect.right, 640 + frame.side);
+    EXPECT_EQ(rect.bottom, 480 + frame.bottom);
+    if (GetParam().framed && !OnX11()) {
+        EXPECT_GT(frame.top, frame.side) << "the caption is above";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AdjustWindowRectTest,
+                         ::testing::Values(AdjustCase{"Overlapped", overlappedStyle,
+                                                      WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, true},
+                                           AdjustCase{"Popup", popupStyle, WS_EX_APPWINDOW, false}),
+                         [](const ::testing::TestParamInfo<AdjustCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The messages the window procedure gets inside each call the program makes
+// ---------------------------------------------------------------------------
+enum class Step { Create, Show, Foreground, Focus, Destroy, MessageBox };
+
+struct MessageCase {
+    const char* name;
+    DWORD style;
+    std::vector<Step> before;  // after creation, not recorded
+    Step measured;
+    Messages expected;
+};
+
+class WindowMessageTest : public ConformanceTest, public ::testing::WithParamInterface<MessageCase> {
+protected:
+    void Run(Step step) {
+        switch (step) {
+            case Step::Create: window_ = Create(GetParam().style); break;
+            case Step::Show: ShowWindow(window_, SW_SHOW); break;
+            case Step::Foreground: SetForegroundWindow(window_); break;
+            case Step::Focus: SetFocus(window_); break;
+            case Step::Destroy: DestroyWindow(window_); break;
+            case Step::MessageBox: ShowBox(); break;
+        }
+    }
+
+    // A box with no owner while the window exists: a key-down translated just
+    // before leaves a character queued, which the box's modal loop dispatches.
+    void ShowBox() {
+        MSG escape{};
+        escape.hwnd = window_;
+        escape.message = WM_KEYDOWN;
+        escape.wParam = VK_ESCAPE;
+        escape.lParam = 0x00010001;
+        TranslateMessage(&escape);
+        ASSERT_TRUE(AnswerNextMessageBox());
+        const std::string caption(boxCaption);
+        const Text wideCaption(caption.begin(), caption.end());
+        EXPECT_EQ(MessageBoxW(nullptr, UTF16_TEXT("A box with no owner."), wideCaption.c_str(), MB_OK), IDOK);
+        EXPECT_TRUE(MessageBoxWasAnswered());
+    }
+
+    HWND window_ = nullptr;
+};
+
+TEST_P(WindowMessageTest, TheProcedureGetsTheseMessagesInOrder) {
+    const MessageCase& c = GetParam();
+    ASSERT_NE(Register(className), 0);
+    if (c.measured != Step::Create) {
+        Run(Step::Create);
+        ASSERT_NE(window_, nullptr);
+        for (Step step : c.before) Run(step);
+    }
+    const std::size_t mark = SeenMessages().size();
+    Run(c.measured);
+    if (c.measured == Step::Create) {
+        ASSERT_NE(window_, nullptr);
+    }
+    const bool sized = std::find(c.expected.begin(), c.expected.end(), "WM_SIZE client") != c.expected.end();
+    if (sized && (c.style & WS_POPUP) == 0 && OnX11()) {
+        PlatformDifference("X11: the client size and origin are the X window's own, as the window manager's frame "
+                           "lies outside it");
+    }
+    EXPECT_EQ(SeenSince(mark, c.style, window_), c.expected);
+}
+
+const MessageCase messageCases[] = {
+    // A framed window's first size and place wait for its first showing.
+    {"CreateOverlapped", overlappedStyle, {}, Step::Create, {"WM_NCCREATE", "WM_CREATE"}},
+    {"CreatePopup", popupStyle, {}, Step::Create, {"WM_NCCREATE", "WM_CREATE", "WM_SIZE client", "WM_MOVE client"}},
+    {"ShowOverlapped",
+     overlappedStyle,
+     {},
+     Step::Show,
+     {"WM_SHOWWINDOW shown", "WM_ACTIVATE active", "WM_SETFOCUS", "WM_SIZE client", "WM_MOVE client"}},
+    {"ShowPopup", popupStyle, {}, Step::Show, {"WM_SHOWWINDOW shown", "WM_ACTIVATE active", "WM_SETFOCUS"}},
+    {"ShowAgain", overlappedStyle, {Step::Show}, Step::Show, {}},
+    // The program's calls after ShowWindow find the window active and focused.
+    {"SetForegroundWindowWhenShown", overlappedStyle, {Step::Show}, Step::Foreground, {}},
+    {"SetFocusWhenShown", overlappedStyle, {Step::Show, Step::Foreground}, Step::Focus, {}},
+    {"DestroyShown",
+     overlappedStyle,
+     {Step::Show, Step::Foreground, Step::Focus},
+     Step::Destroy,
+     {"WM_ACTIVATE inactive", "WM_KILLFOCUS", "WM_DESTROY", "WM_NCDESTROY"}},
+    {"DestroyHidden", overlappedStyle, {}, Step::Destroy, {"WM_DESTROY", "WM_NCDESTROY"}},
+    {"MessageBoxWithoutOwner",
+     overlappedStyle,
+     {Step::Show, Step::Foreground, Step::Focus},
+     Step::MessageBox,
+     {"WM_ACTIVATE inactive", "WM_KILLFOCUS", "WM_CHAR 27", "WM_ACTIVATE active", "WM_SETFOCUS"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, WindowMessageTest, ::testing::ValuesIn(messageCases),
+                         [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The default window procedure and the queue
+// ---------------------------------------------------------------------------
+constexpr LPARAM f4KeyData = 0x003E0001;            // scan code 0x3E, one press
+constexpr LPARAM altHeld = LPARAM{1} << 29;          // the key data's context code
+
+class DefaultProcedureTest : public ConformanceTest {
+protected:
+    HWND window_ = nullptr;
+    void SetUp() override {
+        ConformanceTest::SetUp();
+        window_ = MakeWindow();
+    }
+    bool TakeCloseCommand() {
+        MSG message;
+        return PeekMessageW(&message, window_, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE) &&
+               message.hwnd == window_ && (message.wParam & 0xFFF0) == SC_CLOSE;
+    }
+};
+
+// Alt+F4 posts the close command; it is not sent from inside the call.
+TEST_F(DefaultProcedureTest, AltF4PostsTheCloseCommand) {
+    const std::size_t mark = SeenMessages().size();
+    EXPECT_EQ(DefWindowProcW(window_, WM_SYSKEYDOWN, VK_F4, f4KeyData | altHeld), 0);
+    EXPECT_EQ(SeenSince(mark, overlappedStyle), Messages{});
+    EXPECT_TRUE(TakeCloseCommand());
+}
+
+TEST_F(DefaultProcedureTest, F4WithoutTheAltBitDoesNothing) {
+    const std::size_t mark = SeenMessages().size();
+    DefWindowProcW(window_, WM_SYSKEYDOWN, VK_F4, f4KeyData);
+    EXPECT_EQ(SeenSince(mark, overlappedStyle), Messages{});
+    EXPECT_FALSE(TakeCloseCommand());
+    EXPECT_TRUE(DestroyWindow(window_)) << "still there";
+}
+
+TEST_F(DefaultProcedureTest, CloseCommandSendsCloseWhichDestroys) {
+    const std::size_t mark = SeenMessages().size();
+    DefWindowProcW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(SeenSince(mark, overlappedStyle), (Messages{"WM_CLOSE", "WM_DESTROY", "WM_NCDESTROY"}));
+    EXPECT_FALSE(DestroyWindow(window_));
+}
+
+TEST_F(DefaultProcedureTest, CloseDestroysTheWindow) {
+    const std::size_t mark = SeenMessages().size();
+    EXPECT_EQ(DefWindowProcW(window_, WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(SeenSince(mark, overlappedStyle), (Messages{"WM_DESTROY", "WM_NCDESTROY"}));
+    EXPECT_FALSE(DestroyWindow(window_));
+}
+
+// The quit message comes once every posted message has been taken, whenever it
+// was posted.
+TEST_F(DefaultProcedureTest, QuitComesAfterThePostedMessages) {
+    PostQuitMessage(3);
+    DefWindowProcW(window_, WM_SYSKEYDOWN, VK_F4, f4KeyData | altHeld);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_SYSCOMMAND);
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_QUIT);
+    EXPECT_EQ(message.wParam, 3u);
+    EXPECT_EQ(message.hwnd, nullptr);
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) << "one quit, taken once";
+}
+
+struct TranslateCase {
+    const char* name;
+    UINT message;
+    WPARAM virtualKey;
+    LPARAM keyData;
+    BOOL translated;
+    WPARAM character;  // 0: none posted
+};
+
+class TranslateTest : public ConformanceTest, public ::testing::WithParamInterface<TranslateCase> {};
+
+TEST_P(TranslateTest, PostsTheCharacterOfAKeyDown) {
+    HWND window = MakeWindow();
+    const TranslateCase& c = GetParam();
+    MSG key{};
+    key.hwnd = window;
+    key.message = c.message;
+    key.wParam = c.virtualKey;
+    key.lParam = c.keyData;
+    EXPECT_EQ(TranslateMessage(&key) != FALSE, c.translated != FALSE);
+    MSG message;
+    const bool posted = PeekMessageW(&message, window, 0, 0, PM_REMOVE) != FALSE;
+    EXPECT_EQ(posted, c.character != 0);
+    if (posted && c.character != 0) {
+        EXPECT_EQ(message.message, WM_CHAR);
+        EXPECT_EQ(message.wParam, c.character);
+        EXPECT_EQ(message.lParam, c.keyData);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TranslateTest,
+    ::testing::Values(TranslateCase{"EscapeDown", WM_KEYDOWN, VK_ESCAPE, 0x00010001, TRUE, 0x1B},
+                      TranslateCase{"F1Down", WM_KEYDOWN, VK_F1, 0x003B0001, TRUE, 0},
+                      TranslateCase{"EscapeUp", WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u), TRUE, 0},
+                      TranslateCase{"NotAKey", WM_SIZE, 0, 0, FALSE, 0}),
+    [](const ::testing::TestParamInfo<TranslateCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Device contexts, pixel formats, rendering contexts and swapping
+// ---------------------------------------------------------------------------
+class DeviceContextTest : public ConformanceTest {};
+
+TEST_F(DeviceContextTest, GetDCTwiceOnAnOwnDCWindowGivesTheSameOne) {
+    HWND window = MakeWindow();
+    const HDC first = GetDC(window);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetDC(window), first);
+}
+
+// Releasing a CS_OWNDC window's device context releases nothing: it succeeds every
+// time, and the context stays usable.
+TEST_F(DeviceContextTest, ReleaseDCTwiceSucceeds) {
+    HWND window = MakeWindow();
+    const HDC deviceContext = GetDC(window);
+    EXPECT_EQ(ReleaseDC(window, deviceContext), 1);
+    EXPECT_EQ(ReleaseDC(window, deviceContext), 1);
+    const PIXELFORMATDESCRIPTOR request = FormatRequest(32);
+    EXPECT_NE(ChoosePixelFormat(deviceContext, &request), 0);
+}
+
+TEST_F(DeviceContextTest, ReleaseDCWithAnotherWindowSucceeds) {
+    HWND window = MakeWindow();
+    HWND other = Create();
+    const HDC deviceContext = GetDC(window);
+    EXPECT_EQ(ReleaseDC(other, deviceContext), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, deviceContext), 1);
+}
+
+struct FormatCase {
+    const char* name;
+    BYTE colourBits;
+    WORD size;
+    WORD version;
+};
+
+class ChoosePixelFormatTest : public ConformanceTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The program's request, double-buffered RGBA with a 16-bit depth buffer, always
+// finds a format, whatever nSize and nVersion say, and the format can be set.
+TEST_P(ChoosePixelFormatTest, FindsAFormatThatCanBeSet) {
+    HWND window = MakeWindow();
+    const HDC deviceContext = GetDC(window);
+    PIXELFORMATDESCRIPTOR request = FormatRequest(GetParam().colourBits);
+    request.nSize = GetParam().size;
+    request.nVersion = GetParam().version;
+    const int format = ChoosePixelFormat(deviceContext, &request);
+    ASSERT_GT(format, 0);
+    EXPECT_TRUE(SetPixelFormat(deviceContext, format, &request));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ChoosePixelFormatTest,
+                         ::testing::Values(FormatCase{"Colour32Depth16", 32, 40, 1},
+                                           FormatCase{"Colour16Depth16", 16, 40, 1},
+                                           FormatCase{"SizeAndVersionZero", 32, 0, 0},
+                                           FormatCase{"SizeAndVersionOdd", 32, 1234, 7}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+TEST_F(DeviceContextTest, SetPixelFormatAgainOnlyWithTheSameFormat) {
+    HWND window = MakeWindow();
+    const HDC deviceContext = GetDC(window);
+    const PIXELFORMATDESCRIPTOR request = FormatRequest(32);
+    const int format = ChoosePixelFormat(deviceContext, &request);
+    ASSERT_TRUE(SetPixelFormat(deviceContext, format, &request));
+    EXPECT_TRUE(SetPixelFormat(deviceContext, format, &request)) << "the same format again is no change";
+    EXPECT_FALSE(SetPixelFormat(deviceContext, format == 1 ? 2 : 1, &request)) << "a window's format is set once";
+}
+
+TEST_F(DeviceContextTest, SetPixelFormatOutsideTheListFails) {
+    HWND window = MakeWindow();
+    const HDC deviceContext = GetDC(window);
+    const PIXELFORMATDESCRIPTOR request = FormatRequest(32);
+    EXPECT_FALSE(SetPixelFormat(deviceContext, 0, &request));
+    EXPECT_FALSE(SetPixelFormat(deviceContext, 100000, &request));
+    EXPECT_TRUE(SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &request), &request))
+        << "nothing was set by the failures";
+}
+
+TEST_F(DeviceContextTest, SwapBuffersWithoutFormatFails) {
+    HWND window = MakeWindow();
+    EXPECT_FALSE(SwapBuffers(GetDC(window)));
+}
+
+class RenderContextTest : public ConformanceTest {};
+
+TEST_F(RenderContextTest, CreateContextBeforeAFormatFails) {
+    HWND window = MakeWindow();
+    EXPECT_EQ(wglCreateContext(GetDC(window)), nullptr);
+}
+
+// With nothing current, releasing through a device context succeeds, and with
+// neither a device context nor a current context there is nothing to do: it fails.
+TEST_F(RenderContextTest, MakeCurrentNullWithNothingCurrent) {
+    HWND window = nullptr;
+    const HDC deviceContext = MakeFormattedDeviceContext(&window);
+    EXPECT_TRUE(wglMakeCurrent(deviceContext, nullptr));
+    EXPECT_FALSE(wglMakeCurrent(nullptr, nullptr));
+}
+
+TEST_F(RenderContextTest, MakeCurrentNullReleasesTheCurrentOne) {
+    HWND window = nullptr;
+    const HDC deviceContext = MakeFormattedDeviceContext(&window);
+    const HGLRC context = wglCreateContext(deviceContext);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(deviceContext, context));
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_FALSE(wglMakeCurrent(nullptr, nullptr)) << "nothing is current any more";
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
+// Deleting the current context releases it first; a deleted context is gone.
+TEST_F(RenderContextTest, DeleteTheCurrentContextTwice) {
+    HWND window = nullptr;
+    const HDC deviceContext = MakeFormattedDeviceContext(&window);
+    const HGLRC context = wglCreateContext(deviceContext);
+    ASSERT_TRUE(wglMakeCurrent(deviceContext, context));
+    EXPECT_TRUE(wglDeleteContext(context));
+    EXPECT_FALSE(wglMakeCurrent(nullptr, nullptr)) << "none is current after the delete";
+    EXPECT_FALSE(wglDeleteContext(context));
+    EXPECT_FALSE(wglMakeCurrent(deviceContext, context));
+}
+
+TEST_F(RenderContextTest, SwapBuffersWithAFormatSucceeds) {
+    HWND window = nullptr;
+    const HDC deviceContext = MakeFormattedDeviceContext(&window);
+    const HGLRC context = wglCreateContext(deviceContext);
+    ASSERT_TRUE(wglMakeCurrent(deviceContext, context));
+    EXPECT_TRUE(SwapBuffers(deviceContext));
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
+// ---------------------------------------------------------------------------
+// Display modes and the cursor
+// ---------------------------------------------------------------------------
+struct DisplayCase {
+    const char* name;
+    bool desktopSize;  // else 1234 x 567, which no display lists
+    DWORD bits;
+    WORD size;
+    LONG result;
+    const char* x11Difference;  // what X11 does instead, and why; null where it does the same
+};
+
+class DisplayModeTest : public ConformanceTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DisplayModeTest, SwitchesOnlyToAListedMode) {
+    const DisplayCase& c = GetParam();
+    DEVMODEW mode{};
+    mode.dmSize = c.size;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = c.desktopSize ? DesktopSize().width : 1234;
+    mode.dmPelsHeight = c.desktopSize ? DesktopSize().height : 567;
+    mode.dmBitsPerPel = c.bits;
+    if (c.x11Difference != nullptr && OnX11()) PlatformDifference(c.x11Difference);
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), c.result);
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DisplayModeTest,
+    ::testing::Values(DisplayCase{"ListedMode", true, 32, sizeof(DEVMODEW), DISP_CHANGE_SUCCESSFUL, nullptr},
+                      DisplayCase{"ListedModeAt16Bits", true, 16, sizeof(DEVMODEW), DISP_CHANGE_SUCCESSFUL,
+                                  "X11: X cannot change the colour depth of a running screen; 16 bits is accepted "
+                                  "and the screen keeps its depth"},
+                      DisplayCase{"UnlistedSize", false, 32, sizeof(DEVMODEW), DISP_CHANGE_BADMODE, nullptr},
+                      DisplayCase{"TwentyFourBits", true, 24, sizeof(DEVMODEW), DISP_CHANGE_BADMODE, nullptr},
+                      DisplayCase{"RecordSizeZero", true, 32, 0, DISP_CHANGE_BADMODE, nullptr},
+                      DisplayCase{"RecordWithoutIcmFields", true, 32, 188, DISP_CHANGE_SUCCESSFUL, nullptr},
+                      DisplayCase{"RecordShorterThanThat", true, 32, 187, DISP_CHANGE_BADMODE, nullptr}),
+    [](const ::testing::TestParamInfo<DisplayCase>& info) { return info.param.name; });
+
+TEST_F(ConformanceTest, RestoreWithNothingSwitchedSucceeds) {
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+}
+
+// The display counter starts at 0 and the cursor shows while it is 0 or more.
+TEST_F(ConformanceTest, ShowCursorCounts) {
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+}  // namespace
+}  // namespace conformance

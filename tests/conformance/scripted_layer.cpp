@@ -1,0 +1,23 @@
+// The conformance cases on the scripted layer: no display, and a fresh platform
+// for every case.
+#include "platform/scripted/scripted_platform.h"
+#include "tests/conformance/conformance_layer.h"
+
+namespace conformance {
+
+Layer LayerUnderTest() { return Layer::Scripted; }
+
+void StartCase() { scripted::Reset(); }
+
+ScreenSize DesktopSize() {
+    const scripted::DisplayMode desktop = scripted::DesktopDisplayMode();
+    return ScreenSize{desktop.width, desktop.height};
+}
+
+Frame OverlappedWindowFrame() { return Frame{scripted::frameSide, scripted::frameTop, scripted::frameBottom}; }
+
+// An MB_OK box answers IDOK by itself; its modal loop runs all the same.
+bool AnswerNextMessageBox() { return true; }
+bool MessageBoxWasAnswered() { return true; }
+
+}  // namespace conformance

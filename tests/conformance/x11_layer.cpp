@@ -1,0 +1,78 @@
+// The conformance cases on the X11 layer: one private Xvfb for the whole program,
+// with openbox on it when VORNGL_CONFORMANCE_WINDOW_MANAGER is "openbox", and
+// message boxes answered from another connection as a user would, with Enter.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "tests/conformance/conformance_layer.h"
+#include "tests/message_box/box_probe.h"
+#include "tests/support/x_session.h"
+
+#include <X11/Xlib.h>
+
+namespace conformance {
+namespace {
+
+std::unique_ptr<vorntest::XServer> server;
+std::future<bool> boxAnswer;
+
+class PrivateServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string why;
+        server = vorntest::XServer::Start(vorntest::ServerKind::Xvfb, &why);
+        ASSERT_TRUE(server) << why;
+        setenv("DISPLAY", server->Name().c_str(), 1);  // before the layer opens its display
+        const char* manager = std::getenv("VORNGL_CONFORMANCE_WINDOW_MANAGER");
+        if (manager != nullptr && std::strcmp(manager, "openbox") == 0) {
+            ASSERT_TRUE(server->StartWindowManager()) << "openbox did not start";
+        }
+    }
+    void TearDown() override { server.reset(); }
+};
+
+// Waits on a connection of its own for the box to come up with the focus, then
+// presses Enter.
+bool AnswerWithEnter(std::string display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    const Window box = boxprobe::WaitForFocusedWindow(connection, boxCaption, vorntest::Milliseconds(10000));
+    if (box != 0) vorntest::PressKey(connection, "Return");
+    XCloseDisplay(connection);
+    return box != 0;
+}
+
+}  // namespace
+
+Layer LayerUnderTest() { return Layer::X11; }
+
+void StartCase() {}
+
+ScreenSize DesktopSize() {
+    Display* display = server->Connection();
+    int width = 0, height = 0;
+    boxprobe::ScreenSize(display, &width, &height);
+    return ScreenSize{static_cast<DWORD>(width), static_cast<DWORD>(height)};
+}
+
+Frame OverlappedWindowFrame() { return Frame{0, 0, 0}; }
+
+bool AnswerNextMessageBox() {
+    boxAnswer = std::async(std::launch::async, AnswerWithEnter, server->Name());
+    return true;
+}
+
+bool MessageBoxWasAnswered() { return boxAnswer.valid() && boxAnswer.get(); }
+
+}  // namespace conformance
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new conformance::PrivateServer());
+    return RUN_ALL_TESTS();
+}
