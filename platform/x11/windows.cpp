@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/x11/window_manager_requests.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
@@ -17,7 +18,6 @@ HWND focusWindow = nullptr;
 
 constexpr long windowEventMask =
     KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask | StructureNotifyMask | ExposureMask;
-constexpr int sourceIsApplication = 1;  // _NET_ACTIVE_WINDOW: the request comes from the program itself
 
 WPARAM ActivationWord(bool active, bool minimized) {
     return static_cast<WPARAM>(MAKELPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimized ? 1 : 0));
@@ -107,18 +107,6 @@ Window PropertyWindow(Display* display, Window window, Atom property) {
         XFree(data);
     }
     return found;
-}
-
-void RequestActivation(Display* display, X11WindowRecord* record) {
-    XEvent request = {};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = record->xid;
-    request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = sourceIsApplication;
-    request.xclient.data.l[1] = CurrentTime;
-    const Window root = DefaultRootWindow(display);
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
 }  // namespace
@@ -295,7 +283,7 @@ BOOL SetForegroundWindow(HWND window) {
     if (record == nullptr) return FALSE;
     Display* display = X11Display();
     if (X11WindowManagerRuns()) {
-        RequestActivation(display, record);
+        X11RequestActivation(display, record->xid);
     } else {
         XRaiseWindow(display, record->xid);
     }
