@@ -31,11 +31,10 @@ void ScreenSize(Display* display, int* width, int* height);
 // An atom's number as WindowProperty prints it.
 std::string AtomNumber(Display* display, const char* name);
 
-// The window manager's frame around a client window (the client itself when unmanaged).
-Window TopLevelOf(Display* display, Window window);
+using vorntest::FocusedWindow;
+using vorntest::TopLevelOf;
 // Whether a's top-level window is stacked above b's.
 bool StackedAbove(Display* display, Window a, Window b);
-Window FocusedWindow(Display* display);
 // Gives the window the keyboard focus, as a click into it would.
 void GiveFocus(Display* display, Window window);
 Window WaitForFocusedWindow(Display* display, const std::string& title, vorntest::Milliseconds timeout);

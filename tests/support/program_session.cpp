@@ -9,6 +9,10 @@
 namespace vorntest {
 
 void ProgramSession::StartServer(ServerKind kind, bool windowManager, KeyRepeat repeat) {
+    if (windowManager) {
+        StartServer(kind, WindowManagerKind::Openbox, repeat);
+        return;
+    }
     std::string why;
     server_ = XServer::Start(kind, &why);
     if (!server_) {
@@ -16,9 +20,13 @@ void ProgramSession::StartServer(ServerKind kind, bool windowManager, KeyRepeat 
     }
     display_ = server_->Connection();
     if (repeat == KeyRepeat::Off) server_->Run("xset r off");
-    if (windowManager) {
-        ASSERT_TRUE(server_->StartWindowManager()) << "openbox did not come up";
-    }
+}
+
+void ProgramSession::StartServer(ServerKind kind, WindowManagerKind windowManager, KeyRepeat repeat) {
+    StartServer(kind, false, repeat);
+    if (server_ == nullptr) return;  // skipped
+    ASSERT_TRUE(server_->StartWindowManager(windowManager))
+        << NameOf(windowManager) << " did not come up: " << server_->WindowManagerLog();
 }
 
 void ProgramSession::StartProgram(const std::vector<std::string>& environment,

@@ -31,6 +31,7 @@ protected:
     // Key repeat is off unless asked for: a key held until the program has seen it
     // is then one press, however long.
     void StartServer(ServerKind kind, bool windowManager, KeyRepeat repeat = KeyRepeat::Off);
+    void StartServer(ServerKind kind, WindowManagerKind windowManager, KeyRepeat repeat = KeyRepeat::Off);
     // The program, or `launcher` followed by the program (valgrind, say), with the
     // frame counter preloaded unless countFrames_ is off.
     void StartProgram(const std::vector<std::string>& environment = {}, const std::vector<std::string>& launcher = {});
