@@ -13,6 +13,7 @@ test_packages=(
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
   openbox xdotool wmctrl x11-utils x11-xserver-utils
   xfwm4 i3-wm metacity
+  weston xwayland
   valgrind
 )
 
