@@ -178,18 +178,6 @@ void ResizeWindow(Display* display, Window window, int width, int height) {
     XSync(display, False);
 }
 
-void SendDeleteWindow(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = AtomNamed(display, "WM_PROTOCOLS");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(AtomNamed(display, "WM_DELETE_WINDOW"));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-}
-
 void MovePointer(Display* display, Window window, int x, int y) {
     const vorntest::Geometry geometry = vorntest::WindowGeometry(display, window);
     XTestFakeMotionEvent(display, DefaultScreen(display), geometry.x + x, geometry.y + y, CurrentTime);

@@ -45,8 +45,7 @@ Window OpenFullScreenWindow(Display* display, unsigned long rgb);
 void CloseWindow(Display* display, Window window);
 void ResizeWindow(Display* display, Window window, int width, int height);
 
-// A close request as a window manager sends it (WM_DELETE_WINDOW).
-void SendDeleteWindow(Display* display, Window window);
+using vorntest::SendDeleteWindow;
 
 // Pointer input (XTest) at a point of a window.
 void MovePointer(Display* display, Window window, int x, int y);

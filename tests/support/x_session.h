@@ -108,6 +108,9 @@ Window TopLevelOf(Display* display, Window window);
 // (_NET_CLOSE_WINDOW, with the server's time as EWMH wants).
 void AskWindowManagerToClose(Display* display, Window window);
 
+// A close request as a window manager sends it once asked (WM_DELETE_WINDOW).
+void SendDeleteWindow(Display* display, Window window);
+
 struct Geometry {
     int x = 0, y = 0;  // position of the window's inside on the root window
     int width = 0, height = 0;
