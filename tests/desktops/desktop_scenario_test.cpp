@@ -87,9 +87,10 @@ protected:
 
     static bool IsDarkRed(const vorntest::Pixel& p) { return std::abs(p.red - 128) <= 2 && p.green <= 2 && p.blue <= 2; }
 
-    // The window as weston shows it: XWayland's root coordinates are not the output's
-    // (weston places windows itself), so the dark red is looked for on the output, along
-    // its middle row and then down the middle of the red run found there.
+    // The window as weston shows it: XWayland's root coordinates need not be the
+    // output's (weston places its windows; they were not, for a moment, in a run), so the
+    // dark red is looked for on the output, along its middle row and then down the
+    // middle of the red run found there.
     vorntest::Geometry DarkRedOnOutput() {
         const int width = weston_->OutputWidth(), height = weston_->OutputHeight();
         auto run = [](const std::vector<vorntest::Pixel>& line, int* start) {
