@@ -12,7 +12,7 @@ test_packages=(
   libxtst-dev libxres-dev libxdamage-dev libxrender-dev zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
   openbox xdotool wmctrl x11-utils x11-xserver-utils
-  xfwm4 i3-wm metacity
+  xfwm4 i3-wm metacity mutter
   weston xwayland
   valgrind
 )

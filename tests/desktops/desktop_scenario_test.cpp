@@ -38,10 +38,12 @@ const Desktop desktops[] = {
     {"Xfwm4OnXvfb", Session::XServer, ServerKind::Xvfb, WindowManagerKind::Xfwm4},
     {"I3OnXvfb", Session::XServer, ServerKind::Xvfb, WindowManagerKind::I3},
     {"MetacityOnXvfb", Session::XServer, ServerKind::Xvfb, WindowManagerKind::Metacity},
+    {"MutterOnXvfb", Session::XServer, ServerKind::Xvfb, WindowManagerKind::Mutter},
     {"OpenboxOnXorg", Session::XServer, ServerKind::XorgDummy, WindowManagerKind::Openbox},
     {"Xfwm4OnXorg", Session::XServer, ServerKind::XorgDummy, WindowManagerKind::Xfwm4},
     {"I3OnXorg", Session::XServer, ServerKind::XorgDummy, WindowManagerKind::I3},
     {"MetacityOnXorg", Session::XServer, ServerKind::XorgDummy, WindowManagerKind::Metacity},
+    {"MutterOnXorg", Session::XServer, ServerKind::XorgDummy, WindowManagerKind::Mutter},
     {"XwaylandOnWeston", Session::Weston, ServerKind::Xvfb, WindowManagerKind::Openbox},
 };
 

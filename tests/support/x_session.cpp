@@ -342,6 +342,7 @@ const char* NameOf(WindowManagerKind kind) {
         case WindowManagerKind::Xfwm4: return "xfwm4";
         case WindowManagerKind::I3: return "i3";
         case WindowManagerKind::Metacity: return "metacity";
+        case WindowManagerKind::Mutter: return "mutter";
     }
     return "?";
 }
@@ -364,6 +365,8 @@ std::vector<std::string> WindowManagerCommand(WindowManagerKind kind, const std:
         }
         case WindowManagerKind::Metacity:
             return {"metacity", "--sm-disable"};
+        case WindowManagerKind::Mutter:
+            return {"mutter", "--x11", "--replace", "--sm-disable"};
     }
     return {};
 }

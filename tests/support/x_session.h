@@ -50,7 +50,7 @@ enum class ServerKind {
 
 // The window managers tests run under: Debian's packages, each started with what it
 // needs to run alone on a private server (i3 with a config of its own, no bar).
-enum class WindowManagerKind { Openbox, Xfwm4, I3, Metacity };
+enum class WindowManagerKind { Openbox, Xfwm4, I3, Metacity, Mutter };
 const char* NameOf(WindowManagerKind kind);
 
 // A private X server on a free display number, stopped (by pid) on destruction.
