@@ -1,6 +1,7 @@
 // The thread's message queue: X events turned into Win32 messages, the ones Win32
 // sends delivered to the window procedure at once, the others queued for
 // PeekMessageW, which never waits.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/x11/x11_connection.h"
@@ -106,13 +107,18 @@ void OnKeymap(const XKeymapEvent& event) {
     }
 }
 
+// A window larger than the bound keeps a surface of the bound's size in its
+// top-left corner, and the window procedure hears of the bound.
 void OnConfigure(X11WindowRecord* record, const XConfigureEvent& event) {
-    if (event.width == record->width && event.height == record->height) return;
-    record->width = event.width;
-    record->height = event.height;
+    const X11Size size = X11BoundedClientArea(event.width, event.height);
+    if (size.width == record->width && size.height == record->height) return;
+    record->width = size.width;
+    record->height = size.height;
+    XResizeWindow(X11Display(), record->surface, static_cast<unsigned>(std::max(size.width, 1)),
+                  static_cast<unsigned>(std::max(size.height, 1)));
     if (!record->minimized) {
         X11SendMessage(X11HandleOf(record), WM_SIZE, SIZE_RESTORED,
-                       MAKELPARAM(static_cast<WORD>(event.width), static_cast<WORD>(event.height)));
+                       MAKELPARAM(static_cast<WORD>(size.width), static_cast<WORD>(size.height)));
     }
 }
 

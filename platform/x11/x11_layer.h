@@ -19,7 +19,8 @@ struct X11DeviceContext {
 };
 
 struct X11WindowRecord {
-    Window xid = 0;
+    Window xid = 0;             // the client area
+    Window surface = 0;         // the child OpenGL draws into: the client area up to the size bound
     Colormap colormap = 0;
     bool ownsColormap = false;
     Visual* visual = nullptr;
@@ -28,7 +29,7 @@ struct X11WindowRecord {
     WNDPROC procedure = nullptr;
     HCURSOR classCursor = nullptr;
     DWORD style = 0;
-    int width = 0;
+    int width = 0;              // the client area as the window procedure knows it: within the size bound
     int height = 0;
     bool shown = false;         // mapped by ShowWindow
     bool viewable = false;      // MapNotify seen and no UnmapNotify since
@@ -87,6 +88,20 @@ void X11OpenKeyboardGap();
 // The keycodes held in `keys` (a KeymapNotify vector) whose press no window of ours
 // has seen, when a gap is open; closes it.
 std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]);
+
+// size_bound.cpp: how large a client area the GL and the X connection can draw,
+// on this screen.
+struct X11Size {
+    int width;
+    int height;
+};
+// The size within the bound.
+X11Size X11BoundedClientArea(int width, int height);
+// The bound as the window's largest size in its WM_NORMAL_HINTS.
+void X11SayLargestClientArea(Display* display, const X11WindowRecord* record);
+// Reads the GL's largest viewport once, with a context of `record` current, and
+// says the bound it gives.
+void X11LearnGlLimit(X11WindowRecord* record);
 
 // glx_context.cpp
 struct X11VisualChoice {
