@@ -142,6 +142,10 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
 BOOL SwapBuffers(HDC deviceContext) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (record == nullptr || record->glxWindow == 0) return FALSE;
+    if (record->minimized || !record->shown) {
+        X11PaceHiddenSwap(record);
+        return TRUE;
+    }
     glXSwapBuffers(X11Display(), record->glxWindow);
     return TRUE;
 }

@@ -124,6 +124,7 @@ void OnConfigure(X11WindowRecord* record, const XConfigureEvent& event) {
 
 void OnMap(X11WindowRecord* record) {
     record->viewable = true;
+    record->hiddenSwapInterval = timespec{0, 0};  // the mode may be another when it is hidden next
     if (record->minimized) X11SetMinimized(record, false);
     // Without a window manager nobody else gives a newly shown window the focus.
     if (record->focusWanted || !X11WindowManagerRuns()) X11TakeFocus(record);

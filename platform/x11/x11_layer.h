@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <ctime>
 #include <vector>
 
 #include "platform/win32.h"
@@ -43,6 +44,7 @@ struct X11WindowRecord {
     int pixelFormat = 0;        // 1-based, 0 while unset
     GLXFBConfig config = nullptr;
     GLXWindow glxWindow = 0;
+    timespec hiddenSwapInterval{0, 0};  // the refresh interval, read once each time the window is hidden
 };
 
 // windows.cpp
@@ -113,6 +115,11 @@ X11VisualChoice X11ChooseWindowVisual(Display* display);
 // Called before the X window goes: the GLX drawable goes with it.
 void X11ReleaseWindowDrawable(X11WindowRecord* record);
 void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record);
+
+// swap_pacing.cpp: SwapBuffers of a window that cannot be seen (minimised or
+// hidden): waits for the refresh interval, or until the server has something for
+// the program.
+void X11PaceHiddenSwap(X11WindowRecord* record);
 
 // cursor.cpp
 // The cursor the window shows now: blank while the display counter is below 0.
