@@ -156,6 +156,8 @@ X11WindowRecord* X11FindDeviceContext(HDC deviceContext) {
 
 HWND X11HandleOf(X11WindowRecord* record) { return reinterpret_cast<HWND>(record); }
 
+HWND X11FocusWindow() { return focusWindow; }
+
 void X11ForEachWindow(void (*visit)(X11WindowRecord* record)) {
     for (auto& record : liveWindows) visit(record.get());
 }
@@ -271,7 +273,12 @@ BOOL DestroyWindow(HWND window) {
     X11WindowRecord* record = X11FindWindow(window);
     if (record == nullptr || record->beingDestroyed) return FALSE;
     record->beingDestroyed = true;
-    if (focusWindow == window) X11OpenKeyboardGap();
+    const bool focused = focusWindow == window;
+    if (focused) {
+        X11OpenKeyboardGap();
+        X11HoldKeyboardForHandover(X11Display());
+        X11KeepKeyMessagesOf(window);
+    }
     SendDestructionMessages(record);
     RemoveRecord(record);
     return TRUE;

@@ -52,6 +52,8 @@ X11WindowRecord* X11FindWindow(HWND window);         // null unless a live windo
 X11WindowRecord* X11FindWindowByXid(Window xid);     // null for windows not ours
 X11WindowRecord* X11FindDeviceContext(HDC deviceContext);
 HWND X11HandleOf(X11WindowRecord* record);
+// The window that has the focus as Win32 sees it; null for none.
+HWND X11FocusWindow();
 void X11ForEachWindow(void (*visit)(X11WindowRecord* record));
 // Whether a window manager that follows the EWMH runs on the display now.
 bool X11WindowManagerRuns();
@@ -65,6 +67,17 @@ void X11SetMinimized(X11WindowRecord* record, bool minimized);
 // Queues a message as PostMessage does; false when the queue is full.
 bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
 void X11DiscardMessagesFor(HWND window);
+// The focused window is going: the key messages queued for it are the thread's
+// input, for whichever window has the focus when they are read.
+void X11KeepKeyMessagesOf(HWND window);
+
+// keyboard_handover.cpp: keys typed while the program replaces its focused window
+// come to the program, whoever has the X focus meanwhile.
+void X11HoldKeyboardForHandover(Display* display);
+// The next window has the focus, or a box has taken it.
+void X11ReleaseKeyboardAfterHandover();
+// Called as events come: the hold ends on its own after a while.
+void X11ReleaseKeyboardIfHeldTooLong();
 
 // window_properties.cpp: what the window manager reads: title, class, protocols,
 // process, icon, placement and, for a popup, no decorations (and fullscreen when it
@@ -77,8 +90,18 @@ struct X11KeyMessage {
     WPARAM virtualKey;
     LPARAM keyData;    // repeat count, scan code, extended, context, previous state, transition
     char16_t character;  // what TranslateMessage makes of it; 0 for none
+    // A release whose press came while the program was replacing its window: a key
+    // tapped then would otherwise come and go before any frame could see it.
+    bool waitsForEmptyPass;
 };
-X11KeyMessage X11TranslateKey(XKeyEvent& event);
+// `handover`: the press comes from the time the program replaced its window, when
+// it could not look; its release then waits for a pass that finds the queue empty
+// (see X11KeyMessage::waitsForEmptyPass).
+X11KeyMessage X11TranslateKey(XKeyEvent& event, bool handover = false);
+// A key-down taken from the queue kept across the handover counts as a handover press.
+void X11NoteHandoverPress(WPARAM virtualKey);
+// The release of a handover press, queued already: true once, for its first release.
+bool X11TakeHandoverRelease(WPARAM virtualKey);
 WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
 // A window that loses the focus will not see the releases of the keys held now.
 void X11ForgetHeldKeys();
