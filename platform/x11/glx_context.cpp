@@ -138,7 +138,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
     if (format < 1 || format > static_cast<int>(configs.size())) return FALSE;
     const GLXFBConfig config = configs[static_cast<size_t>(format) - 1];
     X11ErrorTrap trap(display);
-    const GLXWindow drawable = glXCreateWindow(display, config, record->xid, nullptr);
+    const GLXWindow drawable = glXCreateWindow(display, config, record->surface, nullptr);
     if (trap.Failed() || drawable == 0) return FALSE;
     record->glxWindow = drawable;
     record->config = config;
@@ -149,6 +149,10 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
 BOOL SwapBuffers(HDC deviceContext) {
     X11WindowRecord* record = X11FindDeviceContext(deviceContext);
     if (record == nullptr || record->glxWindow == 0) return FALSE;
+    if (record->minimized || !record->shown) {
+        X11PaceHiddenSwap(record);
+        return TRUE;
+    }
     glXSwapBuffers(X11Display(), record->glxWindow);
     return TRUE;
 }
@@ -189,7 +193,9 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     if (record->glxWindow == 0) return FALSE;  // its window is gone
     X11ErrorTrap trap(display);
     const Bool made = glXMakeContextCurrent(display, record->glxWindow, record->glxWindow, context->context);
-    return made && !trap.Failed() ? TRUE : FALSE;
+    if (!made || trap.Failed()) return FALSE;
+    X11LearnGlLimit(record);
+    return TRUE;
 }
 
 BOOL wglDeleteContext(HGLRC renderContext) {

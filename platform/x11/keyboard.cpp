@@ -80,6 +80,8 @@ bool keyIsDown[256] = {};
 // the focus moves, unlike keyIsDown.
 bool keycodePressSeen[256] = {};
 bool keyboardGapOpen = false;
+// By virtual key: pressed during a handover, released not yet.
+bool pressedInHandover[256] = {};
 
 WPARAM VirtualKeyOfKeysym(KeySym keysym) {
     if (keysym >= XK_a && keysym <= XK_z) return 'A' + (keysym - XK_a);
@@ -162,7 +164,10 @@ void X11ForgetHeldKeys() {
 
 void X11OpenKeyboardGap() { keyboardGapOpen = true; }
 
-void X11CloseKeyboardGap() { keyboardGapOpen = false; }
+void X11CloseKeyboardGap() {
+    keyboardGapOpen = false;
+    X11ReleaseKeyboardAfterHandover();
+}
 
 std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]) {
     std::vector<unsigned int> pressed;
@@ -178,10 +183,19 @@ std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]) {
     return pressed;
 }
 
-X11KeyMessage X11TranslateKey(XKeyEvent& event) {
+void X11NoteHandoverPress(WPARAM virtualKey) { pressedInHandover[virtualKey & 0xFF] = true; }
+
+bool X11TakeHandoverRelease(WPARAM virtualKey) {
+    const bool pressed = pressedInHandover[virtualKey & 0xFF];
+    pressedInHandover[virtualKey & 0xFF] = false;
+    return pressed;
+}
+
+X11KeyMessage X11TranslateKey(XKeyEvent& event, bool handover) {
     const WPARAM virtualKey = X11VirtualKeyOf(event.display, event.keycode, event.state);
-    if (virtualKey == 0) return X11KeyMessage{0, 0, 0, 0};
+    if (virtualKey == 0) return X11KeyMessage{0, 0, 0, 0, false};
     const bool down = event.type == KeyPress;
+    if (down && handover) X11NoteHandoverPress(virtualKey);
     keycodePressSeen[event.keycode & 0xFF] = down;
     const bool wasDown = keyIsDown[virtualKey];
     keyIsDown[virtualKey] = down;
@@ -195,5 +209,6 @@ X11KeyMessage X11TranslateKey(XKeyEvent& event) {
     message.virtualKey = virtualKey;
     message.keyData = KeyData(event.keycode, down, wasDown, altHeld);
     message.character = down ? CharacterOf(event) : 0;
+    message.waitsForEmptyPass = !down && X11TakeHandoverRelease(virtualKey);
     return message;
 }

@@ -302,7 +302,8 @@ void MessageBoxWindow::NoteHeldKeys() {
 // held at the start but let go before the box had the focus sent its release to
 // another window; without this it would stay "held" and its next press be no answer.
 void MessageBoxWindow::ForgetReleasedKeys(const XKeymapEvent& keymap) {
-    for (int code = 0; code < 256; ++code) {
+    // Keycodes start at 8: the server sends no first byte, and Xlib leaves it unset.
+    for (int code = 8; code < 256; ++code) {
         if (((keymap.key_vector[code / 8] >> (code % 8)) & 1) == 0) heldAtStart_[static_cast<size_t>(code)] = false;
     }
 }

@@ -1,6 +1,7 @@
 // The thread's message queue: X events turned into Win32 messages, the ones Win32
 // sends delivered to the window procedure at once, the others queued for
 // PeekMessageW, which never waits.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/x11/window_manager_requests.h"
@@ -13,6 +14,7 @@ namespace {
 struct QueuedMessage {
     MSG message;
     char16_t character;  // what TranslateMessage turns a key-down into
+    bool waitsForEmptyPass;  // see X11KeyMessage
 };
 
 // A fixed ring, so that taking and posting never allocate. Win32's queue has a
@@ -50,19 +52,42 @@ bool IsKeyMessage(UINT message) {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
-bool TakeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+bool IsKeyboardInput(UINT message) { return IsKeyMessage(message) || message == WM_CHAR || message == WM_SYSCHAR; }
+
+enum class Taken { Nothing, Message, HeldBack };
+
+// Keyboard input kept across a handover names no window until it is read: then it
+// is the focus window's, or nobody's.
+bool AddressedNow(int index) {
+    QueuedMessage& entry = QueueAt(index);
+    if (entry.message.hwnd != nullptr || !IsKeyboardInput(entry.message.message)) return true;
+    entry.message.hwnd = X11FocusWindow();
+    if (entry.message.hwnd != nullptr) return true;
+    RemoveQueuedAt(index);
+    return false;
+}
+
+Taken TakeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     for (int i = 0; i < queueCount; ++i) {
-        const QueuedMessage& entry = QueueAt(i);
+        if (!AddressedNow(i)) {
+            --i;
+            continue;
+        }
+        QueuedMessage& entry = QueueAt(i);
         if (!PassesFilter(entry.message, window, filterMin, filterMax)) continue;
+        if (entry.waitsForEmptyPass) {
+            entry.waitsForEmptyPass = false;  // one pass finds nothing: the press is seen at a frame
+            return Taken::HeldBack;
+        }
         *out = entry.message;
         if (IsKeyMessage(out->message)) {
             lastKeyMessage = entry.message;
             lastKeyCharacter = entry.character;
         }
         if ((removeFlags & PM_REMOVE) != 0) RemoveQueuedAt(i);
-        return true;
+        return Taken::Message;
     }
-    return false;
+    return Taken::Nothing;
 }
 
 bool TakeQuit(MSG* out, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -81,12 +106,21 @@ bool SameMessage(const MSG& a, const MSG& b) {
            a.time == b.time;
 }
 
-void OnKey(X11WindowRecord* record, XKeyEvent& event) {
-    const X11KeyMessage key = X11TranslateKey(event);
+void OnKey(X11WindowRecord* record, XKeyEvent& event, bool handover = false) {
+    const X11KeyMessage key = X11TranslateKey(event, handover);
     if (key.message == 0) return;
     if (X11PostMessage(X11HandleOf(record), key.message, key.virtualKey, key.keyData, key.character)) {
-        QueueAt(queueCount - 1).message.time = static_cast<DWORD>(event.time);
+        QueuedMessage& entry = QueueAt(queueCount - 1);
+        entry.message.time = static_cast<DWORD>(event.time);
+        entry.waitsForEmptyPass = key.waitsForEmptyPass;
     }
+}
+
+// Typed while the program replaced its focused window, or sent to a window that has
+// gone since: for the window that has the focus now.
+void OnHandoverKey(XKeyEvent& event) {
+    X11WindowRecord* record = X11FindWindow(X11FocusWindow());
+    if (record != nullptr && !record->beingDestroyed) OnKey(record, event, true);
 }
 
 // The keys pressed while no window of ours had the focus reach this one as if
@@ -103,17 +137,22 @@ void OnKeymap(const XKeymapEvent& event) {
         press.root = DefaultRootWindow(display);
         press.keycode = keycode;
         press.same_screen = True;
-        OnKey(record, press);
+        OnKey(record, press, true);
     }
 }
 
+// A window larger than the bound keeps a surface of the bound's size in its
+// top-left corner, and the window procedure hears of the bound.
 void OnConfigure(X11WindowRecord* record, const XConfigureEvent& event) {
-    if (event.width == record->width && event.height == record->height) return;
-    record->width = event.width;
-    record->height = event.height;
+    const X11Size size = X11BoundedClientArea(event.width, event.height);
+    if (size.width == record->width && size.height == record->height) return;
+    record->width = size.width;
+    record->height = size.height;
+    XResizeWindow(X11Display(), record->surface, static_cast<unsigned>(std::max(size.width, 1)),
+                  static_cast<unsigned>(std::max(size.height, 1)));
     if (!record->minimized) {
         X11SendMessage(X11HandleOf(record), WM_SIZE, SIZE_RESTORED,
-                       MAKELPARAM(static_cast<WORD>(event.width), static_cast<WORD>(event.height)));
+                       MAKELPARAM(static_cast<WORD>(size.width), static_cast<WORD>(size.height)));
     }
 }
 
@@ -123,6 +162,7 @@ void OnMap(X11WindowRecord* record) {
         record->fullScreenToAsk = false;
         X11RequestFullScreen(X11Display(), record->xid);
     }
+    record->hiddenSwapInterval = timespec{0, 0};  // the mode may be another when it is hidden next
     if (record->minimized) X11SetMinimized(record, false);
     // Without a window manager nobody else gives a newly shown window the focus.
     if (record->focusWanted || !X11WindowManagerRuns()) X11TakeFocus(record);
@@ -144,6 +184,7 @@ void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
         return;
     }
     if (event.type == FocusIn) {
+        X11ReleaseKeyboardAfterHandover();
         if (!record->minimized && !X11ModalBoxUp()) X11SetActive(record, true);
     } else {
         X11SetActive(record, false);
@@ -176,6 +217,7 @@ bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, cha
     QueuedMessage& entry = QueueAt(queueCount);
     entry.message = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
     entry.character = character;
+    entry.waitsForEmptyPass = false;
     ++queueCount;
     return true;
 }
@@ -186,8 +228,22 @@ void X11DiscardMessagesFor(HWND window) {
     }
 }
 
+void X11KeepKeyMessagesOf(HWND window) {
+    for (int i = 0; i < queueCount; ++i) {
+        QueuedMessage& entry = QueueAt(i);
+        const UINT message = entry.message.message;
+        if (entry.message.hwnd != window || !IsKeyboardInput(message)) continue;
+        entry.message.hwnd = nullptr;
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) X11NoteHandoverPress(entry.message.wParam);
+        if ((message == WM_KEYUP || message == WM_SYSKEYUP) && X11TakeHandoverRelease(entry.message.wParam)) {
+            entry.waitsForEmptyPass = true;
+        }
+    }
+}
+
 void X11DeliverEvent(XEvent& event) {
     X11NoteEventTime(event);
+    X11ReleaseKeyboardIfHeldTooLong();
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         return;
@@ -198,6 +254,13 @@ void X11DeliverEvent(XEvent& event) {
     }
     if (event.type == FocusIn) keymapWindow = event.xfocus.window;
     X11WindowRecord* record = X11FindWindowByXid(event.xany.window);
+    // Keys reach the program's connection only on its own windows: one that is
+    // not (any more) a window here is the root (held for a handover), or a window
+    // that has gone.
+    if ((event.type == KeyPress || event.type == KeyRelease) && record == nullptr) {
+        OnHandoverKey(event.xkey);
+        return;
+    }
     if (record == nullptr || record->beingDestroyed) return;
     switch (event.type) {
         case KeyPress:
@@ -233,7 +296,8 @@ namespace {
 __attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message, HWND window, UINT filterMin,
                                                   UINT filterMax, UINT removeFlags) {
     while (true) {
-        if (TakeQueued(message, window, filterMin, filterMax, removeFlags)) return TRUE;
+        const Taken taken = TakeQueued(message, window, filterMin, filterMax, removeFlags);
+        if (taken != Taken::Nothing) return taken == Taken::Message ? TRUE : FALSE;
         if (TakeQuit(message, filterMin, filterMax, removeFlags)) return TRUE;
         // Reads what the socket holds without waiting for more.
         if (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0) return FALSE;
@@ -275,7 +339,9 @@ BOOL TranslateMessage(const MSG* message) {
 
 void X11DispatchQueuedMessages() {
     MSG message;
-    while (TakeQueued(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // A box's loop draws no frame, so a release held back for one goes out with the rest.
+    for (Taken taken; (taken = TakeQueued(&message, nullptr, 0, 0, PM_REMOVE)) != Taken::Nothing;) {
+        if (taken == Taken::HeldBack) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

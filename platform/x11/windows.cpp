@@ -67,17 +67,27 @@ bool CreateXWindow(Display* display, X11WindowRecord* record, int x, int y) {
     record->colormap = record->ownsColormap ? XCreateColormap(display, root, choice.visual, AllocNone)
                                             : DefaultColormap(display, screen);
 
+    const unsigned width = static_cast<unsigned>(std::max(record->width, 1));
+    const unsigned height = static_cast<unsigned>(std::max(record->height, 1));
     XSetWindowAttributes attributes = {};
-    attributes.background_pixmap = None;  // no class brush: nothing is painted behind OpenGL
-    attributes.border_pixel = 0;          // needed whenever the visual is not the parent's
+    attributes.background_pixel = 0;  // black, seen only where the window is larger than its surface
+    attributes.border_pixel = 0;      // needed whenever the visual is not the parent's
     attributes.colormap = record->colormap;
     attributes.event_mask = windowEventMask;
     X11ErrorTrap trap(display);
-    record->xid = XCreateWindow(display, root, x, y, static_cast<unsigned>(std::max(record->width, 1)),
-                                static_cast<unsigned>(std::max(record->height, 1)), 0, choice.depth, InputOutput,
-                                choice.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    record->xid = XCreateWindow(display, root, x, y, width, height, 0, choice.depth, InputOutput, choice.visual,
+                                CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    // The surface takes no input of its own: key events pass up to the window.
+    attributes.background_pixmap = None;  // no class brush: nothing is painted behind OpenGL
+    if (!trap.Failed()) {
+        record->surface = XCreateWindow(display, record->xid, 0, 0, width, height, 0, choice.depth, InputOutput,
+                                        choice.visual, CWBackPixmap | CWBorderPixel | CWColormap, &attributes);
+        XMapWindow(display, record->surface);
+    }
     if (trap.Failed()) {
+        if (record->xid != 0) XDestroyWindow(display, record->xid);
         record->xid = 0;
+        record->surface = 0;
         if (record->ownsColormap) XFreeColormap(display, record->colormap);
         return false;
     }
@@ -177,6 +187,8 @@ void X11ReactivateAfterModalBox(HWND window) {
     X11TakeFocus(record);
 }
 
+HWND X11FocusWindow() { return focusWindow; }
+
 void X11ForEachWindow(void (*visit)(X11WindowRecord* record)) {
     for (auto& record : liveWindows) visit(record.get());
 }
@@ -273,8 +285,10 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     record->procedure = windowClass->registration.lpfnWndProc;
     record->classCursor = windowClass->registration.hCursor;
     record->style = style;
-    record->width = std::max(width, 0);
-    record->height = std::max(height, 0);
+    // Win32 too keeps a window within the largest size it can have.
+    const X11Size size = X11BoundedClientArea(width, height);
+    record->width = size.width;
+    record->height = size.height;
     record->owner = parent;
     record->needsSize = SizedWhenShown(style);
     record->placedX = x;
@@ -285,6 +299,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
 
     X11SetWindowProperties(display, record, title, x, y);
     if (owner != nullptr) XSetTransientForHint(display, record->xid, owner->xid);
+    X11SayLargestClientArea(display, record);
     XDefineCursor(display, record->xid, X11CursorFor(record));
     XFlush(display);
     windowClass->windowCount++;
@@ -303,7 +318,12 @@ BOOL DestroyWindow(HWND window) {
     if (record == nullptr || record->beingDestroyed) return FALSE;
     record->beingDestroyed = true;
     for (HWND owned : WindowsOwnedBy(window)) DestroyWindow(owned);  // Win32 destroys owned windows first
-    if (focusWindow == window) X11OpenKeyboardGap();
+    const bool focused = focusWindow == window;
+    if (focused) {
+        X11OpenKeyboardGap();
+        X11HoldKeyboardForHandover(X11Display());
+        X11KeepKeyMessagesOf(window);
+    }
     SendDestructionMessages(record);
     RemoveRecord(record);
     return TRUE;

@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <ctime>
 #include <vector>
 
 #include "platform/win32.h"
@@ -18,7 +19,8 @@ struct X11WindowRecord {
     HWND handle = nullptr;
     HDC deviceContext = nullptr;
     HWND owner = nullptr;       // the parent given to CreateWindowExW: an owned window goes with it
-    Window xid = 0;
+    Window xid = 0;             // the client area
+    Window surface = 0;         // the child OpenGL draws into: the client area up to the size bound
     Colormap colormap = 0;
     bool ownsColormap = false;
     Visual* visual = nullptr;
@@ -27,7 +29,7 @@ struct X11WindowRecord {
     WNDPROC procedure = nullptr;
     HCURSOR classCursor = nullptr;
     DWORD style = 0;
-    int width = 0;
+    int width = 0;              // the client area as the window procedure knows it: within the size bound
     int height = 0;
     int placedX = 0;            // where CreateWindowExW put it
     int placedY = 0;
@@ -44,6 +46,7 @@ struct X11WindowRecord {
     int pixelFormat = 0;        // 1-based, 0 while unset
     GLXFBConfig config = nullptr;
     GLXWindow glxWindow = 0;
+    timespec hiddenSwapInterval{0, 0};  // the refresh interval, read once each time the window is hidden
 };
 
 // windows.cpp
@@ -51,6 +54,8 @@ X11WindowRecord* X11FindWindow(HWND window);         // null unless a live windo
 X11WindowRecord* X11FindWindowByXid(Window xid);     // null for windows not ours
 X11WindowRecord* X11FindDeviceContext(HDC deviceContext);
 HWND X11HandleOf(X11WindowRecord* record);
+// The window that has the focus as Win32 sees it; null for none.
+HWND X11FocusWindow();
 void X11ForEachWindow(void (*visit)(X11WindowRecord* record));
 // Whether a window manager that follows the EWMH runs on the display now.
 bool X11WindowManagerRuns();
@@ -67,6 +72,17 @@ bool X11ModalBoxUp();
 // Queues a message as PostMessage does; false when the queue is full.
 bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
 void X11DiscardMessagesFor(HWND window);
+// The focused window is going: the key messages queued for it are the thread's
+// input, for whichever window has the focus when they are read.
+void X11KeepKeyMessagesOf(HWND window);
+
+// keyboard_handover.cpp: keys typed while the program replaces its focused window
+// come to the program, whoever has the X focus meanwhile.
+void X11HoldKeyboardForHandover(Display* display);
+// The next window has the focus, or a box has taken it.
+void X11ReleaseKeyboardAfterHandover();
+// Called as events come: the hold ends on its own after a while.
+void X11ReleaseKeyboardIfHeldTooLong();
 
 // window_properties.cpp: what the window manager reads: title, class, protocols,
 // process, icon, placement and, for a popup, no decorations (and fullscreen when it
@@ -80,8 +96,18 @@ struct X11KeyMessage {
     WPARAM virtualKey;
     LPARAM keyData;    // repeat count, scan code, extended, context, previous state, transition
     char16_t character;  // what TranslateMessage makes of it; 0 for none
+    // A release whose press came while the program was replacing its window: a key
+    // tapped then would otherwise come and go before any frame could see it.
+    bool waitsForEmptyPass;
 };
-X11KeyMessage X11TranslateKey(XKeyEvent& event);
+// `handover`: the press comes from the time the program replaced its window, when
+// it could not look; its release then waits for a pass that finds the queue empty
+// (see X11KeyMessage::waitsForEmptyPass).
+X11KeyMessage X11TranslateKey(XKeyEvent& event, bool handover = false);
+// A key-down taken from the queue kept across the handover counts as a handover press.
+void X11NoteHandoverPress(WPARAM virtualKey);
+// The release of a handover press, queued already: true once, for its first release.
+bool X11TakeHandoverRelease(WPARAM virtualKey);
 WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
 // The character a key-down of this virtual key types with no modifier held, or 0:
 // what TranslateMessage makes of a message that did not come from the X server.
@@ -97,6 +123,20 @@ void X11OpenKeyboardGap();
 // has seen, when a gap is open; closes it.
 std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]);
 
+// size_bound.cpp: how large a client area the GL and the X connection can draw,
+// on this screen.
+struct X11Size {
+    int width;
+    int height;
+};
+// The size within the bound.
+X11Size X11BoundedClientArea(int width, int height);
+// The bound as the window's largest size in its WM_NORMAL_HINTS.
+void X11SayLargestClientArea(Display* display, const X11WindowRecord* record);
+// Reads the GL's largest viewport once, with a context of `record` current, and
+// says the bound it gives.
+void X11LearnGlLimit(X11WindowRecord* record);
+
 // glx_context.cpp
 struct X11VisualChoice {
     Visual* visual;
@@ -107,6 +147,11 @@ X11VisualChoice X11ChooseWindowVisual(Display* display);
 // Called before the X window goes: the GLX drawable goes with it.
 void X11ReleaseWindowDrawable(X11WindowRecord* record);
 void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record);
+
+// swap_pacing.cpp: SwapBuffers of a window that cannot be seen (minimised or
+// hidden): waits for the refresh interval, or until the server has something for
+// the program.
+void X11PaceHiddenSwap(X11WindowRecord* record);
 
 // cursor.cpp
 // The cursor the window shows now: blank while the display counter is below 0.

@@ -199,6 +199,9 @@ TEST_F(FullScreenTest, ManyTogglesLeaveNothingBehind) {
     };
     ASSERT_TRUE(toggle("640x480"));
     ASSERT_TRUE(toggle("1920x1080"));
+    // Mesa attaches a window's shared-memory segment with its first frame: counted
+    // before that, the window would seem to leave one behind.
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return AllDarkRed(window, 640, 480); }, vorntest::Milliseconds(5000)));
     const std::map<std::string, int> resourcesBefore = ResourcesOfClient(display_, program_->Pid());
     const int filesBefore = OpenFileDescriptors(program_->Pid());
     ASSERT_FALSE(resourcesBefore.empty()) << "XRes does not know the program";

@@ -104,6 +104,9 @@ TEST_P(ToggleStormTest, EveryToggleLandsAndNothingIsLeft) {
         ASSERT_TRUE(ScreenBecomes(ScreenAfter(i + 1))) << ScreenSize();
     }
     ASSERT_EQ(TogglesSoFar(), 2);
+    // Mesa attaches a window's shared-memory segment with its first frame: counted
+    // before that, the window would seem to leave one behind.
+    ASSERT_TRUE(Draws());
     const std::map<std::string, int> resourcesBefore = vorntest::ResourcesOfClient(display_, program_->Pid());
     const int filesBefore = vorntest::OpenFileDescriptors(program_->Pid());
     ASSERT_FALSE(resourcesBefore.empty()) << "XRes does not know the program";

@@ -32,6 +32,12 @@ bool RunsUnderAddressSanitizer(int pid) {
     return false;
 }
 
+long SystemCallWaitedIn(int pid) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return syscall >> number ? number : -1;  // "running" reads as no number
+}
+
 GlCallCounts::GlCallCounts() : path_(ArtifactDirectory() + "/gl-counts-" + std::to_string(getpid())) {
     static std::atomic<int> made{0};
     path_ += "-" + std::to_string(made++);  // two counters in one test do not share a file

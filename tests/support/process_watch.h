@@ -17,6 +17,10 @@ long ResidentKilobytes(int pid);
 // Whether the process runs with AddressSanitizer's runtime loaded.
 bool RunsUnderAddressSanitizer(int pid);
 
+// The system call the process's main thread waits in now (from /proc/pid/syscall);
+// -1 while it runs, or when that cannot be read.
+long SystemCallWaitedIn(int pid);
+
 // The counts the preloaded counter library (tests/x11/gl_call_counter.c) keeps in a
 // small shared file: glClear and glXSwapBuffers calls.
 class GlCallCounts {

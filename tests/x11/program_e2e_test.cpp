@@ -1,6 +1,7 @@
 // The real program on a private Xvfb with openbox, driven and watched from outside
 // as a user and a window manager would.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -142,7 +143,10 @@ TEST_F(ProgramTest, ClosingThroughTheWindowManagerEndsTheProgram) {
     EXPECT_EQ(FindWindowByTitle(display_, mainTitle), 0u);
 }
 
-TEST_F(ProgramTest, MinimisedWindowSwapsWithoutDrawingUntilRestored) {
+// The main loop swaps on while minimised; the layer's swap of a window nobody can
+// see puts nothing on the screen and waits (in ppoll) for the refresh interval or
+// the server, instead of returning at once.
+TEST_F(ProgramTest, MinimisedWindowWaitsInItsSwapsWithoutDrawingUntilRestored) {
     const Window window = OpenWindowed();
     SKIP_WITHOUT_DRAWN_BOXES();
     ASSERT_NE(window, 0u);
@@ -151,12 +155,22 @@ TEST_F(ProgramTest, MinimisedWindowSwapsWithoutDrawingUntilRestored) {
     std::this_thread::sleep_for(Milliseconds(300));  // let the minimise messages through
     const std::uint64_t clears = counts_.Clears();
     const std::uint64_t swaps = counts_.Swaps();
-    std::this_thread::sleep_for(Milliseconds(500));
+    EXPECT_TRUE(WaitUntil([&] { return SystemCallWaitedIn(program_->Pid()) == SYS_ppoll; }, Milliseconds(3000),
+                          Milliseconds(1)))
+        << "the swaps of the minimised window do not wait";
+    std::this_thread::sleep_for(Milliseconds(300));
     EXPECT_EQ(counts_.Clears(), clears) << "no frame is drawn while minimised";
-    EXPECT_GT(counts_.Swaps(), swaps) << "the buffers are still swapped";
+    EXPECT_EQ(counts_.Swaps(), swaps) << "nothing is put on the screen while minimised";
 
     server_->Run("xdotool windowactivate --sync " + std::to_string(window));
     EXPECT_TRUE(WaitUntil([&] { return counts_.Clears() > clears + 10; }, Milliseconds(5000))) << "drawing resumes";
+    EXPECT_GT(counts_.Swaps(), swaps) << "the restored window is swapped again";
+    bool waited = false;
+    for (int sample = 0; sample < 200 && !waited; ++sample) {
+        waited = SystemCallWaitedIn(program_->Pid()) == SYS_ppoll;
+        std::this_thread::sleep_for(Milliseconds(1));
+    }
+    EXPECT_FALSE(waited) << "the restored window's swaps still wait";
 }
 
 TEST_F(ProgramTest, F1OnXvfbIsRefusedAndYesGivesTheSmallWindow) {
