@@ -6,6 +6,8 @@
 // the double-buffered RGBA GLX configs of exactly that visual (glx_preparation.h
 // chooses it). A config of another visual can then never meet the window, which
 // strict drivers would reject with BadMatch.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <memory>
 #include <tuple>
@@ -85,12 +87,31 @@ X11VisualChoice X11ChooseWindowVisual(Display* display) {
     return {DefaultVisual(display, screen), DefaultDepth(display, screen)};
 }
 
+// Mesa's software rasteriser sizes a window's buffers by XGetGeometry after every
+// swap and uses the width and height even when the call fails. Once another client
+// has destroyed the window, a frame drawn before the program has read the
+// DestroyNotify then allocates and clears buffers of whatever size the stack held,
+// and now and then corrupts the heap (glibc aborts later, in a free). No check of
+// ours before a frame closes that gap: the window can go between the check and
+// Mesa's call. So the program's XGetGeometry stands in front of Xlib's for the
+// whole process (libGL finds the executable's definition first) and sets an empty
+// geometry before asking: a failed call leaves it, and Mesa draws into nothing.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
+                               unsigned int* width, unsigned int* height, unsigned int* border,
+                               unsigned int* depth) {
+    using GeometryCall = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
+                                    unsigned int*, unsigned int*);
+    static const auto xlibGetGeometry = reinterpret_cast<GeometryCall>(dlsym(RTLD_NEXT, "XGetGeometry"));
+    *root = None;
+    *x = *y = 0;
+    *width = *height = *border = *depth = 0;
+    return xlibGetGeometry(display, drawable, root, x, y, width, height, border, depth);
+}
+
 // Once another client has destroyed the window nothing drawn can be seen: until the
 // program has torn it down its frames draw nowhere, as GL calls without a current
-// context do, and it has no drawable to swap or make current. Mesa's
-// glXDestroyWindow for a window that is already gone corrupts the heap (a failed
-// free in the software rasteriser, now and then), so the drawable is forgotten
-// rather than destroyed: it goes with the connection.
+// context do, and it has no drawable to swap or make current. The drawable is
+// forgotten rather than destroyed: it goes with the connection.
 void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record) {
     if (record->glxWindow == 0) return;
     if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(X11Display());

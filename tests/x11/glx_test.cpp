@@ -129,6 +129,52 @@ TEST(RenderContextTest, ContextOfAnotherPixelFormatIsRefused) {
     EXPECT_EQ(glXGetCurrentContext(), nullptr) << "deleting the current context releases it";
 }
 
+// Another client destroys the window while a frame is on its way: until the layer
+// has read the DestroyNotify, the frame is drawn into a window that is no more.
+// Mesa then sizes its buffers by a failed XGetGeometry; the size it gets must be
+// an empty one, never what the stack held (that corrupted the heap now and then).
+TEST(RenderContextTest, FrameDrawnAfterAnotherClientDestroyedTheWindowGetsAnEmptySize) {
+    TestWindow window(u"destroyed drawing probe", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120);
+    const HDC deviceContext = GetDC(window.Handle());
+    const PIXELFORMATDESCRIPTOR request = Request(32, 16);
+    ASSERT_TRUE(SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &request), &request));
+    const HGLRC context = wglCreateContext(deviceContext);
+    ASSERT_TRUE(wglMakeCurrent(deviceContext, context));
+    ASSERT_TRUE(ShowAndFocus(window));
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(SwapBuffers(deviceContext));
+
+    Display* display = SharedServer().Connection();
+    const Window xid = window.Xid();
+    ASSERT_NE(xid, 0u);
+    DeliveredMessages().clear();
+    XDestroyWindow(display, xid);
+    XSync(display, False);
+
+    glClearColor(0.0f, 0.5f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(deviceContext);
+
+    // The size Mesa got for that frame, asked the same way (the results start as
+    // the leftovers of an earlier call would be).
+    Window root = 1;
+    int x = -1, y = -1;
+    unsigned int width = 7, height = 7, border = 7, depth = 7;
+    EXPECT_EQ(XGetGeometry(display, xid, &root, &x, &y, &width, &height, &border, &depth), 0);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+
+    const auto destroyed = [] {
+        for (const Delivered& d : DeliveredMessages()) {
+            if (d.message == WM_DESTROY) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(destroyed, Milliseconds(3000))) << "asked to close, the window ends";
+    EXPECT_EQ(glXGetCurrentContext(), nullptr) << "the dead window's drawable is current no more";
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
 // The program's own set-up and teardown, run over the real layer.
 TEST(RenderWindowOnX11Test, OpensWithItsProjectionAndClosesLeavingNothing) {
     ASSERT_TRUE(OpenRenderWindow(windowTitle, 640, 480, 16, false));
