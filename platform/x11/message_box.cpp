@@ -19,6 +19,7 @@
 #include "platform/x11/message_box_icon.h"
 #include "platform/x11/message_box_look.h"
 #include "platform/x11/message_box_text.h"
+#include "platform/x11/window_manager_requests.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 
@@ -53,7 +54,6 @@ enum AtomIndex {
     atomNetWmState,
     atomNetWmStateAbove,
     atomNetWmPid,
-    atomNetActiveWindow,
     atomNetSupportingWmCheck,
     atomMotifWmHints,
     atomNetRequestFrameExtents,
@@ -65,8 +65,8 @@ const char* atomNames[atomCount] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
                                     "_NET_WM_ICON_NAME",   "UTF8_STRING",
                                     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
                                     "_NET_WM_STATE",       "_NET_WM_STATE_ABOVE",
-                                    "_NET_WM_PID",         "_NET_ACTIVE_WINDOW",
-                                    "_NET_SUPPORTING_WM_CHECK", "_MOTIF_WM_HINTS",
+                                    "_NET_WM_PID",         "_NET_SUPPORTING_WM_CHECK",
+                                    "_MOTIF_WM_HINTS",
                                     "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"};
 
 const Atom* BoxAtoms(Display* display) {
@@ -424,16 +424,8 @@ void MessageBoxWindow::CentreInFrame() {
 // Without a window manager nobody gives a new window the focus; with one, ask it
 // as a client should, and set it ourselves too in case it keeps focus elsewhere.
 void MessageBoxWindow::TakeFocus() {
-    const Window root = DefaultRootWindow(display_);
     if (managed_) {
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = window_;
-        request.xclient.message_type = atoms_[atomNetActiveWindow];
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = 1;  // from an application
-        request.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        X11RequestActivation(display_, window_);
     }
     X11ErrorTrap trap(display_);  // the window may be unmapped again already
     XRaiseWindow(display_, window_);
@@ -521,6 +513,7 @@ int MessageBoxWindow::RunModalLoop() {
                                        ? keymapIsTheBoxs
                                        : event.type != GenericEvent && event.xany.window == window_;
             if (forTheBox) {
+                X11NoteEventTime(event);
                 if (const int answer = Handle(event)) return answer;
             } else {
                 X11DeliverEvent(event);  // the program's own windows keep getting their messages

@@ -3,6 +3,7 @@
 // PeekMessageW, which never waits.
 #include <cstring>
 
+#include "platform/x11/window_manager_requests.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
@@ -118,6 +119,10 @@ void OnConfigure(X11WindowRecord* record, const XConfigureEvent& event) {
 
 void OnMap(X11WindowRecord* record) {
     record->viewable = true;
+    if (record->fullScreenToAsk) {
+        record->fullScreenToAsk = false;
+        X11RequestFullScreen(X11Display(), record->xid);
+    }
     if (record->minimized) X11SetMinimized(record, false);
     // Without a window manager nobody else gives a newly shown window the focus.
     if (record->focusWanted || !X11WindowManagerRuns()) X11TakeFocus(record);
@@ -182,6 +187,7 @@ void X11DiscardMessagesFor(HWND window) {
 }
 
 void X11DeliverEvent(XEvent& event) {
+    X11NoteEventTime(event);
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         return;

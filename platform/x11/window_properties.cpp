@@ -88,17 +88,22 @@ bool CoversScreen(const X11WindowRecord* record, int x, int y) {
 }
 
 // A popup has no frame; one that covers the screen is what Win32 treats as a
-// fullscreen window, which a window manager keeps above its docks and panels.
-void SetPopupLook(Display* display, const X11WindowRecord* record, int x, int y) {
+// fullscreen window, which a window manager keeps above its docks and panels. A
+// window manager that runs is asked once the window is mapped (see
+// X11RequestFullScreen); with none, the state set here is what one started later finds.
+void SetPopupLook(Display* display, X11WindowRecord* record, int x, int y) {
     const long motifHints[motifHintsLength] = {motifHintsDecorations, 0, 0, 0, 0};
     const Atom motifAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     XChangeProperty(display, record->xid, motifAtom, motifAtom, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(motifHints), motifHintsLength);
-    if (CoversScreen(record, x, y)) {
-        const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-        XChangeProperty(display, record->xid, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    if (!CoversScreen(record, x, y)) return;
+    if (X11WindowManagerRuns()) {
+        record->fullScreenToAsk = true;
+        return;
     }
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, record->xid, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
 }
 
 void SetWindowType(Display* display, Window window) {
@@ -109,7 +114,7 @@ void SetWindowType(Display* display, Window window) {
 
 }  // namespace
 
-void X11SetWindowProperties(Display* display, const X11WindowRecord* record, LPCWSTR title, int x, int y) {
+void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y) {
     SetTitle(display, record->xid, title);
     SetClassAndProtocols(display, record->xid, record->windowClass->name);
     SetProcess(display, record->xid);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/x11/window_manager_requests.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
@@ -21,7 +22,6 @@ int modalBoxesUp = 0;  // message boxes with no owner now on screen
 
 constexpr long windowEventMask =
     KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask | StructureNotifyMask | ExposureMask;
-constexpr int sourceIsApplication = 1;  // _NET_ACTIVE_WINDOW: the request comes from the program itself
 
 WPARAM ActivationWord(bool active, bool minimized) {
     return static_cast<WPARAM>(MAKELPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimized ? 1 : 0));
@@ -128,18 +128,6 @@ Window PropertyWindow(Display* display, Window window, Atom property) {
         XFree(data);
     }
     return found;
-}
-
-void RequestActivation(Display* display, X11WindowRecord* record) {
-    XEvent request = {};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = record->xid;
-    request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = sourceIsApplication;
-    request.xclient.data.l[1] = CurrentTime;
-    const Window root = DefaultRootWindow(display);
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
 }  // namespace
@@ -357,7 +345,7 @@ BOOL SetForegroundWindow(HWND window) {
     if (record == nullptr) return FALSE;
     Display* display = X11Display();
     if (X11WindowManagerRuns()) {
-        RequestActivation(display, record);
+        X11RequestActivation(display, record->xid);
     } else {
         XRaiseWindow(display, record->xid);
     }

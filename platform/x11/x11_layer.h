@@ -36,6 +36,7 @@ struct X11WindowRecord {
     bool minimized = false;
     bool active = false;        // WM_ACTIVATE with WA_ACTIVE is the last one sent
     bool focusWanted = false;   // SetFocus came before the window could take it
+    bool fullScreenToAsk = false;  // the window manager is asked for the fullscreen state once mapped
     bool beingDestroyed = false;
     bool destroyedByOthers = false;  // another client destroyed the X window; the record waits for DestroyWindow
     int pendingOwnUnmaps = 0;   // UnmapNotify events we caused ourselves (hide, reparent)
@@ -69,8 +70,9 @@ void X11DiscardMessagesFor(HWND window);
 
 // window_properties.cpp: what the window manager reads: title, class, protocols,
 // process, icon, placement and, for a popup, no decorations (and fullscreen when it
-// covers the screen).
-void X11SetWindowProperties(Display* display, const X11WindowRecord* record, LPCWSTR title, int x, int y);
+// covers the screen: set here with no window manager running, else marked to be
+// asked once the window is mapped).
+void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y);
 
 // keyboard.cpp
 struct X11KeyMessage {

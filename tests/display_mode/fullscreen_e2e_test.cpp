@@ -69,7 +69,9 @@ TEST_F(FullScreenTest, YesSwitchesTheScreenAndFillsItWithABorderlessDarkRedWindo
     EXPECT_EQ(screen.crtcWidth, 1024);
     EXPECT_EQ(screen.crtcHeight, 768);
     EXPECT_TRUE(vorntest::WaitUntil([&] { return IsFullScreenWindowOf(window, 1024, 768); }, Milliseconds(5000)));
-    EXPECT_TRUE(HasAtom(display_, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"));
+    // The window manager is asked for the state once the window is mapped, and sets it itself.
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return HasAtom(display_, window, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"); },
+                                    Milliseconds(5000)));
     const std::string frame = vorntest::WindowProperty(display_, window, "_NET_FRAME_EXTENTS");
     EXPECT_TRUE(frame.empty() || frame == "0,0,0,0") << "decorated: " << frame;
     EXPECT_TRUE(vorntest::WaitUntil([&] { return AllDarkRed(window, 1024, 768); }, Milliseconds(5000)));

@@ -118,17 +118,6 @@ void ScreenSize(Display* display, int* width, int* height) {
 
 std::string AtomNumber(Display* display, const char* name) { return std::to_string(AtomNamed(display, name)); }
 
-Window TopLevelOf(Display* display, Window window) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    while (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        if (children) XFree(children);
-        if (parent == root || parent == 0) return window;
-        window = parent;
-    }
-    return window;
-}
-
 bool StackedAbove(Display* display, Window a, Window b) {
     const Window topA = TopLevelOf(display, a), topB = TopLevelOf(display, b);
     Window root = 0, parent = 0, *children = nullptr;
@@ -141,13 +130,6 @@ bool StackedAbove(Display* display, Window a, Window b) {
     }
     if (children) XFree(children);
     return indexA >= 0 && indexB >= 0 && indexA > indexB;
-}
-
-Window FocusedWindow(Display* display) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    return focus;
 }
 
 Window WaitForFocusedWindow(Display* display, const std::string& title, vorntest::Milliseconds timeout) {
@@ -193,18 +175,6 @@ void CloseWindow(Display* display, Window window) {
 
 void ResizeWindow(Display* display, Window window, int width, int height) {
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(display, False);
-}
-
-void SendDeleteWindow(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = AtomNamed(display, "WM_PROTOCOLS");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(AtomNamed(display, "WM_DELETE_WINDOW"));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
 }
 

@@ -31,11 +31,10 @@ void ScreenSize(Display* display, int* width, int* height);
 // An atom's number as WindowProperty prints it.
 std::string AtomNumber(Display* display, const char* name);
 
-// The window manager's frame around a client window (the client itself when unmanaged).
-Window TopLevelOf(Display* display, Window window);
+using vorntest::FocusedWindow;
+using vorntest::TopLevelOf;
 // Whether a's top-level window is stacked above b's.
 bool StackedAbove(Display* display, Window a, Window b);
-Window FocusedWindow(Display* display);
 // Gives the window the keyboard focus, as a click into it would.
 void GiveFocus(Display* display, Window window);
 Window WaitForFocusedWindow(Display* display, const std::string& title, vorntest::Milliseconds timeout);
@@ -46,8 +45,7 @@ Window OpenFullScreenWindow(Display* display, unsigned long rgb);
 void CloseWindow(Display* display, Window window);
 void ResizeWindow(Display* display, Window window, int width, int height);
 
-// A close request as a window manager sends it (WM_DELETE_WINDOW).
-void SendDeleteWindow(Display* display, Window window);
+using vorntest::SendDeleteWindow;
 
 // Pointer input (XTest) at a point of a window.
 void MovePointer(Display* display, Window window, int x, int y);

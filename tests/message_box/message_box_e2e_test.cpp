@@ -46,10 +46,11 @@ private:
 std::map<bool, std::unique_ptr<XServer>> Servers::servers_;
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new Servers);
 
-class MessageBoxOnScreen : public ::testing::TestWithParam<bool> {
+// Boxes shown by a child process on one of the shared servers.
+class BoxSession : public ::testing::Test {
 protected:
-    void SetUp() override {
-        server_ = Servers::Get(GetParam());
+    void UseServer(bool withWindowManager) {
+        server_ = Servers::Get(withWindowManager);
         if (server_ == nullptr) GTEST_SKIP() << "no X server could be started here";
         display_ = server_->Connection();
     }
@@ -69,10 +70,14 @@ protected:
         return child ? boxprobe::WaitForFocusedWindow(display_, caption, appearTimeout) : 0;
     }
 
-    std::string Suffix() const { return GetParam() ? "-openbox" : ""; }
-
     XServer* server_ = nullptr;
     Display* display_ = nullptr;
+};
+
+class MessageBoxOnScreen : public BoxSession, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { UseServer(GetParam()); }
+    std::string Suffix() const { return GetParam() ? "-openbox" : ""; }
 };
 
 std::string ParamName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "NoWindowManager"; }
@@ -152,6 +157,45 @@ TEST_P(MessageBoxOnScreen, IsAFixedSizeDialogKeptAbove) {
     EXPECT_EQ(hints[8], geometry.height);
     vorntest::PressKey(display_, "n");
     EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+}
+
+// What a window manager reads of the actions a box allows: moving always, closing only
+// where Win32 lets the box be dismissed; never resizing, minimising or maximising.
+// Every box keeps WM_DELETE_WINDOW: window managers that do not read the Motif hints
+// (openbox, i3) still offer a close, and without the protocol they carry it out by
+// killing the program's connection (XKillClient); with it, a Yes/No box just ignores it.
+TEST_P(MessageBoxOnScreen, HintsSayWhichActionsTheBoxAllows) {
+    constexpr long functionsAndDecorations = 1 | 2;
+    constexpr long move = 4, close = 32;
+    constexpr long borderTitleAndMenu = 2 | 8 | 16;
+    struct HintCase {
+        const char* flags;
+        long functions;
+        const char* answerKey;
+        int answer;
+    };
+    const HintCase cases[] = {
+        {"0x24", move, "y", 6},  // the start-up question
+        {"0x34", move, "n", 7},  // the refusal of a mode
+        {"0x30", move | close, "Return", 1},
+        {"0x40", move | close, "Return", 1},
+    };
+    const std::string protocols = boxprobe::AtomNumber(display_, "WM_DELETE_WINDOW") + "," +
+                                  boxprobe::AtomNumber(display_, "_NET_WM_PING");
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::unique_ptr<ChildProcess> child;
+        const Window box = ShowAndWait(child, "Which actions?", "Hints", c.flags);
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(vorntest::WindowProperty(display_, box, "_MOTIF_WM_HINTS"),
+                  std::to_string(functionsAndDecorations) + "," + std::to_string(c.functions) + "," +
+                      std::to_string(borderTitleAndMenu) + ",0,0");
+        EXPECT_EQ(vorntest::WindowProperty(display_, box, "WM_PROTOCOLS"), protocols);
+        EXPECT_EQ(vorntest::WindowProperty(display_, box, "_NET_WM_WINDOW_TYPE"),
+                  boxprobe::AtomNumber(display_, "_NET_WM_WINDOW_TYPE_DIALOG"));
+        vorntest::PressKey(display_, c.answerKey);
+        EXPECT_EQ(child->WaitForExit(exitTimeout), c.answer);
+    }
 }
 
 TEST_P(MessageBoxOnScreen, TitleKeepsCharactersBeyondAscii) {
@@ -377,6 +421,64 @@ TEST_P(MessageBoxOnScreen, CoreFontStandsInWhenFontconfigHasNoFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Xvfb, MessageBoxOnScreen, ::testing::Bool(), ParamName);
+
+// ---------------------------------------------------------------------------
+// What a user can do to a box through openbox, which reads no Motif hints and so
+// draws minimise, maximise and close buttons on every box
+// ---------------------------------------------------------------------------
+class MessageBoxUnderOpenbox : public BoxSession {
+protected:
+    void SetUp() override { UseServer(true); }
+
+    void AltF4() {
+        vorntest::KeyDown(display_, "Alt_L");
+        vorntest::PressKey(display_, "F4");
+        vorntest::KeyUp(display_, "Alt_L");
+    }
+};
+
+TEST_F(MessageBoxUnderOpenbox, CloseLeavesAYesNoBoxUpAndTheProgramRunning) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    AltF4();
+    vorntest::AskWindowManagerToClose(display_, box);  // the close button, a taskbar's close
+    std::this_thread::sleep_for(Milliseconds(400));
+    EXPECT_TRUE(child->Running()) << child->Stderr();
+    EXPECT_TRUE(vorntest::IsWindowViewable(display_, box));
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+}
+
+TEST_F(MessageBoxUnderOpenbox, CloseAnswersAnOkBox) {
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_NE(ShowAndWait(child, "Window creation error.", "Error", "0x30"), 0u);
+    AltF4();
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
+}
+
+// Openbox lets the box be minimised (Win32's box has no such button): the program
+// goes on waiting, and the box restored still answers. It does not let it be maximised.
+TEST_F(MessageBoxUnderOpenbox, MinimisedBoxComesBackAndMaximiseChangesNothing) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    const vorntest::Geometry before = vorntest::WindowGeometry(display_, box);
+    server_->Run("wmctrl -i -r " + std::to_string(box) + " -b add,maximized_vert,maximized_horz");
+    std::this_thread::sleep_for(Milliseconds(400));
+    const vorntest::Geometry after = vorntest::WindowGeometry(display_, box);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+
+    // xdotool's --sync ends once the window is marked iconic, a moment before openbox unmaps it.
+    server_->Run("xdotool windowminimize " + std::to_string(box));
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return !vorntest::IsWindowViewable(display_, box); }, appearTimeout));
+    EXPECT_TRUE(child->Running());
+    server_->Run("xdotool windowactivate --sync " + std::to_string(box) + " >/dev/null 2>&1");
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return vorntest::FocusedWindow(display_) == box; }, appearTimeout));
+    vorntest::PressKey(display_, "y");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 6);
+}
 
 // ---------------------------------------------------------------------------
 // No display

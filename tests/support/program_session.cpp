@@ -9,6 +9,10 @@
 namespace vorntest {
 
 void ProgramSession::StartServer(ServerKind kind, bool windowManager, KeyRepeat repeat) {
+    if (windowManager) {
+        StartServer(kind, WindowManagerKind::Openbox, repeat);
+        return;
+    }
     std::string why;
     server_ = XServer::Start(kind, &why);
     if (!server_) {
@@ -16,10 +20,29 @@ void ProgramSession::StartServer(ServerKind kind, bool windowManager, KeyRepeat 
     }
     display_ = server_->Connection();
     if (repeat == KeyRepeat::Off) server_->Run("xset r off");
-    if (windowManager) {
-        ASSERT_TRUE(server_->StartWindowManager()) << "openbox did not come up";
-    }
 }
+
+void ProgramSession::StartServer(ServerKind kind, WindowManagerKind windowManager, KeyRepeat repeat) {
+    StartServer(kind, false, repeat);
+    if (server_ == nullptr) return;  // skipped
+    ASSERT_TRUE(server_->StartWindowManager(windowManager))
+        << NameOf(windowManager) << " did not come up: " << server_->WindowManagerLog();
+}
+
+void ProgramSession::StartWeston() {
+    std::string why;
+    weston_ = WestonSession::Start(&why);
+    ASSERT_TRUE(weston_) << "weston with XWayland did not come up: " << why;
+    display_ = weston_->Connection();
+}
+
+std::string ProgramSession::DisplayEnv() const { return weston_ ? weston_->DisplayEnv() : server_->DisplayEnv(); }
+
+int ProgramSession::RunOnDisplay(const std::string& command) const {
+    return weston_ ? weston_->Run(command) : server_->Run(command);
+}
+
+Display* ProgramSession::Keyboard() const { return weston_ ? weston_->OutputConnection() : display_; }
 
 void ProgramSession::StartProgram(const std::vector<std::string>& environment,
                                   const std::vector<std::string>& launcher) {
@@ -27,7 +50,7 @@ void ProgramSession::StartProgram(const std::vector<std::string>& environment,
     argv.insert(argv.end(), programCommand_.begin(), programCommand_.end());
     std::vector<std::string> all;
     if (countFrames_) all = counts_.Environment(VORNTEST_GL_COUNTER);
-    all.push_back(server_->DisplayEnv());
+    all.push_back(DisplayEnv());
     all.insert(all.end(), environment.begin(), environment.end());
     program_ = ChildProcess::Start(argv, all, true);
     ASSERT_TRUE(program_);
@@ -37,8 +60,8 @@ void ProgramSession::Focus(Window window) {
     // Not waited for where the window manager may be killed: with its properties
     // left on the root, nobody would ever answer.
     const std::string activate = focusWaitsForActivation_ ? "xdotool windowactivate --sync " : "xdotool windowactivate ";
-    server_->Run(activate + std::to_string(window) + " >/dev/null 2>&1");
-    server_->Run("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
+    RunOnDisplay(activate + std::to_string(window) + " >/dev/null 2>&1");
+    RunOnDisplay("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
 }
 
 Window ProgramSession::WaitForBox(const std::string& caption, Milliseconds timeout) {
@@ -51,7 +74,7 @@ bool ProgramSession::Answer(const std::string& caption, const std::string& key, 
     const Window box = WaitForBox(caption, timeout);
     if (box == 0) return false;
     Focus(box);
-    PressKey(display_, key);
+    PressKey(Keyboard(), key);
     return true;
 }
 
@@ -84,10 +107,10 @@ Window ProgramSession::WaitForNewWindow(Window previous, Milliseconds timeout) {
 bool ProgramSession::HoldUntil(Window window, const std::string& key, const std::function<bool()>& done,
                                Milliseconds timeout) {
     Focus(window);
-    KeyDown(display_, key);
+    KeyDown(Keyboard(), key);
     const bool happened = WaitUntil(done, timeout, Milliseconds(2));
-    KeyUp(display_, key);
-    XSync(display_, False);
+    KeyUp(Keyboard(), key);
+    XSync(Keyboard(), False);
     return happened;
 }
 

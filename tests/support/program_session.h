@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/process_watch.h"
+#include "tests/support/weston_session.h"
 #include "tests/support/x_session.h"
 
 namespace vorntest {
@@ -31,6 +32,10 @@ protected:
     // Key repeat is off unless asked for: a key held until the program has seen it
     // is then one press, however long.
     void StartServer(ServerKind kind, bool windowManager, KeyRepeat repeat = KeyRepeat::Off);
+    void StartServer(ServerKind kind, WindowManagerKind windowManager, KeyRepeat repeat = KeyRepeat::Off);
+    // weston with XWayland in place of a server of our own: the program runs on its
+    // XWayland and keys reach it through weston's seat. Fails when weston cannot run.
+    void StartWeston();
     // The program, or `launcher` followed by the program (valgrind, say), with the
     // frame counter preloaded unless countFrames_ is off.
     void StartProgram(const std::vector<std::string>& environment = {}, const std::vector<std::string>& launcher = {});
@@ -67,6 +72,11 @@ protected:
     // few seconds; what they are then.
     std::map<std::string, int> ExpectResourcesBackTo(const std::map<std::string, int>& before);
 
+    std::string DisplayEnv() const;  // the DISPLAY the program gets
+    int RunOnDisplay(const std::string& command) const;
+    // Where XTest key presses go to reach the program's focused window.
+    Display* Keyboard() const;
+
     // The command that starts the program: the Linux build unless a test runs another
     // (wine64 and vorngl.exe).
     std::vector<std::string> programCommand_ = {ProgramPath()};
@@ -74,6 +84,7 @@ protected:
     bool focusWaitsForActivation_ = true;
     bool countFrames_ = true;
     std::unique_ptr<XServer> server_;
+    std::unique_ptr<WestonSession> weston_;  // instead of server_
     Display* display_ = nullptr;
     GlCallCounts counts_;
     std::unique_ptr<ChildProcess> program_;

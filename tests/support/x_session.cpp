@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace vorntest {
@@ -335,8 +336,51 @@ XServer::~XServer() {
     }
 }
 
-bool XServer::StartWindowManager() {
-    windowManager_ = ChildProcess::Start({"openbox", "--sm-disable"}, {DisplayEnv()}, false, scratchDir_ + "/openbox.log");
+const char* NameOf(WindowManagerKind kind) {
+    switch (kind) {
+        case WindowManagerKind::Openbox: return "openbox";
+        case WindowManagerKind::Xfwm4: return "xfwm4";
+        case WindowManagerKind::I3: return "i3";
+        case WindowManagerKind::Metacity: return "metacity";
+        case WindowManagerKind::Mutter: return "mutter";
+    }
+    return "?";
+}
+
+namespace {
+
+// No bar (it would need i3status) and no key bindings: the tests drive everything.
+const char* i3Config = "# i3 config file (v4)\nfont pango:DejaVu Sans 8\n";
+
+std::vector<std::string> WindowManagerCommand(WindowManagerKind kind, const std::string& scratchDir) {
+    switch (kind) {
+        case WindowManagerKind::Openbox:
+            return {"openbox", "--sm-disable"};
+        case WindowManagerKind::Xfwm4:
+            return {"xfwm4", "--sm-client-disable"};
+        case WindowManagerKind::I3: {
+            const std::string config = scratchDir + "/i3.config";
+            WriteFile(config, i3Config);
+            return {"i3", "-c", config};
+        }
+        case WindowManagerKind::Metacity:
+            return {"metacity", "--sm-disable"};
+        case WindowManagerKind::Mutter:
+            return {"mutter", "--x11", "--replace", "--sm-disable"};
+    }
+    return {};
+}
+
+}  // namespace
+
+bool XServer::StartWindowManager(WindowManagerKind kind) {
+    const std::string home = scratchDir_ + "/wm-home";
+    mkdir(home.c_str(), 0700);
+    windowManagerLog_ = scratchDir_ + "/" + NameOf(kind) + ".log";
+    windowManager_ = ChildProcess::Start(WindowManagerCommand(kind, scratchDir_),
+                                         {DisplayEnv(), "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home,
+                                          "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home},
+                                         false, windowManagerLog_);
     if (!windowManager_) return false;
     // The supporting-WM property appears before openbox manages new windows: the
     // manager is ready once a probe window of ours has been given WM_STATE.
@@ -356,6 +400,12 @@ bool XServer::StartWindowManager() {
         XSync(display_, False);
     }
     return managed;
+}
+
+std::string XServer::WindowManagerLog() const {
+    std::ifstream in(windowManagerLog_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
 }
 
 void XServer::StopWindowManager(int signalNumber) {
@@ -421,6 +471,68 @@ Window WaitForWindow(Display* display, const std::string& title, Milliseconds ti
 bool IsWindowViewable(Display* display, Window window) {
     XWindowAttributes attributes;
     return window != 0 && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Window FocusedWindow(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
+namespace {
+// The server's time now: the stamp of a PropertyNotify that a zero-length change of a
+// property of a window made for the purpose brings.
+Time ServerTime(Display* display) {
+    XSetWindowAttributes attributes = {};
+    attributes.event_mask = PropertyChangeMask;
+    const Window probe = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent,
+                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
+    const unsigned char nothing = 0;
+    XChangeProperty(display, probe, XA_WM_NAME, XA_STRING, 8, PropModeAppend, &nothing, 0);
+    XEvent event;
+    XWindowEvent(display, probe, PropertyChangeMask, &event);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return event.xproperty.time;
+}
+}  // namespace
+
+void AskWindowManagerToClose(Display* display, Window window) {
+    constexpr long sourceIsPager = 2;  // a user's request through the desktop
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(ServerTime(display));
+    request.xclient.data.l[1] = sourceIsPager;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XSync(display, False);
+}
+
+void SendDeleteWindow(Display* display, Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+Window TopLevelOf(Display* display, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    while (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+    return window;
 }
 
 Geometry WindowGeometry(Display* display, Window window) {

@@ -48,6 +48,11 @@ enum class ServerKind {
     XorgDummy,   // Xorg with the dummy driver, modes 1920x1080, 1024x768, 640x480 (root only)
 };
 
+// The window managers tests run under: Debian's packages, each started with what it
+// needs to run alone on a private server (i3 with a config of its own, no bar).
+enum class WindowManagerKind { Openbox, Xfwm4, I3, Metacity, Mutter };
+const char* NameOf(WindowManagerKind kind);
+
 // A private X server on a free display number, stopped (by pid) on destruction.
 class XServer {
 public:
@@ -57,10 +62,13 @@ public:
     const std::string& Name() const { return name_; }  // ":N"
     std::string DisplayEnv() const { return "DISPLAY=" + name_; }
     Display* Connection() const { return display_; }  // the test's own connection
-    // Starts openbox on this server and waits until it manages windows.
-    bool StartWindowManager();
-    // Ends openbox with this signal (SIGTERM by default; SIGKILL leaves its frames
-    // for the server to undo) and waits until it has gone.
+    // Starts the window manager (openbox unless told) on this server and waits until
+    // it manages windows. Its settings and caches go to a private folder.
+    bool StartWindowManager(WindowManagerKind kind = WindowManagerKind::Openbox);
+    // What the window manager wrote to standard output and error so far.
+    std::string WindowManagerLog() const;
+    // Ends the window manager with this signal (SIGTERM by default; SIGKILL leaves its
+    // frames for the server to undo) and waits until it has gone.
     void StopWindowManager(int signalNumber = 15);
     // Kills the server process at once (SIGKILL), as a crash would: every client,
     // this object's own connection among them, loses the display. The connection
@@ -76,6 +84,7 @@ private:
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> windowManager_;
+    std::string windowManagerLog_;
     Display* display_ = nullptr;
     std::string scratchDir_;
     bool killed_ = false;
@@ -89,6 +98,18 @@ bool WaitUntil(const std::function<bool()>& predicate, Milliseconds timeout, Mil
 Window FindWindowByTitle(Display* display, const std::string& title);
 Window WaitForWindow(Display* display, const std::string& title, Milliseconds timeout);
 bool IsWindowViewable(Display* display, Window window);
+// The window that has the keyboard focus (0 for none or PointerRoot).
+Window FocusedWindow(Display* display);
+// The window manager's frame around a client window: its ancestor that is a child of
+// the root (the window itself when it is not reparented).
+Window TopLevelOf(Display* display, Window window);
+
+// Asks the window manager to close the window as its taskbar or pager would
+// (_NET_CLOSE_WINDOW, with the server's time as EWMH wants).
+void AskWindowManagerToClose(Display* display, Window window);
+
+// A close request as a window manager sends it once asked (WM_DELETE_WINDOW).
+void SendDeleteWindow(Display* display, Window window);
 
 struct Geometry {
     int x = 0, y = 0;  // position of the window's inside on the root window
