@@ -270,6 +270,14 @@ protected:
         const std::vector<int> holders = service_->InhibitorProcesses();
         return holders.size() == 1 && holders[0] == pid;
     }
+    // A probe that swallows the command, once the service's one inhibition is its own.
+    void StartHoldingProbe(std::unique_ptr<ChildProcess>* probe) {
+        *probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
+        ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << (*probe)->Stderr();
+        RestartIdleTime(Watcher());
+        ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy((*probe)->Pid()); }, milliseconds(5000)))
+            << service_->Log();
+    }
     bool NothingHeld() {
         return vorntest::WaitUntil([&] { return service_->Held().empty(); }, milliseconds(3000));
     }
@@ -297,11 +305,8 @@ class DesktopSaverAfterASignal : public DesktopSaverEndToEnd, public testing::Wi
 
 // However the program ends, the bus drops what its connection held.
 TEST_P(DesktopSaverAfterASignal, NothingIsLeftInhibited) {
-    auto probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
-    ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << probe->Stderr();
-    RestartIdleTime(Watcher());
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(probe->Pid()); }, milliseconds(5000)))
-        << service_->Log();
+    std::unique_ptr<ChildProcess> probe;
+    ASSERT_NO_FATAL_FAILURE(StartHoldingProbe(&probe));
     probe->Signal(GetParam());
     const std::optional<int> status = probe->WaitForExit(milliseconds(5000));
     ASSERT_TRUE(status.has_value());
@@ -318,11 +323,8 @@ INSTANTIATE_TEST_SUITE_P(DesktopSaverEndToEnd, DesktopSaverAfterASignal, testing
                          });
 
 TEST_F(DesktopSaverEndToEnd, WindowThatStopsSwallowingReleasesTheInhibitionAndTheSaverStarts) {
-    auto probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
-    ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << probe->Stderr();
-    RestartIdleTime(Watcher());
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(probe->Pid()); }, milliseconds(5000)))
-        << service_->Log();
+    std::unique_ptr<ChildProcess> probe;
+    ASSERT_NO_FATAL_FAILURE(StartHoldingProbe(&probe));
     probe->Signal(SIGUSR1);  // from now on the probe hands the command to DefWindowProcW
     EXPECT_TRUE(SaverStartsWithin(milliseconds(5000)));
     EXPECT_TRUE(NothingHeld()) << service_->Log();
