@@ -18,6 +18,7 @@
 
 #include "platform/win32.h"
 #include "platform/x11/x11_hooks.h"
+#include "tests/display_mode/mode_request.h"
 #include "tests/support/screen_reading.h"
 #include "tests/support/x_session.h"
 
@@ -25,20 +26,8 @@ namespace {
 
 using vorntest::Milliseconds;
 
-DEVMODEW ModeRequest(DWORD width, DWORD height, DWORD bits, DWORD fields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL) {
-    DEVMODEW mode = {};
-    mode.dmSize = sizeof(mode);
-    mode.dmPelsWidth = width;
-    mode.dmPelsHeight = height;
-    mode.dmBitsPerPel = bits;
-    mode.dmFields = fields;
-    return mode;
-}
-
-LONG SwitchTo(DWORD width, DWORD height, DWORD bits) {
-    DEVMODEW mode = ModeRequest(width, height, bits);
-    return ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN);
-}
+using modetest::ModeRequest;
+using modetest::SwitchTo;
 
 class DisplayModeServerTest : public ::testing::Test {
 protected:

@@ -13,18 +13,9 @@
 #include <cstring>
 
 #include "platform/win32.h"
+#include "tests/display_mode/mode_request.h"
 
 namespace {
-
-LONG Switch(int width, int height) {
-    DEVMODEW mode = {};
-    mode.dmSize = sizeof(mode);
-    mode.dmPelsWidth = static_cast<DWORD>(width);
-    mode.dmPelsHeight = static_cast<DWORD>(height);
-    mode.dmBitsPerPel = 32;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    return ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN);
-}
 
 [[noreturn]] void WaitForever() {
     for (;;) pause();
@@ -54,7 +45,8 @@ int main(int argc, char** argv) {
     }
     const sigset_t userSignal = UserSignal();
     sigprocmask(SIG_BLOCK, &userSignal, nullptr);
-    const LONG result = Switch(std::atoi(argv[1]), std::atoi(argv[2]));
+    const LONG result =
+        modetest::SwitchTo(static_cast<DWORD>(std::atoi(argv[1])), static_cast<DWORD>(std::atoi(argv[2])));
     std::fprintf(stderr, "switched %ld\n", static_cast<long>(result));
     const char* ending = argv[3];
     if (std::strcmp(ending, "exit") == 0) std::exit(0);

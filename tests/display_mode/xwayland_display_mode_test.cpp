@@ -16,6 +16,7 @@
 #include "platform/win32.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
+#include "tests/display_mode/mode_request.h"
 #include "tests/support/screen_reading.h"
 #include "tests/support/weston_session.h"
 
@@ -46,16 +47,6 @@ std::vector<ListedMode> ListedModes(Display* display) {
     return modes;
 }
 
-LONG SwitchTo(int width, int height) {
-    DEVMODEW mode = {};
-    mode.dmSize = sizeof(mode);
-    mode.dmPelsWidth = static_cast<DWORD>(width);
-    mode.dmPelsHeight = static_cast<DWORD>(height);
-    mode.dmBitsPerPel = 32;
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    return ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN);
-}
-
 TEST(XwaylandDisplayModeTest, EveryListedModeIsTheLayersOwnAndNobodyElses) {
     std::string why;
     auto weston = vorntest::WestonSession::Start(&why);
@@ -68,7 +59,8 @@ TEST(XwaylandDisplayModeTest, EveryListedModeIsTheLayersOwnAndNobodyElses) {
 
     for (const ListedMode& mode : modes) {
         const std::string size = std::to_string(mode.width) + "x" + std::to_string(mode.height);
-        ASSERT_EQ(SwitchTo(mode.width, mode.height), DISP_CHANGE_SUCCESSFUL) << size;
+        const LONG result = modetest::SwitchTo(static_cast<DWORD>(mode.width), static_cast<DWORD>(mode.height));
+        ASSERT_EQ(result, DISP_CHANGE_SUCCESSFUL) << size;
         const screen_reading::Screen own = screen_reading::Read(X11Display());
         EXPECT_EQ(own.crtcMode, mode.id) << size << ": the layer's connection does not see its mode";
         int width = 0, height = 0;

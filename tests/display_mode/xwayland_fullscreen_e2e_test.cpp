@@ -68,15 +68,33 @@ protected:
         return happened;
     }
 
+    // The program's viewable window other than the previous one; 0 if none came.
     Window WaitForMainWindow(Window previous) {
         Window found = 0;
-        vorntest::WaitUntil(
+        const bool came = vorntest::WaitUntil(
             [&] {
                 found = vorntest::FindWindowByTitle(display_, mainTitle);
                 return found != 0 && found != previous && vorntest::IsWindowViewable(display_, found);
             },
             Milliseconds(10000));
-        return found;
+        return came ? found : 0;
+    }
+
+    // Answers the start-up question with "y" and waits until the window covers the output.
+    void GoFullScreen(vorntest::ChildProcess& program, Window* window) {
+        ASSERT_TRUE(Answer(program, "y"));
+        *window = WaitForMainWindow(0);
+        ASSERT_NE(*window, 0u) << program.Stderr();
+        ASSERT_TRUE(vorntest::WaitUntil([&] { return OutputAllDarkRed(); }, Milliseconds(5000)));
+    }
+
+    bool WaitForSize(Window window, int width, int height) {
+        return vorntest::WaitUntil(
+            [&] {
+                const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, window);
+                return geometry.width == width && geometry.height == height;
+            },
+            Milliseconds(5000));
     }
 
     Window Toggle(Window window) {
@@ -182,19 +200,12 @@ TEST_F(XwaylandFullScreenTest, YesCoversTheOutputInTheEmulatedModeAndEscapeGives
 
 TEST_F(XwaylandFullScreenTest, F1GoesToAWindowOnTheDesktopAndBackToASmallerMode) {
     auto program = StartProgram();
-    ASSERT_TRUE(Answer(*program, "y"));
-    const Window fullScreen = WaitForMainWindow(0);
-    ASSERT_NE(fullScreen, 0u) << program->Stderr();
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return OutputAllDarkRed(); }, Milliseconds(5000)));
+    Window fullScreen = 0;
+    ASSERT_NO_FATAL_FAILURE(GoFullScreen(*program, &fullScreen));
 
     const Window windowed = Toggle(fullScreen);
     ASSERT_NE(windowed, 0u) << program->Stderr();
-    EXPECT_TRUE(vorntest::WaitUntil(
-        [&] {
-            const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, windowed);
-            return geometry.width == 640 && geometry.height == 480;
-        },
-        Milliseconds(5000)));
+    EXPECT_TRUE(WaitForSize(windowed, 640, 480));
     EXPECT_FALSE(HasState(windowed, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_EQ(EmulatedMonitor(windowed), "") << "the program's mode is still emulated";
     EXPECT_TRUE(vorntest::WaitUntil([&] { return !OutputAllDarkRed(); }, Milliseconds(3000)))
@@ -213,30 +224,17 @@ TEST_F(XwaylandFullScreenTest, F1GoesToAWindowOnTheDesktopAndBackToASmallerMode)
 // not the first one's, and each one's mode ends with it alone.
 TEST_F(XwaylandFullScreenTest, EachProgramsModeIsItsOwn) {
     auto first = StartProgram();
-    ASSERT_TRUE(Answer(*first, "y"));
-    const Window fullScreen = WaitForMainWindow(0);
-    ASSERT_NE(fullScreen, 0u) << first->Stderr();
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return OutputAllDarkRed(); }, Milliseconds(5000)));
+    Window fullScreen = 0;
+    ASSERT_NO_FATAL_FAILURE(GoFullScreen(*first, &fullScreen));
 
     auto second = StartProgram();
     ASSERT_TRUE(Answer(*second, "y"));
-    Window secondWindow = 0;
-    ASSERT_TRUE(vorntest::WaitUntil(
-        [&] {
-            secondWindow = vorntest::FindWindowByTitle(display_, mainTitle);
-            return secondWindow != 0 && secondWindow != fullScreen && vorntest::IsWindowViewable(display_, secondWindow);
-        },
-        Milliseconds(10000)))
-        << second->Stderr();
+    const Window secondWindow = WaitForMainWindow(fullScreen);
+    ASSERT_NE(secondWindow, 0u) << second->Stderr();
     EXPECT_TRUE(vorntest::WaitUntil([&] { return EmulatedMonitor(secondWindow) == "0,0,1024,768"; }, Milliseconds(3000)));
     const Window secondWindowed = Toggle(secondWindow);
     ASSERT_NE(secondWindowed, 0u) << second->Stderr();
-    EXPECT_TRUE(vorntest::WaitUntil(
-        [&] {
-            const vorntest::Geometry geometry = vorntest::WindowGeometry(display_, secondWindowed);
-            return geometry.width == 640 && geometry.height == 480;
-        },
-        Milliseconds(5000)));
+    EXPECT_TRUE(WaitForSize(secondWindowed, 640, 480));
     EXPECT_EQ(EmulatedMonitor(secondWindowed), "") << "the second program took the first one's mode for the desktop's";
     EXPECT_EQ(EmulatedMonitor(fullScreen), "0,0,1024,768") << "the second program's restore ended the first one's mode";
 
@@ -251,32 +249,16 @@ TEST_F(XwaylandFullScreenTest, EachProgramsModeIsItsOwn) {
 
 enum class Ending { Close, Sigterm, Sigkill };
 
-class XwaylandEndingTest : public XwaylandFullScreenTest, public ::testing::WithParamInterface<Ending> {
-protected:
-    // What a window manager sends when the user closes the window.
-    void SendDeleteWindow(Window window) {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XSync(display_, False);
-    }
-};
+class XwaylandEndingTest : public XwaylandFullScreenTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(XwaylandEndingTest, TheDesktopIsAsItWasAfterTheProgram) {
     auto program = StartProgram();
-    ASSERT_TRUE(Answer(*program, "y"));
-    const Window window = WaitForMainWindow(0);
-    ASSERT_NE(window, 0u) << program->Stderr();
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return OutputAllDarkRed(); }, Milliseconds(5000)));
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(GoFullScreen(*program, &window));
     EXPECT_TRUE(screen_reading::GuardiansOf(weston_->Name()).empty()) << "a guardian under XWayland";
     switch (GetParam()) {
         case Ending::Close:
-            SendDeleteWindow(window);
+            vorntest::SendDeleteWindow(display_, window);  // as a window manager does when the user closes it
             EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program->Stderr();
             break;
         case Ending::Sigterm:

@@ -14,25 +14,21 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/x11/x11_hooks.h"
+#include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/desktop_saver_service.h"
 #include "tests/screen_saver/stub_window_hooks.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 HWND const pretendWindow = reinterpret_cast<HWND>(0x5a5a0);
 
-XScreenSaverInfo SaverInfo(Display* display) {
-    XScreenSaverInfo info{};
-    XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info);
-    return info;
-}
+using savercheck::PollUntil;
+using savercheck::SaverInfo;
 
 enum class Bus { Absent, MissingSocket, Silent, WithoutService, WithService };
 
@@ -103,18 +99,6 @@ protected:
         XSync(Watcher(), False);
     }
 
-    // The check as a main loop runs it, a pass every millisecond, until the time is up
-    // or the predicate holds.
-    template <typename Predicate>
-    bool PollUntil(milliseconds timeout, Predicate done) {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            X11PollScreenSaver();
-            if (done()) return true;
-            std::this_thread::sleep_for(milliseconds(1));
-        }
-        return false;
-    }
     bool SaverOn() { return SaverInfo(Watcher()).state == ScreenSaverOn; }
     bool HeldByThisProcess() {
         const std::vector<int> holders = service_->InhibitorProcesses();

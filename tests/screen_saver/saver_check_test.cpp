@@ -14,6 +14,7 @@
 #include "platform/x11/screen_saver_dpms.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
+#include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/stub_window_hooks.h"
 #include "tests/support/x_session.h"
 
@@ -25,11 +26,8 @@ using std::chrono::milliseconds;
 HWND const pretendWindow = reinterpret_cast<HWND>(0x5a5a0);
 constexpr long saverTimeoutMs = 3000;
 
-XScreenSaverInfo SaverInfo(Display* display) {
-    XScreenSaverInfo info{};
-    XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info);
-    return info;
-}
+using savercheck::PollUntil;
+using savercheck::SaverInfo;
 
 class SaverCheck : public testing::Test {
 protected:
@@ -63,18 +61,6 @@ protected:
         PollFor(milliseconds(150));  // the check sees the new idle period
     }
 
-    // Runs the check as a main loop would, a pass every millisecond, until the time
-    // is up or the predicate (looked at on every pass) holds; tells whether it held.
-    template <typename Predicate>
-    bool PollUntil(milliseconds timeout, Predicate done) {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            X11PollScreenSaver();
-            if (done()) return true;
-            std::this_thread::sleep_for(milliseconds(1));
-        }
-        return false;
-    }
     void PollFor(milliseconds time) {
         PollUntil(time, [] { return false; });
     }

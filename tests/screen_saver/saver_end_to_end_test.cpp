@@ -139,30 +139,47 @@ protected:
     bool SaverStartsWithin(milliseconds time) {
         return vorntest::WaitUntil([&] { return SaverOn(Watcher()); }, time, milliseconds(25));
     }
+    // Starts the framework with these variables besides DISPLAY and answers its
+    // Start FullScreen box with "n", for a window.
+    std::unique_ptr<ChildProcess> StartFramework(std::vector<std::string> environment = {}) {
+        environment.insert(environment.begin(), server_->DisplayEnv());
+        auto program = ChildProcess::Start({vorntest::ProgramPath()}, environment, true);
+        if (vorntest::WaitForWindow(Watcher(), "Start FullScreen", milliseconds(10000)) == 0) {
+            ADD_FAILURE() << "the program never asked Start FullScreen";
+            return program;
+        }
+        vorntest::PressKey(Watcher(), "n");
+        return program;
+    }
+    // Stretches of 2 s without input: frames in each, and no saver.
+    void ExpectFramesAndNoSaver(FrameWatch& frames, int stretches) {
+        for (int stretch = 0; stretch < stretches; ++stretch) {
+            frames.TakeReports();
+            EXPECT_FALSE(SaverStartsWithin(milliseconds(2000))) << "saver on after " << 2 * (stretch + 1) << " s";
+            EXPECT_GT(frames.TakeReports(), 0) << "no frame in stretch " << stretch;
+        }
+    }
+    // Held for a while: a press and release taken between two frames leaves no trace.
+    void HoldEscape() {
+        vorntest::KeyDown(Watcher(), "Escape");
+        std::this_thread::sleep_for(milliseconds(200));
+        vorntest::KeyUp(Watcher(), "Escape");
+    }
 
     std::unique_ptr<XServer> server_;
 };
 
 TEST_F(SaverEndToEnd, FrameworkKeepsTheSaverAwayWhileItDrawsAndLetsItStartAfterItEnds) {
-    auto program = ChildProcess::Start({vorntest::ProgramPath()}, {server_->DisplayEnv()}, true);
-    ASSERT_NE(vorntest::WaitForWindow(Watcher(), "Start FullScreen", milliseconds(10000)), 0u);
-    vorntest::PressKey(Watcher(), "n");
+    auto program = StartFramework();
+    ASSERT_FALSE(HasFailure());
     const Window window = WaitForViewable("Vorn's OpenGL Framework");
     ASSERT_NE(window, 0u);
     FrameWatch frames(Watcher(), window);
     ASSERT_TRUE(frames.Works());
 
-    // 10 s without input, in five stretches of 2 s: frames in each, and no saver.
-    for (int stretch = 0; stretch < 5; ++stretch) {
-        frames.TakeReports();
-        EXPECT_FALSE(SaverStartsWithin(milliseconds(2000))) << "saver on after " << 2 * (stretch + 1) << " s";
-        EXPECT_GT(frames.TakeReports(), 0) << "no frame in stretch " << stretch;
-    }
+    ExpectFramesAndNoSaver(frames, 5);  // 10 s without input
 
-    // held for a while: a press and release taken between two frames leaves no trace
-    vorntest::KeyDown(Watcher(), "Escape");
-    std::this_thread::sleep_for(milliseconds(200));
-    vorntest::KeyUp(Watcher(), "Escape");
+    HoldEscape();
     ASSERT_EQ(program->WaitForExit(milliseconds(5000)), std::optional<int>(0)) << program->Stderr();
     EXPECT_TRUE(SaverStartsWithin(milliseconds(4000))) << "the saver did not start after the program ended";
 }
@@ -253,26 +270,23 @@ protected:
         const std::vector<int> holders = service_->InhibitorProcesses();
         return holders.size() == 1 && holders[0] == pid;
     }
+    // A probe that swallows the command, once the service's one inhibition is its own.
+    void StartHoldingProbe(std::unique_ptr<ChildProcess>* probe) {
+        *probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
+        ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << (*probe)->Stderr();
+        RestartIdleTime(Watcher());
+        ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy((*probe)->Pid()); }, milliseconds(5000)))
+            << service_->Log();
+    }
     bool NothingHeld() {
         return vorntest::WaitUntil([&] { return service_->Held().empty(); }, milliseconds(3000));
-    }
-    std::unique_ptr<ChildProcess> StartFramework() {
-        auto program = StartOnBus({vorntest::ProgramPath()});
-        if (vorntest::WaitForWindow(Watcher(), "Start FullScreen", milliseconds(10000)) == 0) return program;
-        vorntest::PressKey(Watcher(), "n");
-        return program;
-    }
-    void HoldEscape() {
-        vorntest::KeyDown(Watcher(), "Escape");
-        std::this_thread::sleep_for(milliseconds(200));
-        vorntest::KeyUp(Watcher(), "Escape");
     }
 
     std::unique_ptr<vorntest::DesktopSaverService> service_;
 };
 
 TEST_F(DesktopSaverEndToEnd, FrameworkHoldsOneInhibitionWhileItDrawsAndNoneAfterEscape) {
-    auto program = StartFramework();
+    auto program = StartFramework({service_->SessionBusEnv()});
     ASSERT_NE(WaitForViewable("Vorn's OpenGL Framework"), 0u) << program->Stderr();
     EXPECT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(program->Pid()); }, milliseconds(8000)))
         << service_->Log();
@@ -291,11 +305,8 @@ class DesktopSaverAfterASignal : public DesktopSaverEndToEnd, public testing::Wi
 
 // However the program ends, the bus drops what its connection held.
 TEST_P(DesktopSaverAfterASignal, NothingIsLeftInhibited) {
-    auto probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
-    ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << probe->Stderr();
-    RestartIdleTime(Watcher());
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(probe->Pid()); }, milliseconds(5000)))
-        << service_->Log();
+    std::unique_ptr<ChildProcess> probe;
+    ASSERT_NO_FATAL_FAILURE(StartHoldingProbe(&probe));
     probe->Signal(GetParam());
     const std::optional<int> status = probe->WaitForExit(milliseconds(5000));
     ASSERT_TRUE(status.has_value());
@@ -312,11 +323,8 @@ INSTANTIATE_TEST_SUITE_P(DesktopSaverEndToEnd, DesktopSaverAfterASignal, testing
                          });
 
 TEST_F(DesktopSaverEndToEnd, WindowThatStopsSwallowingReleasesTheInhibitionAndTheSaverStarts) {
-    auto probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
-    ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << probe->Stderr();
-    RestartIdleTime(Watcher());
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(probe->Pid()); }, milliseconds(5000)))
-        << service_->Log();
+    std::unique_ptr<ChildProcess> probe;
+    ASSERT_NO_FATAL_FAILURE(StartHoldingProbe(&probe));
     probe->Signal(SIGUSR1);  // from now on the probe hands the command to DefWindowProcW
     EXPECT_TRUE(SaverStartsWithin(milliseconds(5000)));
     EXPECT_TRUE(NothingHeld()) << service_->Log();
@@ -352,22 +360,14 @@ TEST_P(FrameworkOnABrokenBus, StartsDrawsAndKeepsTheSaverAwayWithoutAWord) {
         ASSERT_TRUE(bare) << why;
         address = bare->Address();
     }
-    auto program = ChildProcess::Start({vorntest::ProgramPath()},
-                                       {server_->DisplayEnv(), "DBUS_SESSION_BUS_ADDRESS=" + address}, true);
-    ASSERT_NE(vorntest::WaitForWindow(Watcher(), "Start FullScreen", milliseconds(10000)), 0u);
-    vorntest::PressKey(Watcher(), "n");
+    auto program = StartFramework({"DBUS_SESSION_BUS_ADDRESS=" + address});
+    ASSERT_FALSE(HasFailure());
     const Window window = WaitForViewable("Vorn's OpenGL Framework");
     ASSERT_NE(window, 0u);
     FrameWatch frames(Watcher(), window);
     ASSERT_TRUE(frames.Works());
-    for (int stretch = 0; stretch < 3; ++stretch) {
-        frames.TakeReports();
-        EXPECT_FALSE(SaverStartsWithin(milliseconds(2000))) << "saver on after " << 2 * (stretch + 1) << " s";
-        EXPECT_GT(frames.TakeReports(), 0) << "no frame in stretch " << stretch;
-    }
-    vorntest::KeyDown(Watcher(), "Escape");
-    std::this_thread::sleep_for(milliseconds(200));
-    vorntest::KeyUp(Watcher(), "Escape");
+    ExpectFramesAndNoSaver(frames, 3);
+    HoldEscape();
     EXPECT_EQ(program->WaitForExit(milliseconds(5000)), std::optional<int>(0));
     EXPECT_EQ(program->Stderr(), "");
     bare.reset();
