@@ -67,8 +67,8 @@ protected:
         KeyUp(display_, key);
     }
 
-    Window OpenWindowed(const std::vector<std::string>& extraEnvironment = {}) {
-        Start(extraEnvironment);
+    Window OpenWindowed() {
+        Start();
         Answer("Start FullScreen", "n", "question-box.png");
         if (skipped_) return 0;
         const Window window = WaitForWindow(display_, mainTitle, Milliseconds(10000));
