@@ -2,4 +2,4 @@
 
 ApplicationState AppState;
 
-const WCHAR windowTitle[] = u"Vorn's OpenGL Framework";
+const WCHAR windowTitle[] = UTF16_TEXT("Vorn's OpenGL Framework");

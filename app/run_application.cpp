@@ -18,8 +18,8 @@ constexpr int toggledHeight = 480;
 constexpr int toggledBits = 16;
 
 bool AskForFullScreen() {
-    const int answer = MessageBoxW(nullptr, u"Would You Like To Run In FullScreen Mode?", u"Start FullScreen",
-                                   MB_YESNO | MB_ICONQUESTION);
+    const int answer = MessageBoxW(nullptr, UTF16_TEXT("Would You Like To Run In FullScreen Mode?"),
+                                   UTF16_TEXT("Start FullScreen"), MB_YESNO | MB_ICONQUESTION);
     return answer != IDNO;  // a box that could not be shown counts as Yes
 }
 

@@ -1,13 +1,45 @@
-// The window-system calls the framework makes, declared with the names, types and
-// constants of the Win32 API so that the program's own code reads as Win32 code.
+// The window-system calls the framework makes, under the names, types and constants
+// of the Win32 API, so that the program's own code is Win32 code on every system.
 //
-// Two layers implement this header: platform/x11 (the real one, over Xlib + GLX)
-// and platform/scripted (the test double). Nothing here names an X11 type; every
-// handle is an opaque pointer that only the implementing layer can look into.
+// On Windows this is the system's own <windows.h>. Elsewhere it declares the subset
+// the program uses, and two layers implement it: platform/x11 (the real one, over
+// Xlib + GLX) and platform/scripted (the test double). Nothing here names an X11
+// type; every handle is an opaque pointer that only the implementing layer can look
+// into. Both branches give the program the same spellings: UTF16_TEXT for text
+// literals and CALLBACK for the window procedure (empty where there is one
+// calling convention).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#if defined(_WIN32)
+
+// The program calls the wide ("W") functions by name; UNICODE makes the system's
+// resource names (IDI_WINLOGO, IDC_ARROW) wide too, as those calls take them.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <type_traits>
+
+static_assert(std::is_same<decltype(IDI_WINLOGO), LPWSTR>::value,
+              "<windows.h> was included without UNICODE before platform/win32.h");
+
+// A UTF-16 text literal: Win32's WCHAR is wchar_t, 16 bits wide on Windows.
+#define UTF16_TEXT(literal) L##literal
+
+#else  // every other system: the project's own declarations
 
 // ---------------------------------------------------------------------------
 // Scalar types
@@ -49,7 +81,11 @@ using HCURSOR = HCURSOR__*;
 using HBRUSH = HBRUSH__*;
 using HMENU = HMENU__*;
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+// The calling convention of a window procedure; on 32-bit x86 Windows it is stdcall,
+// here there is only one.
+#define CALLBACK
+
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
@@ -331,3 +367,10 @@ BOOL SwapBuffers(HDC deviceContext);
 HGLRC wglCreateContext(HDC deviceContext);                  // null on failure
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext);  // null context: release the current one
 BOOL wglDeleteContext(HGLRC renderContext);
+
+// A UTF-16 text literal: WCHAR is char16_t here, where wchar_t is 32 bits wide.
+#define UTF16_TEXT(literal) u##literal
+
+#endif  // _WIN32
+
+static_assert(sizeof(WCHAR) == 2, "WCHAR holds one UTF-16 code unit");

@@ -8,11 +8,11 @@ namespace {
 
 // Registration and creation say "OpenGl", teardown "OpenGL": class names are
 // compared without regard to case, so both name the one class.
-const WCHAR windowClassName[] = u"OpenGl";
-const WCHAR unregisterClassName[] = u"OpenGL";
+const WCHAR windowClassName[] = UTF16_TEXT("OpenGl");
+const WCHAR unregisterClassName[] = UTF16_TEXT("OpenGL");
 
-const WCHAR errorCaption[] = u"Error";
-const WCHAR shutdownCaption[] = u" Shutdown Error";
+const WCHAR errorCaption[] = UTF16_TEXT("Error");
+const WCHAR shutdownCaption[] = UTF16_TEXT(" Shutdown Error");
 
 constexpr DWORD fullScreenExtendedStyle = WS_EX_APPWINDOW;
 constexpr DWORD fullScreenStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -63,13 +63,13 @@ bool SettleDisplayMode(int width, int height, int bits) {
         return true;
     }
     const int answer =
-        MessageBoxW(nullptr, u"This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?",
-                    u"Vorn GL", MB_YESNO | MB_ICONWARNING);
+        MessageBoxW(nullptr, UTF16_TEXT("This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?"),
+                    UTF16_TEXT("Vorn GL"), MB_YESNO | MB_ICONWARNING);
     if (answer == IDYES) {
         AppState.fullScreen = false;
         return true;
     }
-    ReportSetupError(u"Program Will Now Close.", MB_ICONERROR);
+    ReportSetupError(UTF16_TEXT("Program Will Now Close."), MB_ICONERROR);
     return false;
 }
 
@@ -102,10 +102,10 @@ void ReleaseRenderContext() {
         return;
     }
     if (!wglMakeCurrent(AppState.deviceContext, nullptr)) {
-        ReportShutdownError(u"Release of DC and RC failed.");
+        ReportShutdownError(UTF16_TEXT("Release of DC and RC failed."));
     }
     if (!wglDeleteContext(AppState.renderContext)) {
-        ReportShutdownError(u"Release of Rendering Context failed.");
+        ReportShutdownError(UTF16_TEXT("Release of Rendering Context failed."));
     }
     AppState.renderContext = nullptr;
 }
@@ -115,7 +115,7 @@ void ReleaseDeviceContext() {
         return;
     }
     if (ReleaseDC(AppState.window, AppState.deviceContext) == 0) {
-        ReportShutdownError(u"Release of Device Context failed.");
+        ReportShutdownError(UTF16_TEXT("Release of Device Context failed."));
     }
     AppState.deviceContext = nullptr;
 }
@@ -125,14 +125,15 @@ void ReleaseWindow() {
         return;
     }
     if (!DestroyWindow(AppState.window)) {
-        ReportShutdownError(u"Could not release hWnd.");
+        ReportShutdownError(UTF16_TEXT("Could not release hWnd."));
     }
     AppState.window = nullptr;
 }
 
 void ReleaseWindowClass() {
     if (!UnregisterClassW(unregisterClassName, AppState.instance)) {
-        MessageBoxW(nullptr, u"Could Not Unregister Class.", u"SHUTDOWN ERROR", MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(nullptr, UTF16_TEXT("Could Not Unregister Class."), UTF16_TEXT("SHUTDOWN ERROR"),
+                    MB_OK | MB_ICONINFORMATION);
     }
 }
 
@@ -151,7 +152,7 @@ bool OpenRenderWindow(LPCWSTR title, int width, int height, int bits, bool fullS
     AppState.fullScreen = fullScreenRequested;
 
     if (!RegisterWindowClass()) {
-        ReportSetupError(u"Failed To Register The Window Class.", MB_ICONERROR);
+        ReportSetupError(UTF16_TEXT("Failed To Register The Window Class."), MB_ICONERROR);
         return false;
     }
     if (!SettleDisplayMode(width, height, bits)) {
@@ -169,27 +170,27 @@ bool OpenRenderWindow(LPCWSTR title, int width, int height, int bits, bool fullS
 
     AppState.window = CreateWindowKeepingFloatingPoint(extendedStyle, title, style, windowRect);
     if (AppState.window == nullptr) {
-        return FailAfterTeardown(u"Window creation error.");
+        return FailAfterTeardown(UTF16_TEXT("Window creation error."));
     }
     const PIXELFORMATDESCRIPTOR formatRequest = MakePixelFormatRequest(bits);
 
     AppState.deviceContext = GetDC(AppState.window);
     if (AppState.deviceContext == nullptr) {
-        return FailAfterTeardown(u"Cant't create a GL device context.");
+        return FailAfterTeardown(UTF16_TEXT("Cant't create a GL device context."));
     }
     const int format = ChoosePixelFormat(AppState.deviceContext, &formatRequest);
     if (format == 0) {
-        return FailAfterTeardown(u"Cant't Find A Suitable PixelFormat.");
+        return FailAfterTeardown(UTF16_TEXT("Cant't Find A Suitable PixelFormat."));
     }
     if (!SetPixelFormat(AppState.deviceContext, format, &formatRequest)) {
-        return FailAfterTeardown(u"Cant't set PixelFormat.");
+        return FailAfterTeardown(UTF16_TEXT("Cant't set PixelFormat."));
     }
     AppState.renderContext = wglCreateContext(AppState.deviceContext);
     if (AppState.renderContext == nullptr) {
-        return FailAfterTeardown(u"Cant't create a GL rendering context.");
+        return FailAfterTeardown(UTF16_TEXT("Cant't create a GL rendering context."));
     }
     if (!wglMakeCurrent(AppState.deviceContext, AppState.renderContext)) {
-        return FailAfterTeardown(u"Cant't activate the GL rendering context.");
+        return FailAfterTeardown(UTF16_TEXT("Cant't activate the GL rendering context."));
     }
 
     ShowWindow(AppState.window, SW_SHOW);
@@ -197,7 +198,7 @@ bool OpenRenderWindow(LPCWSTR title, int width, int height, int bits, bool fullS
     SetFocus(AppState.window);
     ResizeViewport(width, height);  // the requested size, not the measured one
     if (!InitRenderState()) {
-        return FailAfterTeardown(u"initialization failed.");
+        return FailAfterTeardown(UTF16_TEXT("initialization failed."));
     }
     return true;
 }
@@ -213,7 +214,7 @@ void CloseRenderWindow() {
     ReleaseWindowClass();
 }
 
-LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SYSCOMMAND:
             if (IsScreenSaverCommand(wParam)) {

@@ -16,4 +16,4 @@ void CloseRenderWindow();
 
 // The window procedure of the class: keeps AppState.active and AppState.keys up to
 // date, follows size changes, keeps the screen saver away and ends on close.
-LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

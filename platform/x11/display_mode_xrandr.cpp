@@ -2,6 +2,7 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/x11/x11_connection.h"
@@ -128,6 +129,24 @@ ScreenSize CurrentScreenSize(Display* display) {
     return size;
 }
 
+// XWayland emulates the modes its outputs list, one client at a time. It names
+// itself by an extension from version 23.1 on, and by its outputs' names always.
+bool IsXwayland(Display* display, const XRROutputInfo& output) {
+    int opcode = 0, eventBase = 0, errorBase = 0;
+    return XQueryExtension(display, "XWAYLAND", &opcode, &eventBase, &errorBase) ||
+           std::strncmp(output.name, "XWAYLAND", 8) == 0;
+}
+
+// XWayland reports the CRTC at the output's real size whatever mode this client
+// has set; the mode is what the client sees.
+void ReadEmulatedSize(const XRRScreenResources& resources, const XRRCrtcInfo& crtc, OutputSituation& output) {
+    if (const XRRModeInfo* mode = FindMode(resources, crtc.mode)) {
+        const bool turned = QuarterTurned(crtc.rotation);
+        output.currentWidth = static_cast<int>(turned ? mode->height : mode->width);
+        output.currentHeight = static_cast<int>(turned ? mode->width : mode->height);
+    }
+}
+
 void ReadOutput(Display* display, const XRRScreenResources& resources, ScreenReading& reading) {
     const RROutput output = OutputInUse(display, resources);
     if (output == None) {
@@ -143,6 +162,10 @@ void ReadOutput(Display* display, const XRRScreenResources& resources, ScreenRea
     reading.output.currentWidth = static_cast<int>(crtcInfo->width);
     reading.output.currentHeight = static_cast<int>(crtcInfo->height);
     reading.output.modes = OutputModes(resources, *outputInfo, crtcInfo->rotation);
+    reading.emulated = IsXwayland(display, *outputInfo);
+    if (reading.emulated) {
+        ReadEmulatedSize(resources, *crtcInfo, reading.output);
+    }
     for (int i = 0; i < resources.ncrtc; ++i) {
         if (resources.crtcs[i] == outputInfo->crtc) {
             continue;
@@ -190,23 +213,14 @@ private:
     XRRScreenResources* resources_;
 };
 
-// Holds the server for the length of a switch so that no client sees, or acts
-// on, a CRTC and a screen size that do not belong together.
-class ServerGrab {
-public:
-    explicit ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
-    ~ServerGrab() {
-        XUngrabServer(display_);
-        XSync(display_, False);
-    }
-    ServerGrab(const ServerGrab&) = delete;
-    ServerGrab& operator=(const ServerGrab&) = delete;
-
-private:
-    Display* display_;
-};
-
 }  // namespace
+
+ServerGrab::ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
+
+ServerGrab::~ServerGrab() {
+    XUngrabServer(display_);
+    XSync(display_, False);
+}
 
 ScreenReading ReadScreen(Display* display) {
     ScreenReading reading;
@@ -233,7 +247,6 @@ LONG ApplyConfiguration(Display* display, const Configuration& from, const Confi
     if (!resources) {
         return DISP_CHANGE_FAILED;
     }
-    ServerGrab grab(display);
     RandrConfigurator server(display, resources.get());
     return SwitchConfiguration(server, from, to);
 }
@@ -243,7 +256,6 @@ bool RestoreConfiguration(Display* display, const Configuration& saved) {
     if (!resources) {
         return false;
     }
-    ServerGrab grab(display);
     Configuration current;
     current.screen = CurrentScreenSize(display);
     CrtcInfo crtcInfo;

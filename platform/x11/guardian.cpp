@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/x11/desktop_record.h"
 #include "platform/x11/display_mode_xrandr.h"
 #include "platform/x11/x11_connection.h"
 
@@ -26,7 +26,7 @@ const char guardianProcessName[] = "vorngl-display-guardian";
 namespace {
 
 constexpr int guardianSocketFd = 3;  // where the guardian finds its end
-const char armCommand[] = "arm ";
+const char armCommand[] = "arm";
 const char disarmCommand[] = "disarm";
 
 int programSocket = -1;
@@ -120,7 +120,7 @@ bool Tell(const std::string& line) {
 // The guardian's life: follow what the program says until its end closes, then
 // put the desktop back if the program did not.
 void RunGuardian(int programEnd) {
-    std::optional<Configuration> toRestore;
+    bool armed = false;
     std::string pending;
     char buffer[512];
     for (;;) {
@@ -134,16 +134,19 @@ void RunGuardian(int programEnd) {
         pending.append(buffer, static_cast<std::size_t>(count));
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             const std::string line = pending.substr(0, end);
-            if (line.compare(0, sizeof(armCommand) - 1, armCommand) == 0) {
-                toRestore = ParseConfiguration(line.substr(sizeof(armCommand) - 1));
+            if (line == armCommand) {
+                armed = true;
             } else if (line == disarmCommand) {
-                toRestore.reset();
+                armed = false;
             }
         }
     }
-    if (toRestore) {
+    if (armed) {
         if (Display* display = X11Display()) {
-            RestoreConfiguration(display, *toRestore);
+            {
+                ServerGrab grab(display);
+                PutBackRecordedDesktop(display);
+            }
             XCloseDisplay(display);
         }
     }
@@ -163,11 +166,11 @@ __attribute__((constructor)) void RunGuardianWhenAsked() {
 
 }  // namespace
 
-bool ArmGuardian(const Configuration& desktop) {
+bool ArmGuardian() {
     if (programSocket < 0 && !StartGuardian()) {
         return false;
     }
-    return Tell(armCommand + FormatConfiguration(desktop));
+    return Tell(armCommand);
 }
 
 void DisarmGuardian() {

@@ -1,7 +1,8 @@
 // The guardian: a small process that outlives the program just long enough to put
 // the desktop's display mode back when the program ends without doing so itself
 // (exit without teardown, a fatal signal, SIGKILL), as Win32 does for a
-// CDS_FULLSCREEN change.
+// CDS_FULLSCREEN change. What it puts back is the desktop recorded on the screen
+// (desktop_record.h), so that it never restores another program's temporary mode.
 //
 // It is the program's own binary started again (fork, fork, exec) with a private
 // environment variable that makes it run the guardian before main; it watches one
@@ -9,13 +10,11 @@
 // end closes, which the kernel does however the program ends.
 #pragma once
 
-#include "platform/x11/display_mode_plan.h"
-
 namespace display_mode {
 
-// Starts the guardian on first use and tells it the configuration to put back.
-// False when no guardian could be started or told.
-bool ArmGuardian(const Configuration& desktop);
+// Starts the guardian on first use and tells it that a switch of the program's
+// may be in force. False when no guardian could be started or told.
+bool ArmGuardian();
 
 // Tells the guardian that the desktop's configuration is back: nothing to do.
 void DisarmGuardian();

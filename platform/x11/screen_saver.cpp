@@ -1,22 +1,31 @@
-// The X server's screen saver and monitor power-down, put to the program window
-// the way Win32 puts them: shortly before the server's own timer runs out the
-// window gets WM_SYSCOMMAND with SC_SCREENSAVE or SC_MONITORPOWER, and a window
-// procedure that returns without DefWindowProcW keeps it away. Keeping it away is
-// a reset of the server's idle time (XResetScreenSaver), as user input would do;
-// on Xorg the DPMS timers count from the same last input, so the reset holds off
-// the power-down too. A swallowed power-down therefore also ends a saver that the
-// window had let start: X has no way to hold off one timer and not the other.
+// The screen saver and monitor power-down, put to the program window the way Win32
+// puts them: shortly before a saver would start the window gets WM_SYSCOMMAND with
+// SC_SCREENSAVE or SC_MONITORPOWER, and a window procedure that returns without
+// DefWindowProcW keeps it away.
 //
-// No server setting is changed, so nothing needs undoing however the program ends.
-// The idle time comes from MIT-SCREEN-SAVER; a server without it is left alone,
-// DPMS or not.
+// Two savers are kept away. The X server's own: a reset of the server's idle time
+// (XResetScreenSaver), as user input would do; on Xorg the DPMS timers count from
+// the same last input, so the reset holds off the power-down too, and a swallowed
+// power-down therefore also ends a saver that the window had let start: X has no way
+// to hold off one timer and not the other. And the desktop's own, a session service
+// (org.freedesktop.ScreenSaver) that keeps its timeout to itself: the window's last
+// answer about SC_SCREENSAVE is held there as an inhibition (desktop_saver_bus), and
+// with the service on the bus the window is also asked after a stretch of idle time
+// (IdleTimerSchedule::desktopQuestionIdleMs), so a changed answer reaches it in time.
+//
+// No server setting is changed, so nothing needs undoing however the program ends,
+// and the bus drops the inhibition with the program's connection. The idle time comes
+// from MIT-SCREEN-SAVER, or, for the desktop's saver alone, from SYNC's IDLETIME where
+// the server has no saver of its own (XWayland); a server with neither is left alone.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
 #include <climits>
 #include <ctime>
 
+#include "platform/x11/desktop_saver_bus.h"
 #include "platform/x11/screen_saver_dpms.h"
+#include "platform/x11/screen_saver_idle_counter.h"
 #include "platform/x11/screen_saver_schedule.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
@@ -32,6 +41,7 @@ struct ServerTimers {
     bool checked = false;
     bool saver = false;  // MIT-SCREEN-SAVER: the idle time and the saver's timer
     bool power = false;  // DPMS on a screen that can power down
+    unsigned long idleCounter = 0;  // SYNC's IDLETIME, looked for only without MIT-SCREEN-SAVER
 };
 
 ServerTimers serverTimers;
@@ -54,6 +64,9 @@ void FindServerTimers(Display* display) {
     int errorBase = 0;
     serverTimers.saver = XScreenSaverQueryExtension(display, &eventBase, &errorBase);
     serverTimers.power = X11HasPowerManagement(display);
+    if (!serverTimers.saver) {
+        serverTimers.idleCounter = X11FindIdleCounter(display);
+    }
     serverTimers.checked = true;
 }
 
@@ -77,18 +90,28 @@ void ReadPowerTimers(Display* display, IdleTimersReading* reading) {
     reading->offMs = timers.offMs;
 }
 
-IdleTimersReading ReadIdleTimers(Display* display) {
-    IdleTimersReading reading;
+void ReadServerSaver(Display* display, IdleTimersReading* reading) {
     XScreenSaverInfo info{};
     if (!XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info)) {
-        return reading;
+        return;
     }
-    reading.saver = SaverStateFrom(info.state);
-    reading.idleMs = static_cast<long>(info.idle);
-    reading.saverMsLeft = static_cast<long>(info.til_or_since);
-    if (serverTimers.power) {
+    reading->saver = SaverStateFrom(info.state);
+    reading->idleKnown = true;
+    reading->idleMs = static_cast<long>(info.idle);
+    reading->saverMsLeft = static_cast<long>(info.til_or_since);
+}
+
+IdleTimersReading ReadIdleTimers(Display* display) {
+    IdleTimersReading reading;
+    if (serverTimers.saver) {
+        ReadServerSaver(display, &reading);
+    } else {
+        reading.idleKnown = X11ReadIdleCounter(display, serverTimers.idleCounter, &reading.idleMs);
+    }
+    if (serverTimers.power && serverTimers.saver && reading.idleKnown) {
         ReadPowerTimers(display, &reading);
     }
+    reading.desktopSaver = X11DesktopSaverOffered();
     return reading;
 }
 
@@ -112,20 +135,28 @@ __attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
     if (!serverTimers.checked) {
         FindServerTimers(display);
     }
-    if (!serverTimers.saver) {
+    if (!serverTimers.saver && serverTimers.idleCounter == 0) {
         return neverMs;
     }
     HWND window = X11ScreenSaverTarget();
     if (window == nullptr) {
+        X11KeepDesktopSaverAway(false);  // the window that kept it away has gone
         return nowMs + noWindowWaitMs;
+    }
+    if (!serverTimers.saver && !X11SessionBusConfigured()) {
+        return neverMs;  // only the desktop's saver could be asked about, and there is none
     }
     const IdleStep step = schedule.Decide(ReadIdleTimers(display));
     if (step.question.Asks()) {
-        if (WindowAllows(window, step.question)) {
+        const bool allowed = WindowAllows(window, step.question);
+        if (allowed) {
             schedule.Allow(step.question);
         } else {
             XResetScreenSaver(display);
             XFlush(display);
+        }
+        if (step.question.command == SC_SCREENSAVE) {
+            X11KeepDesktopSaverAway(!allowed);
         }
     }
     return CoarseClockMs() + step.msUntilNextLook;

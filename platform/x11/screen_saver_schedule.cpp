@@ -68,6 +68,21 @@ RunningTimer PowerTimer(const IdleTimersReading& reading, PowerLevel allowedLeve
     return off.timeoutMs <= lowPower.timeoutMs ? off : lowPower;  // the same moment: off is what happens
 }
 
+// The desktop's saver gives no warning before it starts: its question comes after a
+// fixed stretch of idle time since the window was last asked about the saver, so a
+// changed answer reaches the desktop within that stretch.
+RunningTimer DesktopTimer(const IdleTimersReading& reading, long askedAtIdleMs) {
+    RunningTimer timer;
+    if (!reading.desktopSaver || !reading.idleKnown) {
+        return timer;
+    }
+    timer.exists = true;
+    timer.question = {SC_SCREENSAVE, 0};
+    timer.timeoutMs = askedAtIdleMs + IdleTimerSchedule::desktopQuestionIdleMs;
+    timer.msLeft = timer.timeoutMs - reading.idleMs;
+    return timer;
+}
+
 // Puts the timer's question to the window when it is due and none is put yet,
 // and brings the next look forward to when this timer needs one.
 void Consider(const RunningTimer& timer, IdleStep* step) {
@@ -92,6 +107,7 @@ IdleStep IdleTimerSchedule::Decide(const IdleTimersReading& reading) {
     if (reading.idleMs < lastIdleMs_) {  // user input since the last look: a new idle period
         saverAllowed_ = false;
         powerAllowed_ = PowerLevel::On;
+        screenSaveAskedAtIdleMs_ = 0;
     }
     lastIdleMs_ = reading.idleMs;
     if (reading.saver != SaverState::Off) {
@@ -99,9 +115,13 @@ IdleStep IdleTimerSchedule::Decide(const IdleTimersReading& reading) {
     }
 
     IdleStep step;
-    step.msUntilNextLook = longestWaitMs;
+    step.msUntilNextLook = reading.saver == SaverState::On ? waitWhileSaverRunsMs : longestWaitMs;
     Consider(SaverTimer(reading, saverAllowed_), &step);
     Consider(PowerTimer(reading, powerAllowed_), &step);
+    Consider(DesktopTimer(reading, screenSaveAskedAtIdleMs_), &step);
+    if (step.question.command == SC_SCREENSAVE) {
+        screenSaveAskedAtIdleMs_ = reading.idleMs;
+    }
     return step;
 }
 

@@ -1,21 +1,29 @@
 # Debian packages the project needs, and a helper that installs the missing ones.
-# Sourced by scripts/test, scripts/run and scripts/bench.
+# Sourced by scripts/test, scripts/run, scripts/build-windows and scripts/bench.
 
 build_packages=(
   build-essential cmake pkg-config git
   libgtest-dev
   libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev libxss-dev
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  libdbus-1-dev
   fonts-dejavu-core
 )
 test_packages=(
   libxtst-dev libxres-dev libxdamage-dev libxrender-dev zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
   openbox xdotool wmctrl x11-utils x11-xserver-utils
+  dbus-daemon xscreensaver
+  weston xwayland
   valgrind
 )
 
 fuzz_packages=(clang libclang-rt-14-dev)
+
+# The Windows build (scripts/build-windows) and its tests under Wine (64-bit only:
+# the 32-bit build is compiled, not run).
+windows_build_packages=(cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686)
+windows_test_packages=(wine wine64)
 
 # ensure_packages PACKAGE...: installs what is missing when run as root; otherwise
 # prints the one command that would, and fails.

@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "platform/x11/x11_hooks.h"
@@ -259,5 +262,122 @@ TEST_F(DisplayModeServerTest, NoGuardianWithoutASwitch) {
     EXPECT_NE(switcher->Stderr().find("switched -2"), std::string::npos) << switcher->Stderr();
     EXPECT_EQ(screen_reading::ProcessesOfBinary(MODE_SWITCHER, server->DisplayEnv()), std::vector<int>{switcher->Pid()});
 }
+
+// --- Several programs: the desktop they share ----------------------------------
+
+// One scenario: switchers start one at a time, each switching to its mode while the
+// others' modes may be in force, and end in the order given. Steps are "A+640x480"
+// (A starts and switches) and "A-escape" (SIGUSR1: A restores and exits, as the
+// program's teardown does), "A-kill" (SIGKILL: A's guardian acts), "A-crash"
+// (SIGSEGV on SIGUSR1: the guardian acts).
+struct SharedScenario {
+    const char* name;
+    const char* steps;
+};
+
+class SharedDesktopTest : public DisplayModeServerTest, public ::testing::WithParamInterface<SharedScenario> {
+protected:
+    struct Switcher {
+        std::unique_ptr<vorntest::ChildProcess> process;
+        int guardian = 0;
+    };
+
+    static std::vector<std::string> Steps(const char* text) {
+        std::istringstream in(text);
+        std::vector<std::string> steps;
+        for (std::string step; in >> step;) steps.push_back(step);
+        return steps;
+    }
+
+    // How each switcher of the scenario will end decides how it is started.
+    static std::string EndingArgument(const std::vector<std::string>& steps, char name) {
+        for (const std::string& step : steps) {
+            if (step[0] == name && step[1] == '-') {
+                const std::string how = step.substr(2);
+                return how == "escape" ? "restore-on-usr1" : how == "crash" ? "segv-on-usr1" : "wait";
+            }
+        }
+        return "wait";
+    }
+
+    void Start(char name, const std::string& size, const std::string& ending) {
+        const std::size_t x = size.find('x');
+        const std::vector<int> guardiansBefore = SwitcherGuardians();
+        Switcher& switcher = switchers_[name];
+        switcher.process = vorntest::ChildProcess::Start(
+            {MODE_SWITCHER, size.substr(0, x), size.substr(x + 1), ending}, {server->DisplayEnv()}, true);
+        ASSERT_TRUE(switcher.process);
+        ASSERT_TRUE(vorntest::WaitUntil(
+            [&] { return switcher.process->Stderr().find("switched") != std::string::npos; }, Milliseconds(10000)));
+        ASSERT_NE(switcher.process->Stderr().find("switched 0"), std::string::npos) << switcher.process->Stderr();
+        EXPECT_EQ(screen_reading::Read(Test()).Size(), size) << name << " did not switch";
+        ASSERT_TRUE(vorntest::WaitUntil(
+            [&] {
+                for (int pid : SwitcherGuardians()) {
+                    if (std::find(guardiansBefore.begin(), guardiansBefore.end(), pid) == guardiansBefore.end()) {
+                        switcher.guardian = pid;
+                    }
+                }
+                return switcher.guardian != 0;
+            },
+            Milliseconds(5000)))
+            << name << " has no guardian";
+    }
+
+    // Ends the switcher and waits until its guardian, if it had to act, has done so.
+    void End(char name, const std::string& how) {
+        Switcher& switcher = switchers_[name];
+        switcher.process->Signal(how == "kill" ? SIGKILL : SIGUSR1);
+        ASSERT_TRUE(switcher.process->WaitForExit(Milliseconds(10000)).has_value()) << name;
+        // A guardian that has ended may stay a zombie for a while: its command line is gone at once.
+        EXPECT_TRUE(vorntest::WaitUntil(
+            [&] {
+                const std::vector<int> left = SwitcherGuardians();
+                return std::find(left.begin(), left.end(), switcher.guardian) == left.end();
+            },
+            Milliseconds(3000), Milliseconds(2)))
+            << name << "'s guardian stays";
+    }
+
+    std::map<char, Switcher> switchers_;
+};
+
+TEST_P(SharedDesktopTest, TheDesktopComesBackAfterEveryEndingAndNoRecordStays) {
+    const std::vector<std::string> steps = Steps(GetParam().steps);
+    for (const std::string& step : steps) {
+        const char name = step[0];
+        if (step[1] == '+') {
+            Start(name, step.substr(2), EndingArgument(steps, name));
+            if (HasFatalFailure()) return;
+        } else {
+            End(name, step.substr(2));
+            // Win32 puts the desktop's own mode back whichever program ends first.
+            EXPECT_EQ(screen_reading::Read(Test()).Size(), "1920x1080") << "after " << step;
+        }
+    }
+    EXPECT_EQ(screen_reading::Read(Test()).Size(), "1920x1080");
+    EXPECT_EQ(screen_reading::DesktopRecord(Test()), "") << "a desktop record is left";
+    EXPECT_TRUE(SwitcherGuardians().empty()) << "a guardian is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SharedDesktopTest,
+    ::testing::Values(
+        // Two programs, the second switching while the first's mode is in force.
+        SharedScenario{"FirstEndsFirst", "A+640x480 B+1024x768 A-escape B-escape"},
+        SharedScenario{"SecondEndsFirst", "B+1024x768 A+640x480 B-escape A-escape"},
+        SharedScenario{"FirstKilled", "A+640x480 B+1024x768 A-kill B-escape"},
+        SharedScenario{"SecondCrashesFirstKilled", "A+640x480 B+1024x768 B-crash A-kill"},
+        // Three programs, every order of ending, each way of ending in each place.
+        SharedScenario{"EndingABC", "A+640x480 B+1024x768 C+640x480 A-escape B-kill C-crash"},
+        SharedScenario{"EndingACB", "A+640x480 B+1024x768 C+640x480 A-crash C-escape B-kill"},
+        SharedScenario{"EndingBAC", "A+640x480 B+1024x768 C+640x480 B-kill A-crash C-escape"},
+        SharedScenario{"EndingBCA", "A+640x480 B+1024x768 C+640x480 B-escape C-kill A-crash"},
+        SharedScenario{"EndingCAB", "A+640x480 B+1024x768 C+640x480 C-crash A-escape B-kill"},
+        SharedScenario{"EndingCBA", "A+640x480 B+1024x768 C+640x480 C-kill B-crash A-escape"},
+        // A program that starts after the desktop came back while another is still
+        // fullscreen takes the desktop as it is then.
+        SharedScenario{"StartAfterAPutBack", "A+640x480 B+1024x768 A-escape C+640x480 B-kill C-escape"}),
+    [](const ::testing::TestParamInfo<SharedScenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

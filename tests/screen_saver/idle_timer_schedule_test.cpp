@@ -17,6 +17,21 @@ IdleTimersReading SaverOff(long idleMs, long msLeft) {
     return reading;
 }
 
+IdleTimersReading DesktopOnly(long idleMs) {
+    IdleTimersReading reading;
+    reading.idleKnown = true;
+    reading.idleMs = idleMs;
+    reading.desktopSaver = true;
+    return reading;
+}
+
+IdleTimersReading SaverOffWithDesktop(long idleMs, long msLeft) {
+    IdleTimersReading reading = SaverOff(idleMs, msLeft);
+    reading.idleKnown = true;
+    reading.desktopSaver = true;
+    return reading;
+}
+
 IdleTimersReading Power(long idleMs, long standbyMs, long suspendMs, long offMs, PowerLevel level = PowerLevel::On) {
     IdleTimersReading reading;
     reading.saver = SaverState::Disabled;
@@ -74,7 +89,7 @@ const ScheduleCase firstReadings[] = {
     {"SaverDisabled", [] { auto r = SaverOff(50000, 0); r.saver = SaverState::Disabled; return r; }(), 0, 0,
      IdleTimerSchedule::longestWaitMs},
     {"SaverAlreadyOn", [] { auto r = SaverOff(4000, 1000); r.saver = SaverState::On; return r; }(), 0, 0,
-     IdleTimerSchedule::longestWaitMs},
+     IdleTimerSchedule::waitWhileSaverRunsMs},
     {"SaverFarOffWaitsTheLongest", SaverOff(0, 600000), 0, 0, IdleTimerSchedule::longestWaitMs},
     {"SaverWaitsUntilOneSecondBefore", SaverOff(2500, 1700), 0, 0, 700},
     {"SaverAskedOneSecondBefore", SaverOff(2000, 1000), SC_SCREENSAVE, 0, IdleTimerSchedule::waitAfterQuestionMs},
@@ -86,7 +101,7 @@ const ScheduleCase firstReadings[] = {
     {"SuspendAloneAskedAsLowPower", Power(7200, 0, 8000, 0), SC_MONITORPOWER, 1,
      IdleTimerSchedule::waitAfterQuestionMs},
     {"OffAsked", Power(5500, 0, 0, 6000), SC_MONITORPOWER, 2, IdleTimerSchedule::waitAfterQuestionMs},
-    {"EarlierLowPowerWaitedFor", Power(1000, 5000, 7000, 9000), 0, 0, IdleTimerSchedule::longestWaitMs},
+    {"EarlierLowPowerWaitedFor", Power(1000, 5000, 7000, 9000), 0, 0, 3000},
     {"EarlierLowPowerNearlyDue", Power(3500, 5000, 7000, 9000), 0, 0, 500},
     {"OffAtTheSameTimeAsStandbyIsOff", Power(4500, 5000, 5000, 5000), SC_MONITORPOWER, 2,
      IdleTimerSchedule::waitAfterQuestionMs},
@@ -95,6 +110,15 @@ const ScheduleCase firstReadings[] = {
     {"AlreadyOffNothingLeft", Power(20000, 5000, 0, 9000, PowerLevel::Off), 0, 0, IdleTimerSchedule::longestWaitMs},
     {"PowerNotManaged", PowerNotManaged(), 0, 0, IdleTimerSchedule::longestWaitMs},
     {"PowerWhileSaverOn", SaverOnWithPower(), SC_MONITORPOWER, 2, IdleTimerSchedule::waitAfterQuestionMs},
+    // the desktop's saver gives no warning: asked a second before the idle stretch ends
+    {"DesktopSaverWaitedFor", DesktopOnly(10000), 0, 0, IdleTimerSchedule::desktopQuestionIdleMs - 1000 - 10000},
+    {"DesktopSaverAsked", DesktopOnly(IdleTimerSchedule::desktopQuestionIdleMs - 1000), SC_SCREENSAVE, 0,
+     IdleTimerSchedule::waitAfterQuestionMs},
+    {"DesktopSaverWithoutIdleTime", [] { auto r = DesktopOnly(40000); r.idleKnown = false; return r; }(), 0, 0,
+     IdleTimerSchedule::longestWaitMs},
+    {"NoDesktopSaverNoQuestion", [] { auto r = DesktopOnly(40000); r.desktopSaver = false; return r; }(), 0, 0,
+     IdleTimerSchedule::longestWaitMs},
+    {"ServerSaverSoonerThanTheDesktopQuestion", SaverOffWithDesktop(1000, 2500), 0, 0, 1500},
     {"SaverBeforePowerAtTheSameTime", SaverAndPowerDueTogether(), SC_SCREENSAVE, 0,
      IdleTimerSchedule::waitAfterQuestionMs},
 };
@@ -144,7 +168,7 @@ TEST(IdleTimerSchedule, AllowedLowPowerMovesTheQuestionOnToOff) {
     // neither standby nor suspend is asked again; off is waited for
     const IdleStep next = schedule.Decide(Power(5800, 5000, 6000, 9000, PowerLevel::Standby));
     EXPECT_FALSE(next.question.Asks());
-    EXPECT_EQ(next.msUntilNextLook, IdleTimerSchedule::longestWaitMs);
+    EXPECT_EQ(next.msUntilNextLook, 9000 - 1000 - 5800);
     EXPECT_EQ(schedule.Decide(Power(8100, 5000, 6000, 9000, PowerLevel::Suspend)).question.lParam, 2);
 }
 
@@ -165,6 +189,50 @@ TEST(IdleTimerSchedule, AllowingTheSaverLeavesPowerToBeAsked) {
     const IdleStep step = schedule.Decide(later);
     EXPECT_EQ(step.question.command, SC_MONITORPOWER);
     EXPECT_EQ(step.question.lParam, 2);
+}
+
+TEST(IdleTimerSchedule, DesktopSaverAllowedIsAskedAgainAfterAnotherIdleStretch) {
+    constexpr long stretch = IdleTimerSchedule::desktopQuestionIdleMs;
+    IdleTimerSchedule schedule;
+    const IdleStep asked = schedule.Decide(DesktopOnly(stretch - 1000));
+    ASSERT_EQ(asked.question.command, SC_SCREENSAVE);
+    schedule.Allow(asked.question);  // the idle time goes on growing
+    const IdleStep next = schedule.Decide(DesktopOnly(stretch - 900));
+    EXPECT_FALSE(next.question.Asks());
+    EXPECT_EQ(next.msUntilNextLook, stretch - 1000 - 100);
+    EXPECT_EQ(schedule.Decide(DesktopOnly(2 * stretch - 2000)).question.command, SC_SCREENSAVE);
+}
+
+TEST(IdleTimerSchedule, DesktopSaverSwallowedIsAskedAgainAfterTheReset) {
+    constexpr long stretch = IdleTimerSchedule::desktopQuestionIdleMs;
+    IdleTimerSchedule schedule;
+    ASSERT_TRUE(schedule.Decide(DesktopOnly(stretch)).question.Asks());
+    const IdleStep afterReset = schedule.Decide(DesktopOnly(100));
+    EXPECT_FALSE(afterReset.question.Asks());
+    EXPECT_EQ(afterReset.msUntilNextLook, stretch - 1000 - 100);
+}
+
+TEST(IdleTimerSchedule, ServerSaverQuestionCountsForTheDesktop) {
+    constexpr long stretch = IdleTimerSchedule::desktopQuestionIdleMs;
+    IdleTimerSchedule schedule;
+    // a server timeout longer than the stretch, whose question came first after input
+    const IdleStep asked = schedule.Decide(SaverOffWithDesktop(stretch + 9000, 1000));
+    ASSERT_EQ(asked.question.command, SC_SCREENSAVE);
+    schedule.Allow(asked.question);
+    const IdleStep next = schedule.Decide(SaverOffWithDesktop(stretch + 9200, 800));
+    EXPECT_FALSE(next.question.Asks()) << "the desktop's question is a stretch after the last one";
+}
+
+// A timeout changed at the keyboard restarts the idle time; the next look must come
+// before the shortest timeout the desktops offer (a minute) has run out, less its lead.
+TEST(IdleTimerSchedule, FarSaverIsLookedAtAgainSoonEnoughForAChangedTimeout) {
+    constexpr long shortestDesktopTimeoutMs = 60000;
+    IdleTimerSchedule schedule;
+    const IdleStep far = schedule.Decide(SaverOff(0, 3600000));
+    EXPECT_LE(far.msUntilNextLook, shortestDesktopTimeoutMs - 1000);
+    const IdleStep changed = schedule.Decide(SaverOff(far.msUntilNextLook, shortestDesktopTimeoutMs - far.msUntilNextLook));
+    EXPECT_FALSE(changed.question.Asks());
+    EXPECT_LE(changed.msUntilNextLook, shortestDesktopTimeoutMs - 1000 - far.msUntilNextLook);
 }
 
 }  // namespace

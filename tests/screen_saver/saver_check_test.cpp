@@ -163,10 +163,12 @@ TEST_F(SaverCheck, WithoutAMappedWindowNothingIsAskedAndTheSaverStarts) {
 TEST_F(SaverCheck, PassesBetweenLooksSendNoRequest) {
     Display* layerConnection = X11Display();
     ASSERT_NE(layerConnection, nullptr);
-    // Right after a look in a new idle period the next one is a second or more away.
+    // The first look comes at the question, two seconds into the 3 s timeout; the
+    // swallowed question restarts the idle time, which the look after it sees, and
+    // the next look is then more than a second away.
     const unsigned long requestAtStart = XNextRequest(layerConnection);
-    ASSERT_TRUE(PollUntil(milliseconds(1500), [&] { return XNextRequest(layerConnection) != requestAtStart; }));
-    PollFor(milliseconds(20));  // the look's requests are all made within its pass
+    ASSERT_TRUE(PollUntil(milliseconds(2500), [&] { return XNextRequest(layerConnection) != requestAtStart; }));
+    PollFor(milliseconds(250));
     const unsigned long requestAfterLook = XNextRequest(layerConnection);
     int passes = 0;
     PollUntil(milliseconds(500), [&] { return ++passes < 0; });

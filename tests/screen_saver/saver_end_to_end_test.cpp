@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/screen_saver/desktop_saver_service.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -232,5 +233,150 @@ TEST_F(SaverEndToEnd, MinimisedWindowIsAskedToo) {
     EXPECT_TRUE(askedAfterMinimise);
     probe->Signal(SIGTERM);
 }
+
+// The desktop's own saver on a private session bus (xscreensaver-systemd), beside the
+// server's saver with `xset s 3 3`, whose questions come every few seconds.
+class DesktopSaverEndToEnd : public SaverEndToEnd {
+protected:
+    void SetUp() override {
+        SaverEndToEnd::SetUp();
+        if (IsSkipped()) return;
+        std::string why;
+        service_ = vorntest::DesktopSaverService::Start(*server_, &why);
+        ASSERT_TRUE(service_) << why;
+    }
+    std::unique_ptr<ChildProcess> StartOnBus(const std::vector<std::string>& argv) {
+        return ChildProcess::Start(argv, {server_->DisplayEnv(), service_->SessionBusEnv()}, true);
+    }
+    // Whether the service holds one inhibition, and the bus says this process holds it.
+    bool HeldOnlyBy(int pid) {
+        const std::vector<int> holders = service_->InhibitorProcesses();
+        return holders.size() == 1 && holders[0] == pid;
+    }
+    bool NothingHeld() {
+        return vorntest::WaitUntil([&] { return service_->Held().empty(); }, milliseconds(3000));
+    }
+    std::unique_ptr<ChildProcess> StartFramework() {
+        auto program = StartOnBus({vorntest::ProgramPath()});
+        if (vorntest::WaitForWindow(Watcher(), "Start FullScreen", milliseconds(10000)) == 0) return program;
+        vorntest::PressKey(Watcher(), "n");
+        return program;
+    }
+    void HoldEscape() {
+        vorntest::KeyDown(Watcher(), "Escape");
+        std::this_thread::sleep_for(milliseconds(200));
+        vorntest::KeyUp(Watcher(), "Escape");
+    }
+
+    std::unique_ptr<vorntest::DesktopSaverService> service_;
+};
+
+TEST_F(DesktopSaverEndToEnd, FrameworkHoldsOneInhibitionWhileItDrawsAndNoneAfterEscape) {
+    auto program = StartFramework();
+    ASSERT_NE(WaitForViewable("Vorn's OpenGL Framework"), 0u) << program->Stderr();
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(program->Pid()); }, milliseconds(8000)))
+        << service_->Log();
+    ASSERT_EQ(service_->Held().size(), 1u);
+    EXPECT_EQ(service_->Held()[0].application, "vorngl");
+    EXPECT_FALSE(SaverStartsWithin(milliseconds(3000)));
+    EXPECT_TRUE(HeldOnlyBy(program->Pid()));
+
+    HoldEscape();
+    ASSERT_EQ(program->WaitForExit(milliseconds(5000)), std::optional<int>(0)) << program->Stderr();
+    EXPECT_TRUE(NothingHeld()) << service_->Log();
+    EXPECT_EQ(program->Stderr(), "");
+}
+
+class DesktopSaverAfterASignal : public DesktopSaverEndToEnd, public testing::WithParamInterface<int> {};
+
+// However the program ends, the bus drops what its connection held.
+TEST_P(DesktopSaverAfterASignal, NothingIsLeftInhibited) {
+    auto probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
+    ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << probe->Stderr();
+    RestartIdleTime(Watcher());
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(probe->Pid()); }, milliseconds(5000)))
+        << service_->Log();
+    probe->Signal(GetParam());
+    const std::optional<int> status = probe->WaitForExit(milliseconds(5000));
+    ASSERT_TRUE(status.has_value());
+    // AddressSanitizer reports a crash itself and exits with 1
+    EXPECT_TRUE(*status == 128 + GetParam() || (GetParam() == SIGSEGV && *status == 1)) << *status;
+    EXPECT_TRUE(NothingHeld()) << service_->Log();
+    EXPECT_NE(service_->Log().find("has died: uninhibiting"), std::string::npos)
+        << "the service dropped the inhibition of a connection that closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopSaverEndToEnd, DesktopSaverAfterASignal, testing::Values(SIGKILL, SIGSEGV, SIGABRT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGKILL ? "Kill" : info.param == SIGSEGV ? "Crash" : "Abort");
+                         });
+
+TEST_F(DesktopSaverEndToEnd, WindowThatStopsSwallowingReleasesTheInhibitionAndTheSaverStarts) {
+    auto probe = StartOnBus({SAVER_PROBE_WINDOW, "swallow", "20"});
+    ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << probe->Stderr();
+    RestartIdleTime(Watcher());
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(probe->Pid()); }, milliseconds(5000)))
+        << service_->Log();
+    probe->Signal(SIGUSR1);  // from now on the probe hands the command to DefWindowProcW
+    EXPECT_TRUE(SaverStartsWithin(milliseconds(5000)));
+    EXPECT_TRUE(NothingHeld()) << service_->Log();
+    EXPECT_NE(service_->Log().find("uninhibited by \"saver_probe_window\""), std::string::npos) << service_->Log();
+    EXPECT_TRUE(probe->Running()) << "released while the program runs on";
+}
+
+TEST_F(DesktopSaverEndToEnd, WindowThatPassesTheCommandOnNeverInhibits) {
+    auto probe = StartOnBus({SAVER_PROBE_WINDOW, "default", "8"});
+    ASSERT_NE(WaitForViewable("Saver Probe"), 0u) << probe->Stderr();
+    RestartIdleTime(Watcher());
+    ASSERT_TRUE(SaverStartsWithin(milliseconds(5000)));
+    ASSERT_EQ(SystemCommands(ParseLog(probe->Stderr())).size(), 1u) << "asked before the server's saver started";
+    EXPECT_TRUE(service_->Held().empty()) << service_->Log();
+    EXPECT_EQ(service_->Log().find("inhibited by \"saver_probe_window\""), std::string::npos) << service_->Log();
+}
+
+// A session bus that never answers, or one without the service: the program starts,
+// draws and keeps the server's saver away as without any bus, and says nothing.
+enum class BrokenBus { Silent, WithoutService };
+
+class FrameworkOnABrokenBus : public SaverEndToEnd, public testing::WithParamInterface<BrokenBus> {};
+
+TEST_P(FrameworkOnABrokenBus, StartsDrawsAndKeepsTheSaverAwayWithoutAWord) {
+    vorntest::SilentBus silent;
+    char dir[] = "/tmp/vorngl-bare-bus-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string why;
+    std::unique_ptr<vorntest::PrivateBus> bare;
+    std::string address = silent.Address();
+    if (GetParam() == BrokenBus::WithoutService) {
+        bare = vorntest::PrivateBus::Start(dir, "session", &why);
+        ASSERT_TRUE(bare) << why;
+        address = bare->Address();
+    }
+    auto program = ChildProcess::Start({vorntest::ProgramPath()},
+                                       {server_->DisplayEnv(), "DBUS_SESSION_BUS_ADDRESS=" + address}, true);
+    ASSERT_NE(vorntest::WaitForWindow(Watcher(), "Start FullScreen", milliseconds(10000)), 0u);
+    vorntest::PressKey(Watcher(), "n");
+    const Window window = WaitForViewable("Vorn's OpenGL Framework");
+    ASSERT_NE(window, 0u);
+    FrameWatch frames(Watcher(), window);
+    ASSERT_TRUE(frames.Works());
+    for (int stretch = 0; stretch < 3; ++stretch) {
+        frames.TakeReports();
+        EXPECT_FALSE(SaverStartsWithin(milliseconds(2000))) << "saver on after " << 2 * (stretch + 1) << " s";
+        EXPECT_GT(frames.TakeReports(), 0) << "no frame in stretch " << stretch;
+    }
+    vorntest::KeyDown(Watcher(), "Escape");
+    std::this_thread::sleep_for(milliseconds(200));
+    vorntest::KeyUp(Watcher(), "Escape");
+    EXPECT_EQ(program->WaitForExit(milliseconds(5000)), std::optional<int>(0));
+    EXPECT_EQ(program->Stderr(), "");
+    bare.reset();
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(SaverEndToEnd, FrameworkOnABrokenBus, testing::Values(BrokenBus::Silent, BrokenBus::WithoutService),
+                         [](const testing::TestParamInfo<BrokenBus>& info) {
+                             return std::string(info.param == BrokenBus::Silent ? "SilentBus" : "BusWithoutService");
+                         });
 
 }  // namespace

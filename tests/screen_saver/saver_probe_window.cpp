@@ -5,8 +5,10 @@
 // Usage: saver_probe_window swallow|default SECONDS
 //   swallow  returns 0 for SC_SCREENSAVE and SC_MONITORPOWER, as the framework does
 //   default  passes every message to DefWindowProcW
+// SIGUSR1 turns swallow into default from the next message on.
 // It ends after SECONDS, or when its window is closed, with status 0.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const Clock::time_point startTime = Clock::now();
-bool swallowSaverCommands = true;
+volatile std::sig_atomic_t swallowSaverCommands = 1;
+
+void StopSwallowing(int) { swallowSaverCommands = 0; }
 
 long MillisecondsSinceStart() {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startTime).count());
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     swallowSaverCommands = std::strcmp(argv[1], "swallow") == 0;
+    std::signal(SIGUSR1, StopSwallowing);
     const auto endTime = startTime + std::chrono::seconds(std::atoi(argv[2]));
     HWND window = OpenProbeWindow();
     if (window == nullptr) {

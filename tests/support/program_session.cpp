@@ -24,7 +24,7 @@ void ProgramSession::StartServer(ServerKind kind, bool windowManager, KeyRepeat 
 void ProgramSession::StartProgram(const std::vector<std::string>& environment,
                                   const std::vector<std::string>& launcher) {
     std::vector<std::string> argv = launcher;
-    argv.push_back(ProgramPath());
+    argv.insert(argv.end(), programCommand_.begin(), programCommand_.end());
     std::vector<std::string> all;
     if (countFrames_) all = counts_.Environment(VORNTEST_GL_COUNTER);
     all.push_back(server_->DisplayEnv());

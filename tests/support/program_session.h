@@ -67,6 +67,9 @@ protected:
     // few seconds; what they are then.
     std::map<std::string, int> ExpectResourcesBackTo(const std::map<std::string, int>& before);
 
+    // The command that starts the program: the Linux build unless a test runs another
+    // (wine64 and vorngl.exe).
+    std::vector<std::string> programCommand_ = {ProgramPath()};
     // Whether Focus waits until the window manager has made the window active.
     bool focusWaitsForActivation_ = true;
     bool countFrames_ = true;

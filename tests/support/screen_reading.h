@@ -64,6 +64,25 @@ inline Screen Read(Display* display) {
     return screen;
 }
 
+// The desktop's configuration recorded on the root window by the programs that
+// switched (the layer's shared record), as text; empty when there is none.
+inline std::string DesktopRecord(Display* display) {
+    const Atom atom = XInternAtom(display, "_VORNGL_DESKTOP_CONFIGURATION", True);
+    if (atom == None) return "";
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        text.assign(reinterpret_cast<char*>(data), format == 8 ? count : 0);
+        XFree(data);
+    }
+    return text;
+}
+
 // What was read of the file. A process may end while its /proc files are read,
 // and the read then fails (ESRCH), which a stream buffer would throw for.
 inline std::string ReadWholeFile(const std::string& path) {

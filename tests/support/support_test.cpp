@@ -1,4 +1,5 @@
 // The test support itself: the servers start, and a window is seen as a user would.
+#include "tests/support/weston_session.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,44 @@ TEST(XSessionTest, XorgDummyServerSwitchesModes) {
     if (!server) GTEST_SKIP() << why;
     EXPECT_NE(server->Output("xrandr").find("1024x768"), std::string::npos);
     EXPECT_EQ(DisplayWidth(server->Connection(), 0), 1920);
+}
+
+// weston's XWayland: an X window shows on the compositor's output (the outer
+// Xvfb) where XWayland says it is, and a key typed on the seat reaches it.
+TEST(WestonSessionTest, AnXwaylandWindowShowsOnTheOutputAndTakesKeysFromTheSeat) {
+    std::string why;
+    auto weston = WestonSession::Start(&why);
+    ASSERT_TRUE(weston) << why;
+    Display* display = weston->Connection();
+    EXPECT_NE(weston->Output("xrandr").find("XWAYLAND0 connected"), std::string::npos) << weston->Output("xrandr");
+    Window window = 0;
+    MapColouredWindow(display, "weston probe", 0x00FF00, &window);
+    XSelectInput(display, window, KeyPressMask | FocusChangeMask);
+    ASSERT_EQ(WaitForWindow(display, "weston probe", Milliseconds(5000)), window) << weston->Log();
+    Geometry geometry;
+    const bool shown = WaitUntil(
+        [&] {
+            geometry = WindowGeometry(display, window);
+            const auto pixels =
+                weston->OutputPixels({{geometry.x + geometry.width / 2, geometry.y + geometry.height / 2}});
+            return pixels.size() == 1 && pixels[0].green == 255 && pixels[0].red == 0;
+        },
+        Milliseconds(5000));
+    EXPECT_TRUE(shown) << "not on the output at " << geometry.x << "," << geometry.y;
+    weston->SaveOutputScreenshot(ArtifactDirectory() + "/weston-probe.png");
+
+    XEvent event;
+    EXPECT_TRUE(WaitUntil([&] { return XCheckTypedWindowEvent(display, window, FocusIn, &event) == True; },
+                          Milliseconds(5000)))
+        << "weston did not focus the new window";
+    PressKey(weston->OutputConnection(), "a");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            XSync(display, False);
+            return XCheckTypedWindowEvent(display, window, KeyPress, &event) == True;
+        },
+        Milliseconds(5000)))
+        << "the key typed on the seat did not reach the focused window";
 }
 
 }  // namespace
