@@ -5,6 +5,9 @@
 #include "scene/scene.h"
 #include "window/render_window.h"
 
+#include <cstdlib>
+#include <optional>
+
 namespace {
 
 constexpr int firstWidth = 1024;
@@ -20,13 +23,16 @@ bool AskForFullScreen() {
     return answer != IDNO;  // a box that could not be shown counts as Yes
 }
 
-// One pass that found the queue empty: draw and swap, or say the loop is done.
-bool DrawOrFinish() {
-    if ((AppState.active && !DrawFrame()) || AppState.keys[VK_ESCAPE]) {
-        return true;
+// One pass that found the queue empty: draw and swap, or say how the run ends.
+std::optional<RunEnd> DrawOrFinish() {
+    if (AppState.active && !DrawFrame()) {
+        return RunEnd::ByFailure;
+    }
+    if (AppState.keys[VK_ESCAPE]) {
+        return RunEnd::ByUser;
     }
     SwapBuffers(AppState.deviceContext);
-    return false;
+    return std::nullopt;
 }
 
 // F1: tear the window down in the mode it had and open it again in the other one.
@@ -39,36 +45,36 @@ bool ToggleFullScreen() {
 
 }  // namespace
 
-void RunApplication() {
-    bool done = false;
+RunEnd RunApplication() {
+    std::optional<RunEnd> end;  // set once the loop is done
     MSG message;
 
     AppState.fullScreen = AskForFullScreen();
     if (!OpenRenderWindow(windowTitle, firstWidth, firstHeight, firstBits, AppState.fullScreen)) {
-        return;
+        return RunEnd::ByFailure;
     }
 
-    while (!done) {
+    while (!end) {
         if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                done = true;
+                end = RunEnd::ByUser;
             } else {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
             continue;  // at most one message a pass; frames only when the queue is empty
         }
-        done = DrawOrFinish();
+        end = DrawOrFinish();
         if (AppState.keys[VK_F1] && !ToggleFullScreen()) {
-            return;  // the failure has been reported and nothing is held
+            return RunEnd::ByFailure;  // the failure has been reported and nothing is held
         }
     }
     CloseRenderWindow();
+    return *end;
 }
 
 int RunProcess() {
     AppState.instance = GetModuleHandleW(nullptr);
     LoadStartupFloatingPointControl();
-    RunApplication();
-    return 0;
+    return RunApplication() == RunEnd::ByUser ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -1,9 +1,15 @@
 // The application shell: start-up, the display-mode question and the main loop.
 #pragma once
 
+// How a run ended: the user ended it (Escape, closing the window, WM_QUIT), or it
+// could not go on (a window that would not open or re-open, a failed frame), after
+// the failure had been shown in its box.
+enum class RunEnd { ByUser, ByFailure };
+
 // Asks whether to run fullscreen, opens the render window and runs the main loop
 // until Escape, a close or a failed frame; F1 re-creates the window in the other mode.
-void RunApplication();
+RunEnd RunApplication();
 
-// The process's own logic from start to end: start-up, RunApplication, exit status.
+// The process's own logic from start to end: start-up, RunApplication, and the exit
+// status: 0 when the user ended the program, 1 when it ended on a failure.
 int RunProcess();

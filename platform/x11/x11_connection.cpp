@@ -16,6 +16,18 @@ X11ErrorTrap* innermostTrap = nullptr;
 // (a property on a window that has just gone, say): it is dropped, never fatal.
 int HandleX11ErrorOutsideTrap(unsigned char) { return 0; }
 
+// Said once, before any box text, as X programs do: without it a start with no
+// display would show only the boxes' texts, and the user could not tell why.
+void ReportNoDisplay() {
+    const char* name = XDisplayName(nullptr);  // $DISPLAY, or empty when it is not set
+    if (name[0] == '\0') {
+        std::fputs("vorngl: cannot open the X display: DISPLAY is not set.\n", stderr);
+    } else {
+        std::fprintf(stderr, "vorngl: cannot open the X display \"%s\".\n", name);
+    }
+    std::fflush(stderr);
+}
+
 int HandleLostConnection(Display*) {
     std::fputs("vorngl: the connection to the X display was lost; the program ends.\n", stderr);
     std::fflush(stderr);
@@ -50,7 +62,9 @@ Display* X11Display() {
         connectionTried = true;
         IgnoreBrokenPipe();
         connection = XOpenDisplay(nullptr);
-        if (connection != nullptr) {
+        if (connection == nullptr) {
+            ReportNoDisplay();
+        } else {
             XSetErrorHandler(HandleX11Error);
             XSetIOErrorHandler(HandleLostConnection);
             // A held key then repeats key presses with one release at the end, as on Win32.

@@ -5,7 +5,8 @@
 #include <X11/Xlib.h>
 
 // The connection, opened on first use (from $DISPLAY); null when no display can
-// be opened, in which case every call of the layer fails as Win32 would.
+// be opened, which is then said once on standard error, and every call of the
+// layer fails as Win32 would.
 Display* X11Display();
 
 // Catches the X errors of the requests made while it lives, so that a failed

@@ -66,17 +66,20 @@ TEST_F(ContractTest, AFailedFirstWindowEndsRunApplicationWithNoFurtherTeardown) 
 struct ProcessRun {
     const char* name;
     void (*script)();
+    int exitStatus;
 };
 
 void PrintTo(const ProcessRun& run, std::ostream* out) { *out << run.name; }
 
 class ProcessTest : public ContractTest, public ::testing::WithParamInterface<ProcessRun> {};
 
-TEST_P(ProcessTest, TakesTheModuleHandleFirstAndExitsWithZero) {
+// 0 only when the user ended the program; a run that ended because a window would
+// not open or re-open, or a frame failed, has shown its box and exits with 1.
+TEST_P(ProcessTest, TakesTheModuleHandleFirstAndExitsWithZeroOnlyWhenTheUserEndedIt) {
     AppState.instance = nullptr;
     GetParam().script();
 
-    EXPECT_EQ(RunProcess(), 0);
+    EXPECT_EQ(RunProcess(), GetParam().exitStatus);
 
     EXPECT_EQ(scripted::Calls()[0].name, "GetModuleHandleW");
     EXPECT_EQ(scripted::Calls()[0].arguments, "null");
@@ -84,20 +87,62 @@ TEST_P(ProcessTest, TakesTheModuleHandleFirstAndExitsWithZero) {
     EXPECT_EQ(scripted::LiveWindows(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, ProcessTest,
-                         ::testing::Values(ProcessRun{"Normal",
-                                                      [] {
-                                                          scripted::AnswerMessageBoxes({IDNO});
-                                                          scripted::Post(WM_QUIT);
-                                                      }},
-                                           ProcessRun{"FirstWindowFails",
-                                                      [] { scripted::SetResult("RegisterClassW", 0); }},
-                                           ProcessRun{"EndedWithEscape",
-                                                      [] {
-                                                          scripted::AnswerMessageBoxes({IDYES});
-                                                          scripted::PostKeyDown(VK_ESCAPE);
-                                                      }}),
-                         [](const ::testing::TestParamInfo<ProcessRun>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProcessTest,
+    ::testing::Values(ProcessRun{"QuitMessage",
+                                 [] {
+                                     scripted::AnswerMessageBoxes({IDNO});
+                                     scripted::Post(WM_QUIT);
+                                 },
+                                 0},
+                      ProcessRun{"EndedWithEscape",
+                                 [] {
+                                     scripted::AnswerMessageBoxes({IDYES});
+                                     scripted::PostKeyDown(VK_ESCAPE);
+                                 },
+                                 0},
+                      ProcessRun{"WindowClosed",
+                                 [] {
+                                     scripted::AnswerMessageBoxes({IDNO});
+                                     scripted::Post(WM_CLOSE);
+                                 },
+                                 0},
+                      ProcessRun{"FirstWindowFails", [] { scripted::SetResult("RegisterClassW", 0); }, 1},
+                      ProcessRun{"QuestionBoxAndFirstWindowFail",  // what a start without a display does
+                                 [] {
+                                     scripted::SetResult("MessageBoxW", 0);
+                                     scripted::SetResult("RegisterClassW", 0);
+                                 },
+                                 1},
+                      ProcessRun{"ToggleRefusedAndAnsweredNo",  // "Program Will Now Close."
+                                 [] {
+                                     scripted::RefuseDisplayModes();
+                                     scripted::AnswerMessageBoxes({IDNO, IDNO});
+                                     scripted::PostKeyDown(VK_F1);
+                                 },
+                                 1},
+                      ProcessRun{"ReopenedWindowFails",
+                                 [] {
+                                     scripted::AnswerMessageBoxes({IDNO});
+                                     scripted::SetResult("CreateWindowExW", 0, 2);
+                                     scripted::PostKeyDown(VK_F1);
+                                 },
+                                 1},
+                      ProcessRun{"EscapeWithAFailedToggleOnTheSamePass",
+                                 [] {
+                                     scripted::AnswerMessageBoxes({IDNO});
+                                     scripted::SetResult("CreateWindowExW", 0, 2);
+                                     scripted::PostKeyDown(VK_ESCAPE);
+                                     scripted::PostKeyDown(VK_F1);
+                                 },
+                                 1},
+                      ProcessRun{"FrameFails",
+                                 [] {
+                                     scripted::AnswerMessageBoxes({IDNO});
+                                     Seam().drawFrameResult = false;
+                                 },
+                                 1}),
+    [](const ::testing::TestParamInfo<ProcessRun>& info) { return info.param.name; });
 
 class FloatingPointTest : public ContractTest {};
 

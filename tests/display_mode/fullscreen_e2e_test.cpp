@@ -160,7 +160,7 @@ TEST_F(FullScreenTest, ACreationFailureAfterTheSwitchRestoresTheModeBeforeItsBox
     EXPECT_FALSE(PointerInvisible(display_)) << "the pointer is still hidden";
     Focus(box);
     vorntest::PressKey(display_, "Return");
-    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(1)) << program_->Stderr();
     EXPECT_EQ(ScreenSize(), "1920x1080");
 }
 

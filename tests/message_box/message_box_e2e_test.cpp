@@ -489,7 +489,8 @@ TEST(MessageBoxWithoutDisplay, WritesCaptionAndTextToStandardErrorAndAnswersZero
     auto child = ChildProcess::Start({SHOW_MESSAGE_BOX, questionText, caption, "0x24"}, {"DISPLAY"}, true);
     ASSERT_TRUE(child);
     EXPECT_EQ(child->WaitForExit(exitTimeout), 0);
-    EXPECT_EQ(child->Stderr(), caption + ": " + questionText + "\nanswer 0\n");
+    EXPECT_EQ(child->Stderr(), "vorngl: cannot open the X display: DISPLAY is not set.\n" + caption + ": " +
+                                   questionText + "\nanswer 0\n");
 }
 
 }  // namespace

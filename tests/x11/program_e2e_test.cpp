@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -28,9 +29,10 @@ protected:
         display_ = server_->Connection();
     }
 
-    void Start() {
+    void Start(const std::vector<std::string>& extraEnvironment = {}) {
         std::vector<std::string> environment = counts_.Environment(VORNTEST_GL_COUNTER);
         environment.push_back(server_->DisplayEnv());
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         program_ = ChildProcess::Start({ProgramPath()}, environment, true);
         ASSERT_TRUE(program_);
     }
@@ -198,7 +200,7 @@ TEST_F(ProgramTest, F1OnXvfbIsRefusedAndYesGivesTheSmallWindow) {
     SaveScreenshot(display_, closing, ArtifactDirectory() + "/program-will-now-close-box.png");
     Focus(closing);
     PressKey(display_, "Return");
-    EXPECT_EQ(program_->WaitForExit(Milliseconds(3000)), std::optional<int>(0));
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(3000)), std::optional<int>(1)) << "a window that could not be re-opened";
 }
 
 TEST_F(ProgramTest, YesOnXvfbIsRefusedAndYesGivesTheWindowedWindow) {
@@ -216,13 +218,52 @@ TEST_F(ProgramTest, YesOnXvfbIsRefusedAndYesGivesTheWindowedWindow) {
         << "windowed, so framed";
 }
 
-TEST(ProgramWithoutDisplayTest, SaysWhyOnStandardErrorAndExitsZero) {
-    auto program = ChildProcess::Start({ProgramPath()}, {"DISPLAY"}, true);  // a bare name removes it
-    ASSERT_TRUE(program);
-    EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(0));
-    EXPECT_NE(program->Stderr().find("Would You Like To Run In FullScreen Mode?"), std::string::npos)
-        << program->Stderr();
+// Mesa finds no driver: the window's context cannot be made, and after its box the
+// program ends with a failure status.
+TEST_F(ProgramTest, WithoutAGlDriverTheErrorBoxComesAndTheProgramExitsWithOne) {
+    Start({"LIBGL_DRIVERS_PATH=/nonexistent"});
+    Answer("Start FullScreen", "n");
+    SKIP_WITHOUT_DRAWN_BOXES();
+    const Window box = WaitForWindow(display_, "Error", Milliseconds(10000));
+    ASSERT_NE(box, 0u) << program_->Stderr();
+    EXPECT_EQ(FindWindowByTitle(display_, mainTitle), 0u) << "no window without a context";
+    Focus(box);
+    PressKey(display_, "Return");
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(3000)), std::optional<int>(1)) << program_->Stderr();
 }
+
+struct DisplaySetting {
+    const char* name;
+    std::string environment;  // a bare name removes the variable
+    std::string why;          // said once on standard error before any box text
+};
+
+void PrintTo(const DisplaySetting& setting, std::ostream* out) { *out << setting.name; }
+
+class ProgramWithoutDisplayTest : public ::testing::TestWithParam<DisplaySetting> {};
+
+TEST_P(ProgramWithoutDisplayTest, SaysWhyOnceBeforeTheBoxTextsAndExitsWithOne) {
+    auto program = ChildProcess::Start({ProgramPath()}, {GetParam().environment}, true);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(1));
+    const std::string text = program->Stderr();
+    const std::size_t why = text.find(GetParam().why);
+    ASSERT_NE(why, std::string::npos) << text;
+    EXPECT_EQ(text.find(GetParam().why, why + 1), std::string::npos) << "said more than once: " << text;
+    const std::size_t question = text.find("Start FullScreen: Would You Like To Run In FullScreen Mode?");
+    ASSERT_NE(question, std::string::npos) << text;
+    EXPECT_LT(why, question) << text;
+    EXPECT_NE(text.find("Error: Failed To Register The Window Class.", question), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProgramWithoutDisplayTest,
+    ::testing::Values(DisplaySetting{"Unset", "DISPLAY", "vorngl: cannot open the X display: DISPLAY is not set.\n"},
+                      DisplaySetting{"Empty", "DISPLAY=", "vorngl: cannot open the X display: DISPLAY is not set.\n"},
+                      // No server listens on a display number this high on these machines.
+                      DisplaySetting{"NoServerThere", "DISPLAY=:987",
+                                     "vorngl: cannot open the X display \":987\".\n"}),
+    [](const ::testing::TestParamInfo<DisplaySetting>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vorntest
