@@ -130,16 +130,20 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
 }
 
 void X11ScreenSize(int* width, int* height) {
+    if (emulatedSize && X11Display() != nullptr) {
+        // Under XWayland the screen this program sees is its emulated mode.
+        *width = emulatedSize->width;
+        *height = emulatedSize->height;
+        return;
+    }
+    X11RootSize(width, height);
+}
+
+void X11RootSize(int* width, int* height) {
     Display* display = X11Display();
     *width = 0;
     *height = 0;
     if (display == nullptr) {
-        return;
-    }
-    if (emulatedSize) {
-        // Under XWayland the screen this program sees is its emulated mode.
-        *width = emulatedSize->width;
-        *height = emulatedSize->height;
         return;
     }
     // The root window's geometry is the size now, whoever changed it last; Xlib's

@@ -36,7 +36,7 @@ bool glLimitKnown = false;
 X11Size LargestClientArea() {
     X11Size bound = glLimit;
     int screenWidth = 0, screenHeight = 0;
-    X11ScreenSize(&screenWidth, &screenHeight);
+    X11RootSize(&screenWidth, &screenHeight);
     if (screenWidth > 0 && screenHeight > 0) {
         bound.width = std::min(bound.width, screenWidth);
         bound.height = std::min(bound.height, screenHeight);

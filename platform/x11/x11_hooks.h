@@ -30,6 +30,11 @@ void X11AllowScreenSaver(WPARAM command, LPARAM lParam);
 // sizing fullscreen windows and centring message boxes.
 void X11ScreenSize(int* width, int* height);
 
+// display_mode.cpp: the size of the X screen itself. Under XWayland it is the
+// output's, larger than an emulated mode: a compositor may size a fullscreen
+// window to the output rather than scale one of the mode's size.
+void X11RootSize(int* width, int* height);
+
 // keyboard.cpp: a message box has the focus: what is typed while it waits is its
 // own, not the next window's (see X11OpenKeyboardGap).
 void X11CloseKeyboardGap();
