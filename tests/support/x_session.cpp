@@ -371,16 +371,36 @@ std::vector<std::string> WindowManagerCommand(WindowManagerKind kind, const std:
     return {};
 }
 
+// xfwm4 reads its settings from xfconfd, which the session bus starts on demand;
+// without a bus it gives up and never manages a window. Every run gets a bus of its
+// own, so that no manager talks to the desktop's; accessibility stays off, or GTK
+// would start a second bus for it.
+std::unique_ptr<ChildProcess> StartSessionBus(const std::string& scratchDir, std::string* address) {
+    const std::string socket = scratchDir + "/wm-bus";
+    *address = "unix:path=" + socket;
+    auto bus = ChildProcess::Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + *address},
+                                   {}, false, scratchDir + "/wm-bus.log");
+    struct stat info {};
+    if (!bus || !WaitUntil([&] { return stat(socket.c_str(), &info) == 0; }, Milliseconds(10000))) return nullptr;
+    return bus;
+}
+
 }  // namespace
 
 bool XServer::StartWindowManager(WindowManagerKind kind) {
     const std::string home = scratchDir_ + "/wm-home";
     mkdir(home.c_str(), 0700);
     windowManagerLog_ = scratchDir_ + "/" + NameOf(kind) + ".log";
-    windowManager_ = ChildProcess::Start(WindowManagerCommand(kind, scratchDir_),
-                                         {DisplayEnv(), "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home,
-                                          "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home},
-                                         false, windowManagerLog_);
+    std::vector<std::string> environment{DisplayEnv(), "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home,
+                                         "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home};
+    if (kind == WindowManagerKind::Xfwm4) {
+        std::string address;
+        windowManagerBus_ = StartSessionBus(scratchDir_, &address);
+        if (!windowManagerBus_) return false;
+        environment.insert(environment.end(), {"DBUS_SESSION_BUS_ADDRESS=" + address, "NO_AT_BRIDGE=1"});
+    }
+    windowManager_ = ChildProcess::Start(WindowManagerCommand(kind, scratchDir_), environment, false,
+                                         windowManagerLog_);
     if (!windowManager_) return false;
     // The supporting-WM property appears before openbox manages new windows: the
     // manager is ready once a probe window of ours has been given WM_STATE.
@@ -413,6 +433,11 @@ void XServer::StopWindowManager(int signalNumber) {
     windowManager_->Signal(signalNumber);
     if (!windowManager_->WaitForExit(Milliseconds(3000))) windowManager_->Signal(SIGKILL);
     windowManager_.reset();
+    if (windowManagerBus_) {
+        windowManagerBus_->Signal(SIGTERM);
+        if (!windowManagerBus_->WaitForExit(Milliseconds(3000))) windowManagerBus_->Signal(SIGKILL);
+        windowManagerBus_.reset();
+    }
     if (killed_) return;
     XDeleteProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False));
     XSync(display_, False);

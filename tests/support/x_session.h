@@ -84,6 +84,7 @@ private:
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> windowManager_;
+    std::unique_ptr<ChildProcess> windowManagerBus_;  // the session bus of a manager that needs one
     std::string windowManagerLog_;
     Display* display_ = nullptr;
     std::string scratchDir_;
