@@ -68,13 +68,20 @@ protected:
         return happened;
     }
 
-    // The program's viewable window other than the previous one; 0 if none came.
-    Window WaitForMainWindow(Window previous) {
+    // A viewable window of the program's title other than the previous one and
+    // another program's; 0 if none came. weston keeps a fullscreen window above the
+    // others, so the new one need not be the topmost of its title.
+    Window WaitForMainWindow(Window previous, Window otherPrograms = 0) {
         Window found = 0;
         const bool came = vorntest::WaitUntil(
             [&] {
-                found = vorntest::FindWindowByTitle(display_, mainTitle);
-                return found != 0 && found != previous && vorntest::IsWindowViewable(display_, found);
+                for (const Window window : vorntest::FindWindowsByTitle(display_, mainTitle)) {
+                    if (window == previous || window == otherPrograms) continue;
+                    if (!vorntest::IsWindowViewable(display_, window)) continue;
+                    found = window;
+                    return true;
+                }
+                return false;
             },
             Milliseconds(10000));
         return came ? found : 0;
@@ -97,9 +104,9 @@ protected:
             Milliseconds(5000));
     }
 
-    Window Toggle(Window window) {
+    Window Toggle(Window window, Window otherPrograms = 0) {
         HoldUntil(window, "F1", [&] { return !vorntest::IsWindowViewable(display_, window); });
-        return WaitForMainWindow(window);
+        return WaitForMainWindow(window, otherPrograms);
     }
 
     bool HasState(Window window, const char* atomName) {
@@ -232,7 +239,7 @@ TEST_F(XwaylandFullScreenTest, EachProgramsModeIsItsOwn) {
     const Window secondWindow = WaitForMainWindow(fullScreen);
     ASSERT_NE(secondWindow, 0u) << second->Stderr();
     EXPECT_TRUE(vorntest::WaitUntil([&] { return EmulatedMonitor(secondWindow) == "0,0,1024,768"; }, Milliseconds(3000)));
-    const Window secondWindowed = Toggle(secondWindow);
+    const Window secondWindowed = Toggle(secondWindow, fullScreen);
     ASSERT_NE(secondWindowed, 0u) << second->Stderr();
     EXPECT_TRUE(WaitForSize(secondWindowed, 640, 480));
     EXPECT_EQ(EmulatedMonitor(secondWindowed), "") << "the second program took the first one's mode for the desktop's";

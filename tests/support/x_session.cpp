@@ -128,20 +128,19 @@ std::string WindowTitle(Display* display, Window window) {
     return title;
 }
 
-Window SearchTitle(Display* display, Window parent, const std::string& title, int depth) {
+// Collects the windows with this title below parent, topmost first.
+void SearchTitle(Display* display, Window parent, const std::string& title, int depth, std::vector<Window>* found) {
     Window root = 0, parentOut = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = count; i-- > 0 && found == 0;) {  // topmost first
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return;
+    for (unsigned int i = count; i-- > 0;) {  // topmost first
         if (WindowTitle(display, children[i]) == title) {
-            found = children[i];
+            found->push_back(children[i]);
         } else if (depth > 0) {
-            found = SearchTitle(display, children[i], title, depth - 1);
+            SearchTitle(display, children[i], title, depth - 1, found);
         }
     }
     if (children) XFree(children);
-    return found;
 }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
@@ -482,9 +481,16 @@ bool WaitUntil(const std::function<bool()>& predicate, Milliseconds timeout, Mil
     }
 }
 
-Window FindWindowByTitle(Display* display, const std::string& title) {
+std::vector<Window> FindWindowsByTitle(Display* display, const std::string& title) {
     XSync(display, False);
-    return SearchTitle(display, DefaultRootWindow(display), title, 3);
+    std::vector<Window> found;
+    SearchTitle(display, DefaultRootWindow(display), title, 3, &found);
+    return found;
+}
+
+Window FindWindowByTitle(Display* display, const std::string& title) {
+    const std::vector<Window> found = FindWindowsByTitle(display, title);
+    return found.empty() ? 0 : found.front();
 }
 
 Window WaitForWindow(Display* display, const std::string& title, Milliseconds timeout) {

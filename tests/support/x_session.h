@@ -97,6 +97,8 @@ bool WaitUntil(const std::function<bool()>& predicate, Milliseconds timeout, Mil
 // Looks for a top-level client window (the window manager's frames looked through)
 // with this _NET_WM_NAME or WM_NAME; 0 when there is none.
 Window FindWindowByTitle(Display* display, const std::string& title);
+// Every such window, topmost first.
+std::vector<Window> FindWindowsByTitle(Display* display, const std::string& title);
 Window WaitForWindow(Display* display, const std::string& title, Milliseconds timeout);
 bool IsWindowViewable(Display* display, Window window);
 // The window that has the keyboard focus (0 for none or PointerRoot).
