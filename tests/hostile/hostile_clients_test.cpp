@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/support/screen_reading.h"
+#include "harness/screen_reading.h"
 
 namespace hostile {
 namespace {

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/support/screen_reading.h"
-#include "tests/support/client_resources.h"
+#include "harness/screen_reading.h"
+#include "harness/client_resources.h"
 
 namespace hostile {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "tests/support/client_resources.h"
+#include "harness/client_resources.h"
 
 namespace reliability {
 

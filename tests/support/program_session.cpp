@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "tests/support/client_resources.h"
-#include "tests/support/screen_reading.h"
+#include "harness/client_resources.h"
+#include "harness/screen_reading.h"
 
 namespace vorntest {
 

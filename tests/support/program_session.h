@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/process_watch.h"
-#include "tests/support/weston_session.h"
-#include "tests/support/x_session.h"
+#include "harness/process_watch.h"
+#include "harness/weston_session.h"
+#include "harness/x_session.h"
 
 namespace vorntest {
 

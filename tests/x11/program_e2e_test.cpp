@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/process_watch.h"
-#include "tests/support/x_session.h"
+#include "harness/process_watch.h"
+#include "harness/x_session.h"
 
 namespace vorntest {
 namespace {
