@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
+#include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
 #include "harness/screen_reading.h"
 
 namespace hostile {
@@ -21,7 +21,7 @@ struct BurstCase {
     bool windowManager;
 };
 
-class KeyBurstTest : public ProgramSession, public ::testing::WithParamInterface<BurstCase> {};
+class KeyBurstTest : public RoughSession, public ::testing::WithParamInterface<BurstCase> {};
 
 TEST_P(KeyBurstTest, EscapeAfterAnF1BurstEndsTheProgram) {
     StartServer(vorntest::ServerKind::XorgDummy, GetParam().windowManager);

@@ -70,9 +70,11 @@ Window ProgramSession::WaitForBox(const std::string& caption, Milliseconds timeo
     return box;
 }
 
-bool ProgramSession::Answer(const std::string& caption, const std::string& key, Milliseconds timeout) {
+bool ProgramSession::Answer(const std::string& caption, const std::string& key, Milliseconds timeout,
+                            const std::string& screenshot) {
     const Window box = WaitForBox(caption, timeout);
     if (box == 0) return false;
+    if (!screenshot.empty()) SaveScreenshot(display_, box, ArtifactDirectory() + "/" + screenshot);
     Focus(box);
     PressKey(Keyboard(), key);
     return true;
