@@ -1,12 +1,14 @@
 #include "app/run_application.h"
 
-#include "app/app_state.h"
 #include "platform/fpu_control.h"
 #include "scene/scene.h"
+#include "window/app_state.h"
 #include "window/render_window.h"
 
 #include <cstdlib>
 #include <optional>
+
+const WCHAR windowTitle[] = UTF16_TEXT("Vorn's OpenGL Framework");
 
 namespace {
 

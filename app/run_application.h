@@ -1,6 +1,11 @@
 // The application shell: start-up, the display-mode question and the main loop.
 #pragma once
 
+#include "platform/win32.h"
+
+// The title of every window the program creates.
+extern const WCHAR windowTitle[];
+
 // How a run ended: the user ended it (Escape, closing the window, WM_QUIT), or it
 // could not go on (a window that would not open or re-open, a failed frame), after
 // the failure had been shown in its box.

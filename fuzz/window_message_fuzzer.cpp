@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/run_application.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/scripted/scripted_platform.h"
+#include "window/app_state.h"
 #include "window/render_window.h"
 
 namespace {
@@ -29,6 +30,7 @@ int inputsOnThisWindow = inputsPerWindow;
 
 void OpenFreshWindow() {
     scripted::Reset();
+    AppState = ApplicationState{};
     AppState.instance = scripted::ModuleInstance();
     if (!OpenRenderWindow(windowTitle, 640, 480, 16, false)) __builtin_trap();
     inputsOnThisWindow = 0;

@@ -1,8 +1,8 @@
 #include "window/render_window.h"
 
-#include "app/app_state.h"
 #include "platform/fpu_control.h"
 #include "scene/scene.h"
+#include "window/app_state.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/process_watch.h"
-#include "tests/support/x_session.h"
+#include "harness/process_watch.h"
+#include "harness/x_session.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/client_resources.h"
-#include "tests/support/process_watch.h"
-#include "tests/support/x_session.h"
+#include "harness/client_resources.h"
+#include "harness/process_watch.h"
+#include "harness/x_session.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <GL/gl.h>
 
-#include "app/app_state.h"
 #include "platform/scripted/scripted_state.h"
 
 namespace scripted {
@@ -43,7 +42,6 @@ PlatformState& State() {
 void Reset() {
     OffscreenGlContext::ReleaseCurrent();
     State() = PlatformState{};  // destroys every offscreen context still alive
-    AppState = ApplicationState{};
     LoadFloatingPointControl(processStartControl);
 }
 

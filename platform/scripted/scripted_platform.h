@@ -125,7 +125,7 @@ struct PassLimitExceeded : std::runtime_error {
 // ---------------------------------------------------------------------------
 // A fresh platform (no classes, windows, contexts, queued messages, scripts or
 // records; desktop display mode; cursor counter 0; the process's original
-// floating-point control) and a fresh AppState.
+// floating-point control). The application's own state is the tests' to reset.
 void Reset();
 
 // What GetModuleHandleW(null) answers, without recording a call: for tests that

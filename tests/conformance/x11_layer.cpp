@@ -11,7 +11,7 @@
 
 #include "tests/conformance/conformance_layer.h"
 #include "tests/message_box/box_probe.h"
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 #include <X11/Xlib.h>
 

@@ -8,21 +8,32 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/run_application.h"
 #include "platform/scripted/scripted_platform.h"
 #include "scene/scene.h"
 #include "tests/contract/scene_seam.h"
+#include "window/app_state.h"
 #include "window/render_window.h"
+
+namespace contract {
+
+// A fresh scripted platform and a fresh AppState: the layer knows nothing of the
+// application, so its record is reset here, beside the layer's own.
+inline void ResetPlatformAndAppState() {
+    scripted::Reset();
+    AppState = ApplicationState{};
+}
+
+}  // namespace contract
 
 class ContractTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scripted::Reset();
+        contract::ResetPlatformAndAppState();
         Seam() = SceneSeam{};
         AppState.instance = scripted::ModuleInstance();
     }
-    void TearDown() override { scripted::Reset(); }
+    void TearDown() override { contract::ResetPlatformAndAppState(); }
 };
 
 namespace contract {

@@ -211,7 +211,7 @@ TEST_F(CreationMessagesTest, TheProcedureRunsInsideCreateWindowBeforeTheCallerHa
     ASSERT_TRUE(contract::OpenWindowed());
     EXPECT_EQ(DeliveredDuring("CreateWindowExW"), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
     CloseRenderWindow();
-    scripted::Reset();
+    contract::ResetPlatformAndAppState();
     AppState.instance = scripted::ModuleInstance();
     ASSERT_TRUE(contract::OpenFullScreen());
     EXPECT_EQ(DeliveredDuring("CreateWindowExW"), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "tests/support/program_session.h"
-#include "tests/support/screen_reading.h"
+#include "harness/screen_reading.h"
 
 namespace {
 

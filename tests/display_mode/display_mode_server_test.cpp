@@ -19,8 +19,8 @@
 #include "platform/win32.h"
 #include "platform/x11/x11_hooks.h"
 #include "tests/display_mode/mode_request.h"
-#include "tests/support/screen_reading.h"
-#include "tests/support/x_session.h"
+#include "harness/screen_reading.h"
+#include "harness/x_session.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/client_resources.h"
-#include "tests/support/screen_reading.h"
+#include "harness/client_resources.h"
+#include "harness/screen_reading.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/screen_reading.h"
+#include "harness/screen_reading.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 #include "tests/display_mode/mode_request.h"
-#include "tests/support/screen_reading.h"
-#include "tests/support/weston_session.h"
+#include "harness/screen_reading.h"
+#include "harness/weston_session.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/screen_reading.h"
-#include "tests/support/weston_session.h"
-#include "tests/support/x_session.h"
+#include "harness/screen_reading.h"
+#include "harness/weston_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/support/screen_reading.h"
+#include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
+#include "harness/screen_reading.h"
 
 namespace hostile {
 namespace {
@@ -26,7 +26,7 @@ const auto windowCases = ::testing::Values(
     WindowCase{"FullScreenAlone", vorntest::ServerKind::XorgDummy, false, true},
     WindowCase{"FullScreenWithOpenbox", vorntest::ServerKind::XorgDummy, true, true});
 
-class OtherClientTest : public ProgramSession, public ::testing::WithParamInterface<WindowCase> {
+class OtherClientTest : public RoughSession, public ::testing::WithParamInterface<WindowCase> {
 protected:
     Window Open() {
         const WindowCase& c = GetParam();
@@ -131,7 +131,7 @@ struct RestartCase {
     bool fullScreen;
 };
 
-class WindowManagerRestartTest : public ProgramSession, public ::testing::WithParamInterface<RestartCase> {
+class WindowManagerRestartTest : public RoughSession, public ::testing::WithParamInterface<RestartCase> {
 protected:
     bool TakenOver(Window window) {
         if (GetParam().fullScreen) {
@@ -183,7 +183,7 @@ struct StolenFocusCase {
     bool clickBack;   // the user clicks the box to get it back, else the window manager is asked
 };
 
-class StolenFocusTest : public ProgramSession, public ::testing::WithParamInterface<StolenFocusCase> {
+class StolenFocusTest : public RoughSession, public ::testing::WithParamInterface<StolenFocusCase> {
 protected:
     Window Thief() {
         const Window thief = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 300, 200, 0, 0, 0);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/support/screen_reading.h"
+#include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
+#include "harness/screen_reading.h"
 
 namespace hostile {
 namespace {
@@ -21,7 +21,7 @@ struct BurstCase {
     bool windowManager;
 };
 
-class KeyBurstTest : public ProgramSession, public ::testing::WithParamInterface<BurstCase> {};
+class KeyBurstTest : public RoughSession, public ::testing::WithParamInterface<BurstCase> {};
 
 TEST_P(KeyBurstTest, EscapeAfterAnF1BurstEndsTheProgram) {
     StartServer(vorntest::ServerKind::XorgDummy, GetParam().windowManager);

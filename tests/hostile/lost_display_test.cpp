@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/support/screen_reading.h"
+#include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
+#include "harness/screen_reading.h"
 
 namespace hostile {
 namespace {
@@ -31,7 +31,7 @@ struct LostCase {
     bool fullScreen;
 };
 
-class LostDisplayTest : public ProgramSession, public ::testing::WithParamInterface<LostCase> {};
+class LostDisplayTest : public RoughSession, public ::testing::WithParamInterface<LostCase> {};
 
 TEST_P(LostDisplayTest, TheProgramSaysSoAndEndsWithItsGuardian) {
     const LostCase lost = GetParam();
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LostCase{"FullScreenOnXorgWithOpenbox", vorntest::ServerKind::XorgDummy, true, true}),
     CaseName());
 
-class LostWindowManagerTest : public ProgramSession {};
+class LostWindowManagerTest : public RoughSession {};
 
 // openbox dies at once (its frames go, the server hands the window back to the
 // root): the program keeps drawing, toggles without a window manager, and ends

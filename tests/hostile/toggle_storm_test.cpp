@@ -12,9 +12,9 @@
 #include <map>
 #include <thread>
 
-#include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
-#include "tests/support/screen_reading.h"
-#include "tests/support/client_resources.h"
+#include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
+#include "harness/screen_reading.h"
+#include "harness/client_resources.h"
 
 namespace hostile {
 namespace {
@@ -28,7 +28,7 @@ struct StormCase {
     int presses;
 };
 
-class ToggleStormTest : public ProgramSession, public ::testing::WithParamInterface<StormCase> {
+class ToggleStormTest : public RoughSession, public ::testing::WithParamInterface<StormCase> {
 protected:
     // The windows of the program's client since its first main window.
     int TogglesSoFar() { return static_cast<int>(watch_->MadeBySameClient(first_).size()) - 1 - windowsBeforeFirst_; }
@@ -194,7 +194,7 @@ struct EscapeCase {
     bool duringToggle;  // pressed while the old window is gone and the new one not yet up
 };
 
-class EscapeAfterToggleTest : public ProgramSession, public ::testing::WithParamInterface<EscapeCase> {};
+class EscapeAfterToggleTest : public RoughSession, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EscapeAfterToggleTest, EndsTheProgramAtOnce) {
     const EscapeCase escape = GetParam();

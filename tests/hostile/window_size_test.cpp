@@ -4,7 +4,7 @@
 // go on drawing what can be seen and end on Escape: unbounded, 32767 x 32767 made
 // Mesa's software path put an image of 4 GiB, which aborted the program in xcb, and
 // 16384 x 16384 took seconds a frame.
-#include "tests/hostile/program_session.h"  // first: GoogleTest before Xlib
+#include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
 
 #include <X11/Xutil.h>
 
@@ -24,7 +24,7 @@ struct SizeCase {
     int height;
 };
 
-class WindowSizeTest : public ProgramSession, public ::testing::WithParamInterface<SizeCase> {
+class WindowSizeTest : public RoughSession, public ::testing::WithParamInterface<SizeCase> {
 protected:
     // WM_NORMAL_HINTS: flags, x, y, width, height, min width, min height, max width, max height...
     std::pair<int, int> LargestSizeHinted(Window window) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace boxprobe {
 

@@ -2,7 +2,7 @@
 // from XTest and sent straight to the window, mixed with random client messages
 // and property changes from another client. Afterwards nothing is held, the
 // program draws, F1 toggles once and Escape ends it.
-#include "tests/reliability/program_session.h"
+#include "tests/reliability/sampled_session.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -206,7 +206,7 @@ bool NoKeyDownOnTheServer(Display* display) {
     return std::all_of(std::begin(keys), std::end(keys), [](char bits) { return bits == 0; });
 }
 
-class InputStormTest : public ProgramSession {};
+class InputStormTest : public SampledSession {};
 
 // No window manager here: its own key bindings (Alt+Tab, a desktop switch) would
 // act on random modifier combinations, which is not the program's doing.

@@ -2,7 +2,7 @@
 // restoring, the focus going to another client and back. The program keeps
 // drawing, and what it holds (memory, files, X resources) stays where it was once
 // the first rounds have been through.
-#include "tests/reliability/program_session.h"
+#include "tests/reliability/sampled_session.h"
 
 #include <X11/Xutil.h>
 
@@ -43,7 +43,7 @@ struct Size {
 };
 constexpr Size roundSizes[] = {{1400, 1000}, {160, 120}, {800, 600}, {1280, 240}, {320, 900}, {1023, 767}};
 
-class LongRunTest : public ProgramSession {
+class LongRunTest : public SampledSession {
 protected:
     void RequestActivation(Window window) {
         XEvent request = {};

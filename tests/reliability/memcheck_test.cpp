@@ -1,6 +1,6 @@
 // The program under valgrind's memcheck from start to Escape on Xvfb: no invalid
 // memory access, and no block definitely lost that our own code allocated.
-#include "tests/reliability/program_session.h"
+#include "tests/reliability/sampled_session.h"
 
 #include <unistd.h>
 
@@ -112,7 +112,7 @@ std::string NameOf(Route route) {
 
 void PrintTo(Route route, std::ostream* out) { *out << NameOf(route); }
 
-class MemcheckTest : public ProgramSession, public ::testing::WithParamInterface<Route> {
+class MemcheckTest : public SampledSession, public ::testing::WithParamInterface<Route> {
 protected:
     // The window the program ends in, once it draws there; 0 on failure.
     Window Drive(Milliseconds slow) {

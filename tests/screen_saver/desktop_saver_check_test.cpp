@@ -19,7 +19,7 @@
 #include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/desktop_saver_service.h"
 #include "tests/screen_saver/stub_window_hooks.h"
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/x11/x11_hooks.h"
 #include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/stub_window_hooks.h"
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

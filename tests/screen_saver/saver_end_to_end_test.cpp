@@ -15,7 +15,7 @@
 
 #include "platform/win32.h"
 #include "tests/screen_saver/desktop_saver_service.h"
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

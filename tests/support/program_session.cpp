@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "tests/support/client_resources.h"
-#include "tests/support/screen_reading.h"
+#include "harness/client_resources.h"
+#include "harness/screen_reading.h"
 
 namespace vorntest {
 
@@ -70,9 +70,11 @@ Window ProgramSession::WaitForBox(const std::string& caption, Milliseconds timeo
     return box;
 }
 
-bool ProgramSession::Answer(const std::string& caption, const std::string& key, Milliseconds timeout) {
+bool ProgramSession::Answer(const std::string& caption, const std::string& key, Milliseconds timeout,
+                            const std::string& screenshot) {
     const Window box = WaitForBox(caption, timeout);
     if (box == 0) return false;
+    if (!screenshot.empty()) SaveScreenshot(display_, box, ArtifactDirectory() + "/" + screenshot);
     Focus(box);
     PressKey(Keyboard(), key);
     return true;

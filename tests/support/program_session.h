@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/process_watch.h"
-#include "tests/support/weston_session.h"
-#include "tests/support/x_session.h"
+#include "harness/process_watch.h"
+#include "harness/weston_session.h"
+#include "harness/x_session.h"
 
 namespace vorntest {
 
@@ -43,7 +43,10 @@ protected:
     void Focus(Window window);
     // Waits for a box with this caption; 0 (and a failure) when none comes.
     Window WaitForBox(const std::string& caption, Milliseconds timeout = Milliseconds(15000));
-    bool Answer(const std::string& caption, const std::string& key, Milliseconds timeout = Milliseconds(15000));
+    // Answers the box with this caption with a key, after saving a screenshot of it
+    // under this name in the artefacts folder when one is given.
+    bool Answer(const std::string& caption, const std::string& key, Milliseconds timeout = Milliseconds(15000),
+                const std::string& screenshot = "");
     // "n" to the start-up question of the program started; its window once viewable.
     Window OpenWindowed(Milliseconds boxTimeout = Milliseconds(15000), Milliseconds windowTimeout = Milliseconds(10000));
     // "y" to the start-up question on the dummy Xorg: the screen switched to 1024x768,

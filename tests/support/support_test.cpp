@@ -1,6 +1,10 @@
-// The test support itself: the servers start, and a window is seen as a user would.
-#include "tests/support/weston_session.h"
-#include "tests/support/x_session.h"
+// The harness itself: children start as asked, the servers start, and a window is
+// seen as a user would.
+#include "harness/weston_session.h"
+#include "harness/x_session.h"
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 // Xlib after GoogleTest: its macros would clash with GoogleTest's names.
@@ -15,6 +19,40 @@ void MapColouredWindow(Display* display, const char* title, unsigned long colour
     XMapWindow(display, window);
     XSync(display, False);
     *out = window;
+}
+
+// The child's argv, PATH lookup and environment are all made before the fork;
+// they must come out as execvp and putenv in the child would have made them.
+TEST(ChildProcessTest, TheEnvironmentIsReplacedAddedToAndRemovedFromAndTheNameFoundInPath) {
+    ASSERT_EQ(setenv("VORNTEST_REPLACED", "before", 1), 0);
+    ASSERT_EQ(setenv("VORNTEST_REMOVED", "there", 1), 0);
+    auto child = ChildProcess::Start(
+        {"sh", "-c", "printf '%s|%s|%s' \"$VORNTEST_REPLACED\" \"$VORNTEST_ADDED\" \"${VORNTEST_REMOVED-unset}\" >&2"},
+        {"VORNTEST_REPLACED=after", "VORNTEST_ADDED=yes", "VORNTEST_REMOVED"}, true);
+    unsetenv("VORNTEST_REPLACED");
+    unsetenv("VORNTEST_REMOVED");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->WaitForExit(Milliseconds(5000)), 0);
+    EXPECT_EQ(child->Stderr(), "after|yes|unset");
+}
+
+TEST(ChildProcessTest, AProgramThatIsNotThereEndsWith127AndSaysWhy) {
+    auto child = ChildProcess::Start({"vorntest-no-such-program", "argument"}, {}, true);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->WaitForExit(Milliseconds(5000)), 127);
+    EXPECT_EQ(child->Stderr(), "cannot run vorntest-no-such-program: No such file or directory\n");
+}
+
+TEST(ChildProcessTest, AFileThatIsNotExecutableIsRefusedAsExecvpRefusesIt) {
+    char path[] = "/tmp/vorntest-not-executable-XXXXXX";
+    const int file = mkstemp(path);  // mode 0600: no one may run it
+    ASSERT_GE(file, 0);
+    close(file);
+    auto child = ChildProcess::Start({path}, {}, true);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->WaitForExit(Milliseconds(5000)), 127);
+    EXPECT_EQ(child->Stderr(), std::string("cannot run ") + path + ": Permission denied\n");
+    unlink(path);
 }
 
 TEST(XSessionTest, XvfbWindowIsFoundWithItsSizeAndPixels) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/screen_reading.h"
+#include "harness/screen_reading.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/run_application.h"
+#include "window/app_state.h"
 #include "tests/x11/layer_harness.h"  // gtest before X11 and its macros
 
 #include <GL/glx.h>

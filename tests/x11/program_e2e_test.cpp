@@ -9,100 +9,40 @@
 #include <ostream>
 #include <thread>
 
-#include <gtest/gtest.h>
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
+#include "tests/support/program_session.h"
 
-#include "tests/support/process_watch.h"
-#include "tests/support/x_session.h"
+#include "tests/support/case_name.h"
 
 namespace vorntest {
 namespace {
 
-const std::string mainTitle = "Vorn's OpenGL Framework";
-
-class ProgramTest : public ::testing::Test {
+// Every box is drawn here: one that falls back to standard error is not there to
+// answer, and the test fails on it.
+class ProgramTest : public ProgramSession {
 protected:
-    void SetUp() override {
-        std::string why;
-        server_ = XServer::Start(ServerKind::Xvfb, &why);
-        ASSERT_TRUE(server_) << why;
-        ASSERT_TRUE(server_->StartWindowManager());
-        display_ = server_->Connection();
-    }
+    void SetUp() override { StartServer(ServerKind::Xvfb, WindowManagerKind::Openbox); }
 
-    void Start(const std::vector<std::string>& extraEnvironment = {}) {
-        std::vector<std::string> environment = counts_.Environment(VORNTEST_GL_COUNTER);
-        environment.push_back(server_->DisplayEnv());
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        program_ = ChildProcess::Start({ProgramPath()}, environment, true);
-        ASSERT_TRUE(program_);
-    }
-
-    // Waits for a box with this caption and answers it with a key; skips the test
-    // while the program's boxes only write to standard error.
-    Window Answer(const std::string& caption, const std::string& key, const std::string& screenshot = "") {
-        const Window box = WaitForWindow(display_, caption, Milliseconds(10000));
-        if (box == 0) {
-            if (program_->Stderr().find(caption) != std::string::npos) {
-                skipped_ = true;
-                return 0;
-            }
-            ADD_FAILURE() << "no box titled " << caption << "; stderr: " << program_->Stderr();
-            return 0;
-        }
-        if (!screenshot.empty()) SaveScreenshot(display_, box, ArtifactDirectory() + "/" + screenshot);
-        Focus(box);
-        PressKey(display_, key);
-        return box;
-    }
-
-    void Focus(Window window) {
-        server_->Run("xdotool windowactivate --sync " + std::to_string(window) + " >/dev/null 2>&1");
-        server_->Run("xdotool windowfocus --sync " + std::to_string(window) + " >/dev/null 2>&1");
-    }
-
-    // A key held as a person holds it: the program looks at its key table between
-    // messages, so a press and release taken in one go would leave no trace.
-    void Tap(const std::string& key) {
-        KeyDown(display_, key);
-        std::this_thread::sleep_for(Milliseconds(100));
-        KeyUp(display_, key);
-    }
-
-    Window OpenWindowed() {
-        Start();
-        Answer("Start FullScreen", "n", "question-box.png");
-        if (skipped_) return 0;
+    // Started and answered No, with a screenshot of the question: its window.
+    Window StartWindowed() {
+        StartProgram();
+        if (!Answer("Start FullScreen", "n", Milliseconds(10000), "question-box.png")) return 0;
         const Window window = WaitForWindow(display_, mainTitle, Milliseconds(10000));
         EXPECT_NE(window, 0u) << program_->Stderr();
         return window;
     }
 
-    bool AllDarkRed(Window window, const std::vector<std::pair<int, int>>& points) {
-        const auto pixels = ReadPixels(display_, window, points);
-        if (pixels.size() != points.size()) return false;
-        for (const Pixel& p : pixels) {
-            if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
-        }
-        return true;
+    // A key held as a person holds it: the program looks at its key table between
+    // messages, so a press and release taken in one go would leave no trace.
+    void Tap(const std::string& key) {
+        KeyDown(Keyboard(), key);
+        std::this_thread::sleep_for(Milliseconds(100));
+        KeyUp(Keyboard(), key);
     }
-
-    std::vector<std::pair<int, int>> CornersAndCentre(int width, int height) {
-        return {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}};
-    }
-
-    std::unique_ptr<XServer> server_;
-    Display* display_ = nullptr;
-    GlCallCounts counts_;
-    std::unique_ptr<ChildProcess> program_;
-    bool skipped_ = false;
 };
 
-#define SKIP_WITHOUT_DRAWN_BOXES() \
-    if (skipped_) GTEST_SKIP() << "the message box writes to standard error in this build; nothing to answer"
-
 TEST_F(ProgramTest, NoGivesDecoratedDarkRedWindowOfExactlyTheSize) {
-    const Window window = OpenWindowed();
-    SKIP_WITHOUT_DRAWN_BOXES();
+    const Window window = StartWindowed();
     ASSERT_NE(window, 0u);
     EXPECT_EQ(WindowProperty(display_, window, "WM_CLASS"), std::string("OpenGl\0OpenGl\0", 14));
     const Geometry geometry = WindowGeometry(display_, window);
@@ -112,23 +52,21 @@ TEST_F(ProgramTest, NoGivesDecoratedDarkRedWindowOfExactlyTheSize) {
                           Milliseconds(3000)));
     const std::string extents = WindowProperty(display_, window, "_NET_FRAME_EXTENTS");
     EXPECT_NE(extents, "0,0,0,0") << "the window manager framed it";
-    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, CornersAndCentre(1024, 768)); }, Milliseconds(5000)));
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, 1024, 768); }, Milliseconds(5000)));
     SaveScreenshot(display_, 0, ArtifactDirectory() + "/windowed-1024x768.png");
 }
 
 TEST_F(ProgramTest, FramesFollowAResizeByTheWindowManager) {
-    const Window window = OpenWindowed();
-    SKIP_WITHOUT_DRAWN_BOXES();
+    const Window window = StartWindowed();
     ASSERT_NE(window, 0u);
     server_->Run("xdotool windowsize --sync " + std::to_string(window) + " 1200 900");
     EXPECT_TRUE(WaitUntil([&] { return WindowGeometry(display_, window).width == 1200; }, Milliseconds(3000)));
-    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, CornersAndCentre(1200, 900)); }, Milliseconds(5000)))
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, 1200, 900); }, Milliseconds(5000)))
         << "the new corners are drawn too";
 }
 
 TEST_F(ProgramTest, EscapeEndsTheProgramAtOnceLeavingNoWindow) {
-    const Window window = OpenWindowed();
-    SKIP_WITHOUT_DRAWN_BOXES();
+    const Window window = StartWindowed();
     ASSERT_NE(window, 0u);
     Focus(window);
     Tap("Escape");
@@ -137,8 +75,7 @@ TEST_F(ProgramTest, EscapeEndsTheProgramAtOnceLeavingNoWindow) {
 }
 
 TEST_F(ProgramTest, ClosingThroughTheWindowManagerEndsTheProgram) {
-    const Window window = OpenWindowed();
-    SKIP_WITHOUT_DRAWN_BOXES();
+    const Window window = StartWindowed();
     ASSERT_NE(window, 0u);
     server_->Run("wmctrl -c \"" + mainTitle + "\"");
     EXPECT_EQ(program_->WaitForExit(Milliseconds(1000)), std::optional<int>(0));
@@ -149,8 +86,7 @@ TEST_F(ProgramTest, ClosingThroughTheWindowManagerEndsTheProgram) {
 // see puts nothing on the screen and waits (in ppoll) for the refresh interval or
 // the server, instead of returning at once.
 TEST_F(ProgramTest, MinimisedWindowWaitsInItsSwapsWithoutDrawingUntilRestored) {
-    const Window window = OpenWindowed();
-    SKIP_WITHOUT_DRAWN_BOXES();
+    const Window window = StartWindowed();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitUntil([&] { return counts_.Clears() > 10; }, Milliseconds(5000))) << "it draws";
     server_->Run("xdotool windowminimize --sync " + std::to_string(window));
@@ -176,12 +112,11 @@ TEST_F(ProgramTest, MinimisedWindowWaitsInItsSwapsWithoutDrawingUntilRestored) {
 }
 
 TEST_F(ProgramTest, F1OnXvfbIsRefusedAndYesGivesTheSmallWindow) {
-    const Window window = OpenWindowed();
-    SKIP_WITHOUT_DRAWN_BOXES();
+    const Window window = StartWindowed();
     ASSERT_NE(window, 0u);
     Focus(window);
     Tap("F1");
-    Answer("Vorn GL", "y", "refusal-box.png");
+    ASSERT_TRUE(Answer("Vorn GL", "y", Milliseconds(10000), "refusal-box.png"));
     const Window small = WaitForWindow(display_, mainTitle, Milliseconds(10000));
     ASSERT_NE(small, 0u);
     EXPECT_TRUE(WaitUntil(
@@ -190,11 +125,11 @@ TEST_F(ProgramTest, F1OnXvfbIsRefusedAndYesGivesTheSmallWindow) {
             return g.width == 640 && g.height == 480;
         },
         Milliseconds(5000)));
-    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(small, CornersAndCentre(640, 480)); }, Milliseconds(5000)));
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(small, 640, 480); }, Milliseconds(5000)));
 
     Focus(small);
     Tap("F1");
-    Answer("Vorn GL", "n");
+    ASSERT_TRUE(Answer("Vorn GL", "n", Milliseconds(10000)));
     const Window closing = WaitForWindow(display_, "Error", Milliseconds(10000));
     ASSERT_NE(closing, 0u) << "Program Will Now Close.";
     SaveScreenshot(display_, closing, ArtifactDirectory() + "/program-will-now-close-box.png");
@@ -204,10 +139,9 @@ TEST_F(ProgramTest, F1OnXvfbIsRefusedAndYesGivesTheSmallWindow) {
 }
 
 TEST_F(ProgramTest, YesOnXvfbIsRefusedAndYesGivesTheWindowedWindow) {
-    Start();
-    Answer("Start FullScreen", "y");
-    SKIP_WITHOUT_DRAWN_BOXES();
-    Answer("Vorn GL", "y");
+    StartProgram();
+    ASSERT_TRUE(Answer("Start FullScreen", "y", Milliseconds(10000)));
+    ASSERT_TRUE(Answer("Vorn GL", "y", Milliseconds(10000)));
     const Window window = WaitForWindow(display_, mainTitle, Milliseconds(10000));
     ASSERT_NE(window, 0u);
     const Geometry geometry = WindowGeometry(display_, window);
@@ -221,9 +155,8 @@ TEST_F(ProgramTest, YesOnXvfbIsRefusedAndYesGivesTheWindowedWindow) {
 // Mesa finds no driver: the window's context cannot be made, and after its box the
 // program ends with a failure status.
 TEST_F(ProgramTest, WithoutAGlDriverTheErrorBoxComesAndTheProgramExitsWithOne) {
-    Start({"LIBGL_DRIVERS_PATH=/nonexistent"});
-    Answer("Start FullScreen", "n");
-    SKIP_WITHOUT_DRAWN_BOXES();
+    StartProgram({"LIBGL_DRIVERS_PATH=/nonexistent"});
+    ASSERT_TRUE(Answer("Start FullScreen", "n", Milliseconds(10000)));
     const Window box = WaitForWindow(display_, "Error", Milliseconds(10000));
     ASSERT_NE(box, 0u) << program_->Stderr();
     EXPECT_EQ(FindWindowByTitle(display_, mainTitle), 0u) << "no window without a context";
@@ -263,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No server listens on a display number this high on these machines.
                       DisplaySetting{"NoServerThere", "DISPLAY=:987",
                                      "vorngl: cannot open the X display \":987\".\n"}),
-    [](const ::testing::TestParamInfo<DisplaySetting>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace
 }  // namespace vorntest

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace vorntest {
 
@@ -21,7 +21,7 @@ bool RunsUnderAddressSanitizer(int pid);
 // -1 while it runs, or when that cannot be read.
 long SystemCallWaitedIn(int pid);
 
-// The counts the preloaded counter library (tests/x11/gl_call_counter.c) keeps in a
+// The counts the preloaded counter library (harness/gl_call_counter.c) keeps in a
 // small shared file: glClear and glXSwapBuffers calls.
 class GlCallCounts {
 public:

@@ -1,10 +1,13 @@
-// The program on a private X server, driven and watched from outside for the
-// tests that treat it roughly: its windows as any client sees them, the screen's
-// mode, its frames (through the preloaded GL counter) and how it ends.
+// The program session for the tests that treat the program roughly: what it adds
+// to vorntest::ProgramSession is a focus that does not count on the window manager
+// (which a test may kill), the windows the program creates, its frames drawn, how
+// it ends, and what must never show on its standard error.
 #pragma once
 
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
 #include "tests/support/program_session.h"
+
+#include "tests/support/case_name.h"
 
 #include <chrono>
 #include <optional>
@@ -13,6 +16,7 @@
 
 namespace hostile {
 
+using vorntest::CaseName;
 using vorntest::mainTitle;
 using vorntest::Milliseconds;
 using Clock = std::chrono::steady_clock;
@@ -37,9 +41,9 @@ private:
 };
 
 // The window manager may be killed here: Focus does not wait for it to answer.
-class ProgramSession : public vorntest::ProgramSession {
+class RoughSession : public vorntest::ProgramSession {
 protected:
-    ProgramSession() { focusWaitsForActivation_ = false; }
+    RoughSession() { focusWaitsForActivation_ = false; }
 
     // Starts the program and answers its question; its main window.
     Window StartAndOpen(bool fullScreen);
@@ -53,13 +57,5 @@ protected:
 };
 
 double SecondsSince(Clock::time_point start);
-
-// A parameterised test's name from its case's own.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        return info.param.name;
-    }
-};
 
 }  // namespace hostile

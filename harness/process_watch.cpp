@@ -1,4 +1,4 @@
-#include "tests/support/process_watch.h"
+#include "harness/process_watch.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/x_session.h"
+#include "harness/x_session.h"
 
 namespace vorntest {
 

@@ -1,8 +1,8 @@
-#include "tests/reliability/program_session.h"
+#include "tests/reliability/sampled_session.h"
 
 #include <numeric>
 
-#include "tests/support/client_resources.h"
+#include "harness/client_resources.h"
 
 namespace reliability {
 
@@ -11,7 +11,7 @@ int Holdings::XResourceTotal() const {
                            [](int sum, const auto& entry) { return sum + entry.second; });
 }
 
-Holdings ProgramSession::Sample() {
+Holdings SampledSession::Sample() {
     Holdings now;
     now.residentKilobytes = vorntest::ResidentKilobytes(program_->Pid());
     now.openFiles = vorntest::OpenFileDescriptors(program_->Pid());

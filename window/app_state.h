@@ -1,5 +1,6 @@
 // The one process-wide record of the application: the window's handles, whether it
-// is fullscreen and active, and the state of every key.
+// is fullscreen and active, and the state of every key. It sits with the render
+// window, whose procedure keeps it current; the application shell above reads it.
 #pragma once
 
 #include "platform/win32.h"
@@ -17,6 +18,3 @@ struct ApplicationState {
 };
 
 extern ApplicationState AppState;
-
-// The title of every window the program creates.
-extern const WCHAR windowTitle[];

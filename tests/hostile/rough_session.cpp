@@ -1,4 +1,4 @@
-#include "tests/hostile/program_session.h"
+#include "tests/hostile/rough_session.h"
 
 #include <X11/extensions/XRes.h>
 
@@ -53,17 +53,17 @@ bool CreationWatch::Destroyed(Window window) {
     return XGetWindowAttributes(display_, window, &attributes) == 0;  // BadWindow, ignored by the support's handler
 }
 
-Window ProgramSession::StartAndOpen(bool fullScreen) {
+Window RoughSession::StartAndOpen(bool fullScreen) {
     StartProgram();
     if (HasFatalFailure()) return 0;
     return fullScreen ? OpenFullScreen() : OpenWindowed();
 }
 
-bool ProgramSession::Draws(int frames, Milliseconds timeout) {
+bool RoughSession::Draws(int frames, Milliseconds timeout) {
     return FramesAdvance(static_cast<std::uint64_t>(frames), timeout);
 }
 
-std::optional<int> ProgramSession::EndWithEscape(Window window, bool focusFirst, double* seconds) {
+std::optional<int> RoughSession::EndWithEscape(Window window, bool focusFirst, double* seconds) {
     if (focusFirst) Focus(window);
     const Clock::time_point start = Clock::now();
     vorntest::KeyDown(display_, "Escape");
@@ -74,7 +74,7 @@ std::optional<int> ProgramSession::EndWithEscape(Window window, bool focusFirst,
     return program_->WaitForExit(Milliseconds(5000));
 }
 
-void ProgramSession::ExpectNoErrorReport() {
+void RoughSession::ExpectNoErrorReport() {
     const std::string text = program_->Stderr();
     for (const char* sign : {"X Error", "X IO error", "AddressSanitizer", "runtime error", "LeakSanitizer",
                              "Segmentation", "terminate called"}) {

@@ -1,5 +1,6 @@
-// The real program on a private Xvfb, watched from outside over time: what it holds
-// (memory, files, X resources) and how many frames it has drawn.
+// The program session for the tests that watch the program over time: what it adds
+// to vorntest::ProgramSession is a sample of what the program holds (memory, files,
+// X resources) and how many frames it has drawn.
 #pragma once
 
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
@@ -23,7 +24,7 @@ struct Holdings {
     int XResourceTotal() const;
 };
 
-class ProgramSession : public vorntest::ProgramSession {
+class SampledSession : public vorntest::ProgramSession {
 protected:
     Holdings Sample();
 };

@@ -1,4 +1,4 @@
-#include "tests/support/weston_session.h"
+#include "harness/weston_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

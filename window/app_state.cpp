@@ -1,0 +1,3 @@
+#include "window/app_state.h"
+
+ApplicationState AppState;
