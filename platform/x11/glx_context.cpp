@@ -96,12 +96,18 @@ X11VisualChoice X11ChooseWindowVisual(Display* display) {
 // Mesa's call. So the program's XGetGeometry stands in front of Xlib's for the
 // whole process (libGL finds the executable's definition first) and sets an empty
 // geometry before asking: a failed call leaves it, and Mesa draws into nothing.
+// Xlib's own is looked up once, as the program is loaded, rather than behind a
+// function-local static: Mesa calls this at every swap, and the static's guard
+// made the call cost some 40 instructions instead of a dozen.
+namespace {
+using GeometryCall = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
+                                unsigned int*, unsigned int*);
+const GeometryCall xlibGetGeometry = reinterpret_cast<GeometryCall>(dlsym(RTLD_NEXT, "XGetGeometry"));
+}  // namespace
+
 extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
                                unsigned int* width, unsigned int* height, unsigned int* border,
                                unsigned int* depth) {
-    using GeometryCall = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
-                                    unsigned int*, unsigned int*);
-    static const auto xlibGetGeometry = reinterpret_cast<GeometryCall>(dlsym(RTLD_NEXT, "XGetGeometry"));
     *root = None;
     *x = *y = 0;
     *width = *height = *border = *depth = 0;
