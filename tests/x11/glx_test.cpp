@@ -25,6 +25,16 @@ PIXELFORMATDESCRIPTOR Request(int colourBits, int depthBits) {
     return request;
 }
 
+// Gives the window's device context a 32-bit format with a 16-bit depth buffer and
+// makes a new rendering context of it current; null if any step failed.
+HGLRC MakeCurrentContext(HDC deviceContext) {
+    const PIXELFORMATDESCRIPTOR request = Request(32, 16);
+    if (!SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &request), &request)) return nullptr;
+    const HGLRC context = wglCreateContext(deviceContext);
+    if (context == nullptr || !wglMakeCurrent(deviceContext, context)) return nullptr;
+    return context;
+}
+
 struct FormatCase {
     int colourBits;
     int depthBits;
@@ -80,10 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, PixelFormatTest,
 TEST(RenderContextTest, CompatibilityContextDrawsIntoTheWindow) {
     TestWindow window(u"drawing probe", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120);
     const HDC deviceContext = GetDC(window.Handle());
-    const PIXELFORMATDESCRIPTOR request = Request(32, 16);
-    ASSERT_TRUE(SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &request), &request));
-    const HGLRC context = wglCreateContext(deviceContext);
-    ASSERT_TRUE(wglMakeCurrent(deviceContext, context));
+    const HGLRC context = MakeCurrentContext(deviceContext);
+    ASSERT_NE(context, nullptr);
     EXPECT_EQ(glXGetCurrentContext() != nullptr, true);
 
     // Fixed-function calls work only on a legacy or compatibility context.
@@ -137,10 +145,8 @@ TEST(RenderContextTest, ContextOfAnotherPixelFormatIsRefused) {
 TEST(RenderContextTest, FrameDrawnAfterAnotherClientDestroyedTheWindowGetsAnEmptySize) {
     TestWindow window(u"destroyed drawing probe", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120);
     const HDC deviceContext = GetDC(window.Handle());
-    const PIXELFORMATDESCRIPTOR request = Request(32, 16);
-    ASSERT_TRUE(SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &request), &request));
-    const HGLRC context = wglCreateContext(deviceContext);
-    ASSERT_TRUE(wglMakeCurrent(deviceContext, context));
+    const HGLRC context = MakeCurrentContext(deviceContext);
+    ASSERT_NE(context, nullptr);
     ASSERT_TRUE(ShowAndFocus(window));
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_TRUE(SwapBuffers(deviceContext));
