@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/win32.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/connection/x11_connection.h"
 
 namespace {
 

@@ -1,0 +1,43 @@
+#include "platform/x11/decisions/utf16_text.h"
+
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(LPCWSTR text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        char32_t unit = *text;
+        if (IsHighSurrogate(unit) && IsLowSurrogate(text[1])) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[1]) - 0xDC00);
+            ++text;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            unit = replacementCharacter;
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
+}

@@ -1,0 +1,64 @@
+#include "platform/x11/display_modes/desktop_record.h"
+
+#include <X11/Xatom.h>
+
+#include <string>
+
+#include "platform/x11/display_modes/display_mode_xrandr.h"
+
+namespace display_mode {
+
+namespace {
+
+// A text property, so that `xprop -root` shows it to whoever wonders why the
+// desktop came back as it did.
+Atom RecordAtom(Display* display) { return XInternAtom(display, "_VORNGL_DESKTOP_CONFIGURATION", False); }
+
+constexpr long longestRecord = 4096;  // in 32-bit units: far more than any configuration's line
+
+void WriteDesktopRecord(Display* display, const Configuration& desktop) {
+    const std::string text = FormatConfiguration(desktop);
+    XChangeProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
+void RemoveDesktopRecord(Display* display) { XDeleteProperty(display, DefaultRootWindow(display), RecordAtom(display)); }
+
+}  // namespace
+
+std::optional<Configuration> ReadDesktopRecord(Display* display) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), RecordAtom(display), 0, longestRecord, False,
+                           XA_STRING, &type, &format, &count, &remaining, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<Configuration> desktop;
+    if (data != nullptr && type == XA_STRING && format == 8) {
+        desktop = ParseConfiguration(std::string(reinterpret_cast<const char*>(data), count));
+    }
+    if (data != nullptr) XFree(data);
+    return desktop;
+}
+
+void KeepDesktopRecorded(Display* display, const Configuration& inForce) {
+    if (!ReadDesktopRecord(display)) {
+        WriteDesktopRecord(display, inForce);
+    }
+}
+
+bool PutBackRecordedDesktop(Display* display) {
+    const std::optional<Configuration> desktop = ReadDesktopRecord(display);
+    if (!desktop) {
+        return true;
+    }
+    if (!RestoreConfiguration(display, *desktop)) {
+        return false;
+    }
+    RemoveDesktopRecord(display);
+    return true;
+}
+
+}  // namespace display_mode

@@ -1,0 +1,125 @@
+// The properties through which a window manager learns what the window is and how
+// the program wants it placed and framed.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/x11_hooks.h"
+#include "platform/x11/decisions/utf16_text.h"
+#include "platform/x11/x11_layer.h"
+
+namespace {
+
+// The _MOTIF_WM_HINTS record: flags, functions, decorations, input mode, status.
+constexpr long motifHintsDecorations = 1L << 1;
+constexpr int motifHintsLength = 5;
+
+// WM_NAME is Latin-1 (STRING); characters beyond it become '?'.
+std::string Latin1Of(LPCWSTR text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) out += *text < 0x100 ? static_cast<char>(*text) : '?';
+    return out;
+}
+
+void SetTitle(Display* display, Window window, LPCWSTR title) {
+    const std::string utf8 = Utf16ToUtf8(title);
+    const std::string latin1 = Latin1Of(title);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+}
+
+void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
+    std::string name = Latin1Of(className);
+    XClassHint classHint;
+    classHint.res_name = &name[0];
+    classHint.res_class = &name[0];
+    XSetClassHint(display, window, &classHint);
+
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deleteWindow, 1);
+
+    XWMHints hints = {};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(display, window, &hints);
+}
+
+void SetProcess(Display* display, Window window) {
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0) {  // _NET_WM_PID means nothing without the machine
+        XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(host), static_cast<int>(std::string(host).size()));
+    }
+}
+
+void SetPlacement(Display* display, const X11WindowRecord* record, int x, int y) {
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+    hints->x = x;
+    hints->y = y;
+    hints->width = record->width;
+    hints->height = record->height;
+    hints->win_gravity = NorthWestGravity;  // (x, y) is where the frame's corner goes
+    const bool framed = (record->style & WS_CAPTION) == WS_CAPTION;
+    if (framed && (record->style & WS_THICKFRAME) == 0) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = record->width;
+        hints->min_height = hints->max_height = record->height;
+    }
+    XSetWMNormalHints(display, record->xid, hints);
+    XFree(hints);
+}
+
+bool CoversScreen(const X11WindowRecord* record, int x, int y) {
+    int screenWidth = 0, screenHeight = 0;
+    X11ScreenSize(&screenWidth, &screenHeight);
+    return x <= 0 && y <= 0 && x + record->width >= screenWidth && y + record->height >= screenHeight;
+}
+
+// A popup has no frame; one that covers the screen is what Win32 treats as a
+// fullscreen window, which a window manager keeps above its docks and panels. A
+// window manager that runs is asked once the window is mapped (see
+// X11RequestFullScreen); with none, the state set here is what one started later finds.
+void SetPopupLook(Display* display, X11WindowRecord* record, int x, int y) {
+    const long motifHints[motifHintsLength] = {motifHintsDecorations, 0, 0, 0, 0};
+    const Atom motifAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, record->xid, motifAtom, motifAtom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motifHints), motifHintsLength);
+    if (!CoversScreen(record, x, y)) return;
+    if (X11WindowManagerRuns()) {
+        record->fullScreenToAsk = true;
+        return;
+    }
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, record->xid, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+}
+
+void SetWindowType(Display* display, Window window) {
+    const Atom normal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
+}
+
+}  // namespace
+
+void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y) {
+    SetTitle(display, record->xid, title);
+    SetClassAndProtocols(display, record->xid, record->windowClass->name);
+    SetProcess(display, record->xid);
+    SetPlacement(display, record, x, y);
+    SetWindowType(display, record->xid);
+    if ((record->style & WS_POPUP) != 0) SetPopupLook(display, record, x, y);
+    if (X11IsLogoIcon(record->windowClass->registration.hIcon)) X11SetLogoIcon(display, record->xid);
+}
