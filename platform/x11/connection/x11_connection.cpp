@@ -5,16 +5,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
 Display* connection = nullptr;
 bool connectionTried = false;
 X11ErrorTrap* innermostTrap = nullptr;
+// Whoever handled X errors before the layer: the errors of their own connections stay theirs.
+XErrorHandler previousErrorHandler = nullptr;
+bool reportErrors = false;  // VORNGL_DEBUG_X11=1
 
-// An error outside any trap belongs to a request whose result nobody tests
-// (a property on a window that has just gone, say): it is dropped, never fatal.
-int HandleX11ErrorOutsideTrap(unsigned char) { return 0; }
+// What became of an error, for VORNGL_DEBUG_X11=1: the layer's errors are otherwise
+// silent, as a failed Win32 call is.
+void ReportError(Display* display, const XErrorEvent& error, const char* fate) {
+    char text[160] = "";
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    std::fprintf(stderr, "vorngl: X error %s: %s (request %u.%u, resource 0x%lx, serial %lu)\n", fate, text,
+                 static_cast<unsigned>(error.request_code), static_cast<unsigned>(error.minor_code),
+                 error.resourceid, error.serial);
+    std::fflush(stderr);
+}
 
 // Said once, before any box text, as X programs do: without it a start with no
 // display would show only the boxes' texts, and the user could not tell why.
@@ -47,10 +58,17 @@ void IgnoreBrokenPipe() {
 
 }  // namespace
 
-int HandleX11Error(Display*, XErrorEvent* error) {
-    if (innermostTrap == nullptr) {
-        return HandleX11ErrorOutsideTrap(error->error_code);
+int HandleX11Error(Display* display, XErrorEvent* error) {
+    if (display != connection) {
+        return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
     }
+    // An error outside any trap belongs to a request whose result nobody tests
+    // (a property on a window that has just gone, say): it is dropped, never fatal.
+    if (innermostTrap == nullptr) {
+        if (reportErrors) ReportError(display, *error, "dropped");
+        return 0;
+    }
+    if (reportErrors) ReportError(display, *error, "trapped");
     if (innermostTrap->errorCode_ == 0) {
         innermostTrap->errorCode_ = error->error_code;
     }
@@ -65,7 +83,9 @@ Display* X11Display() {
         if (connection == nullptr) {
             ReportNoDisplay();
         } else {
-            XSetErrorHandler(HandleX11Error);
+            const char* debug = std::getenv("VORNGL_DEBUG_X11");
+            reportErrors = debug != nullptr && std::string_view(debug) == "1";
+            previousErrorHandler = XSetErrorHandler(HandleX11Error);
             XSetIOErrorHandler(HandleLostConnection);
             // A held key then repeats key presses with one release at the end, as on Win32.
             Bool supported = False;

@@ -11,6 +11,11 @@ Display* X11Display();
 
 // Catches the X errors of the requests made while it lives, so that a failed
 // request becomes a failed call instead of ending the process. Nests.
+//
+// The layer's one error handler is installed with the connection and stays: errors
+// of its connection outside any trap are dropped, errors of other connections in
+// the process go to the handler that was there before. With VORNGL_DEBUG_X11=1
+// every trapped or dropped error is written to standard error.
 class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(Display* display);
@@ -21,7 +26,6 @@ public:
     // Waits for the server to answer every request made so far and tells whether
     // any of them failed since the trap was set.
     bool Failed();
-    unsigned char ErrorCode() const { return errorCode_; }
 
 private:
     Display* display_;
