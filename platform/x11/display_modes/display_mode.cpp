@@ -12,11 +12,11 @@
 #include <optional>
 
 #include "platform/win32.h"
-#include "platform/x11/display_modes/desktop_record.h"
+#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/display_mode_plan.h"
+#include "platform/x11/display_modes/desktop_record.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/display_modes/guardian.h"
-#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 
 namespace {

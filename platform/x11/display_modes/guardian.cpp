@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/display_modes/desktop_record.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
-#include "platform/x11/connection/x11_connection.h"
 
 extern char** environ;
 

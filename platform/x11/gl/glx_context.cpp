@@ -13,8 +13,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/x11/gl/glx_preparation.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/gl/glx_preparation.h"
 #include "platform/x11/x11_layer.h"
 
 namespace {

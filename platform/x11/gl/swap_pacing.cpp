@@ -13,8 +13,8 @@
 
 #include <ctime>
 
-#include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/x11_layer.h"
 
 namespace {

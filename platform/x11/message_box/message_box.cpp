@@ -13,17 +13,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/fpu_control.h"
 #include "platform/win32.h"
-#include "platform/x11/gl/glx_preparation.h"
+#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/message_box_choice.h"
+#include "platform/x11/decisions/message_box_text.h"
+#include "platform/x11/gl/glx_preparation.h"
 #include "platform/x11/message_box/message_box_icon.h"
 #include "platform/x11/message_box/message_box_look.h"
-#include "platform/x11/decisions/message_box_text.h"
 #include "platform/x11/windows/window_manager_requests.h"
-#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 
 namespace {
+
+// The first GLX call loads the driver, which may change the floating-point control
+// word; the program's own calls that may load it (window creation) put it back, and
+// so does the box that loads it early.
+void PrepareGlxKeepingFloatingPoint() {
+    const FloatingPointControl savedControl = ReadFloatingPointControl();
+    X11PreparedGlx();
+    LoadFloatingPointControl(savedControl);
+}
 
 // Sizes in pixels, after the usual Windows 10 box.
 constexpr int margin = 20;
@@ -524,7 +534,7 @@ int MessageBoxWindow::RunModalLoop() {
         X11PollScreenSaver();
         // The user takes longer to answer than GLX to get ready for the window
         // that usually follows; once the box is up, nothing else is waiting.
-        if (mapped_) X11PreparedGlx();
+        if (mapped_) PrepareGlxKeepingFloatingPoint();
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, eventWaitMilliseconds);
     }

@@ -23,11 +23,11 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/decisions/screen_saver_schedule.h"
 #include "platform/x11/screen_saver/desktop_saver_bus.h"
 #include "platform/x11/screen_saver/screen_saver_dpms.h"
 #include "platform/x11/screen_saver/screen_saver_idle_counter.h"
-#include "platform/x11/decisions/screen_saver_schedule.h"
-#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 
 namespace {

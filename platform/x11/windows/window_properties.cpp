@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/x11_hooks.h"
 #include "platform/x11/decisions/utf16_text.h"
+#include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
 namespace {

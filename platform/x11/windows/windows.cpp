@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/x11/windows/window_manager_requests.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/windows/window_manager_requests.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
