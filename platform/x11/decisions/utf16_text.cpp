@@ -27,13 +27,13 @@ void AppendUtf8(std::string& out, char32_t point) {
 
 }  // namespace
 
-std::string Utf16ToUtf8(LPCWSTR text) {
+std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
-    for (; text != nullptr && *text != 0; ++text) {
-        char32_t unit = *text;
-        if (IsHighSurrogate(unit) && IsLowSurrogate(text[1])) {
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[1]) - 0xDC00);
-            ++text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             unit = replacementCharacter;
         }
@@ -41,3 +41,5 @@ std::string Utf16ToUtf8(LPCWSTR text) {
     }
     return out;
 }
+
+std::string Utf16ToUtf8(LPCWSTR text) { return Utf16ToUtf8(std::u16string_view(text == nullptr ? u"" : text)); }
