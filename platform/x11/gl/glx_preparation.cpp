@@ -1,5 +1,6 @@
 #include "platform/x11/gl/glx_preparation.h"
 
+#include <cstdio>
 #include <tuple>
 
 #include "platform/x11/connection/x11_connection.h"
@@ -15,9 +16,18 @@ int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
     return value;
 }
 
-bool HasGlx(Display* display) {
+// FBConfigs, which every GL call of the layer goes through, came with GLX 1.3.
+// Below that the display has no usable OpenGL, as with no GLX at all, and the
+// program's first pixel format call fails; the line on standard error says why.
+bool HasGlxWithConfigs(Display* display) {
     int errorBase = 0, eventBase = 0;
-    return glXQueryExtension(display, &errorBase, &eventBase) == True;
+    if (glXQueryExtension(display, &errorBase, &eventBase) != True) return false;
+    int major = 0, minor = 0;
+    if (glXQueryVersion(display, &major, &minor) != True) return false;
+    if (major > 1 || (major == 1 && minor >= 3)) return true;
+    std::fprintf(stderr, "vorngl: the X server's GLX is version %d.%d; OpenGL needs 1.3 or later.\n", major, minor);
+    std::fflush(stderr);
+    return false;
 }
 
 // Smaller is better. A visual of the screen's own depth copies to the screen
@@ -104,7 +114,7 @@ void MakeFirstContext(Display* display) {
 }
 
 void Prepare(Display* display) {
-    if (display == nullptr || !HasGlx(display)) return;
+    if (display == nullptr || !HasGlxWithConfigs(display)) return;
     ReadWindowConfigs(display);
     if (!preparation.windowConfigs.empty()) MakeFirstContext(display);
 }
