@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/x11/connection/x11_atoms.h"
+
 namespace {
 
 Display* connection = nullptr;
@@ -87,6 +89,7 @@ Display* X11Display() {
             reportErrors = debug != nullptr && std::string_view(debug) == "1";
             previousErrorHandler = XSetErrorHandler(HandleX11Error);
             XSetIOErrorHandler(HandleLostConnection);
+            X11InternAtoms(connection);
             // A held key then repeats key presses with one release at the end, as on Win32.
             Bool supported = False;
             XkbSetDetectableAutoRepeat(connection, True, &supported);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 
 namespace display_mode {
@@ -12,7 +13,7 @@ namespace {
 
 // A text property, so that `xprop -root` shows it to whoever wonders why the
 // desktop came back as it did.
-Atom RecordAtom(Display* display) { return XInternAtom(display, "_VORNGL_DESKTOP_CONFIGURATION", False); }
+Atom RecordAtom(Display* display) { return X11AtomOf(display, X11Atom::VornglDesktopConfiguration); }
 
 constexpr long longestRecord = 4096;  // in 32-bit units: far more than any configuration's line
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/windows/window_manager_requests.h"
 #include "platform/x11/x11_hooks.h"
@@ -204,8 +205,8 @@ void OnDestroyedByOthers(X11WindowRecord* record) {
 
 void OnClientMessage(X11WindowRecord* record, const XClientMessageEvent& event) {
     Display* display = X11Display();
-    if (event.message_type != XInternAtom(display, "WM_PROTOCOLS", True) || event.format != 32) return;
-    if (static_cast<Atom>(event.data.l[0]) == XInternAtom(display, "WM_DELETE_WINDOW", True)) {
+    if (event.message_type != X11AtomOf(display, X11Atom::WmProtocols) || event.format != 32) return;
+    if (static_cast<Atom>(event.data.l[0]) == X11AtomOf(display, X11Atom::WmDeleteWindow)) {
         X11PostMessage(X11HandleOf(record), WM_SYSCOMMAND, SC_CLOSE, 0);  // the title bar's close button
     }
 }

@@ -15,6 +15,7 @@
 
 #include "platform/fpu_control.h"
 #include "platform/win32.h"
+#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/message_box_choice.h"
 #include "platform/x11/decisions/message_box_text.h"
@@ -52,42 +53,6 @@ constexpr UINT defaultButtonShift = 8;     // MB_DEFBUTTON1..4: 0x000, 0x100, 0x
 // ---------------------------------------------------------------------------
 // Atoms, fetched in one round trip on the first box
 // ---------------------------------------------------------------------------
-enum AtomIndex {
-    atomWmProtocols,
-    atomWmDeleteWindow,
-    atomNetWmPing,
-    atomNetWmName,
-    atomNetWmIconName,
-    atomUtf8String,
-    atomNetWmWindowType,
-    atomNetWmWindowTypeDialog,
-    atomNetWmState,
-    atomNetWmStateAbove,
-    atomNetWmPid,
-    atomNetSupportingWmCheck,
-    atomMotifWmHints,
-    atomNetRequestFrameExtents,
-    atomNetFrameExtents,
-    atomCount
-};
-const char* atomNames[atomCount] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
-                                    "_NET_WM_PING",        "_NET_WM_NAME",
-                                    "_NET_WM_ICON_NAME",   "UTF8_STRING",
-                                    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-                                    "_NET_WM_STATE",       "_NET_WM_STATE_ABOVE",
-                                    "_NET_WM_PID",         "_NET_SUPPORTING_WM_CHECK",
-                                    "_MOTIF_WM_HINTS",
-                                    "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"};
-
-const Atom* BoxAtoms(Display* display) {
-    static Atom atoms[atomCount];
-    static Display* fetchedFor = nullptr;
-    if (fetchedFor != display) {
-        XInternAtoms(display, const_cast<char**>(atomNames), atomCount, False, atoms);
-        fetchedFor = display;
-    }
-    return atoms;
-}
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -163,8 +128,7 @@ BoxLayout LayOut(const BoxLook& look, const std::string& text, const std::string
 class MessageBoxWindow {
 public:
     MessageBoxWindow(Display* display, const BoxLook& look, BoxLayout layout, BoxIcon icon, BoxChoice choice)
-        : display_(display), look_(look), layout_(std::move(layout)), icon_(icon), choice_(std::move(choice)),
-          atoms_(BoxAtoms(display)) {}
+        : display_(display), look_(look), layout_(std::move(layout)), icon_(icon), choice_(std::move(choice)) {}
     ~MessageBoxWindow() { Destroy(); }
     MessageBoxWindow(const MessageBoxWindow&) = delete;
     MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
@@ -194,7 +158,6 @@ private:
     BoxLayout layout_;
     BoxIcon icon_;
     BoxChoice choice_;
-    const Atom* atoms_;
     Window window_ = 0;
     Pixmap canvas_ = 0;  // the window's background: the server repaints exposures itself
     GC gc_ = nullptr;
@@ -249,8 +212,8 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
         XFree(name.value);
     }
     const auto* captionBytes = reinterpret_cast<const unsigned char*>(caption.data());
-    for (Atom property : {atoms_[atomNetWmName], atoms_[atomNetWmIconName]}) {
-        XChangeProperty(display_, window_, property, atoms_[atomUtf8String], 8, PropModeReplace, captionBytes,
+    for (Atom property : {X11AtomOf(display_, X11Atom::NetWmName), X11AtomOf(display_, X11Atom::NetWmIconName)}) {
+        XChangeProperty(display_, window_, property, X11AtomOf(display_, X11Atom::Utf8String), 8, PropModeReplace, captionBytes,
                         static_cast<int>(caption.size()));
     }
 
@@ -264,16 +227,16 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
 
     SetSizeHints(x, y);
 
-    Atom protocols[] = {atoms_[atomWmDeleteWindow], atoms_[atomNetWmPing]};
+    Atom protocols[] = {X11AtomOf(display_, X11Atom::WmDeleteWindow), X11AtomOf(display_, X11Atom::NetWmPing)};
     XSetWMProtocols(display_, window_, protocols, 2);
-    const Atom dialogType = atoms_[atomNetWmWindowTypeDialog];
-    XChangeProperty(display_, window_, atoms_[atomNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+    const Atom dialogType = X11AtomOf(display_, X11Atom::NetWmWindowTypeDialog);
+    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmWindowType), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialogType), 1);
-    const Atom above = atoms_[atomNetWmStateAbove];
-    XChangeProperty(display_, window_, atoms_[atomNetWmState], XA_ATOM, 32, PropModeReplace,
+    const Atom above = X11AtomOf(display_, X11Atom::NetWmStateAbove);
+    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmState), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&above), 1);
     const long pid = static_cast<long>(getpid());
-    XChangeProperty(display_, window_, atoms_[atomNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
 
     // Motif hints: move always; close only where the box can be dismissed (Win32
@@ -284,7 +247,7 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     const long motif[5] = {functionsFlag | decorationsFlag,
                            functionMove | (choice_.CloseRequested() != 0 ? functionClose : 0),
                            decorBorder | decorTitle | decorMenu, 0, 0};
-    XChangeProperty(display_, window_, atoms_[atomMotifWmHints], atoms_[atomMotifWmHints], 32, PropModeReplace,
+    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::MotifWmHints), X11AtomOf(display_, X11Atom::MotifWmHints), 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(motif), 5);
 }
 
@@ -374,7 +337,7 @@ bool MessageBoxWindow::WindowManagerRuns() const {
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    const bool runs = XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_[atomNetSupportingWmCheck], 0,
+    const bool runs = XGetWindowProperty(display_, DefaultRootWindow(display_), X11AtomOf(display_, X11Atom::NetSupportingWmCheck), 0,
                                          1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
                       count == 1;
     if (data != nullptr) XFree(data);
@@ -393,12 +356,12 @@ void MessageBoxWindow::RequestFrameExtents() {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window_;
-    request.xclient.message_type = atoms_[atomNetRequestFrameExtents];
+    request.xclient.message_type = X11AtomOf(display_, X11Atom::NetRequestFrameExtents);
     request.xclient.format = 32;
     XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
     XFlush(display_);
-    Atom wanted[2] = {window_, atoms_[atomNetFrameExtents]};
+    Atom wanted[2] = {window_, X11AtomOf(display_, X11Atom::NetFrameExtents)};
     XEvent answer;
     for (int waited = 0; waited < answerMilliseconds; waited += 5) {
         if (XCheckIfEvent(display_, &answer, IsFrameExtentsNotify, reinterpret_cast<XPointer>(wanted))) return;
@@ -414,7 +377,7 @@ void MessageBoxWindow::CentreInFrame() {
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window_, atoms_[atomNetFrameExtents], 0, 4, False, XA_CARDINAL, &type, &format,
+    if (XGetWindowProperty(display_, window_, X11AtomOf(display_, X11Atom::NetFrameExtents), 0, 4, False, XA_CARDINAL, &type, &format,
                            &count, &remaining, &data) == Success &&
         count == 4 && format == 32) {
         const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
@@ -469,16 +432,16 @@ int MessageBoxWindow::HandleKey(XKeyEvent& key) {
 }
 
 int MessageBoxWindow::HandleClientMessage(XClientMessageEvent& message) {
-    if (message.message_type != atoms_[atomWmProtocols] || message.format != 32) return 0;
+    if (message.message_type != X11AtomOf(display_, X11Atom::WmProtocols) || message.format != 32) return 0;
     const Atom protocol = static_cast<Atom>(message.data.l[0]);
-    if (protocol == atoms_[atomNetWmPing]) {
+    if (protocol == X11AtomOf(display_, X11Atom::NetWmPing)) {
         XEvent reply{};
         reply.xclient = message;
         reply.xclient.window = DefaultRootWindow(display_);
         XSendEvent(display_, reply.xclient.window, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
         return 0;
     }
-    return protocol == atoms_[atomWmDeleteWindow] ? choice_.CloseRequested() : 0;
+    return protocol == X11AtomOf(display_, X11Atom::WmDeleteWindow) ? choice_.CloseRequested() : 0;
 }
 
 int MessageBoxWindow::Handle(XEvent& event) {

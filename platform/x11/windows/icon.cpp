@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_layer.h"
 
@@ -41,7 +42,7 @@ void X11SetLogoIcon(Display* display, Window window) {
     std::vector<unsigned long> data;
     AppendIcon(data, 16);
     AppendIcon(data, 32);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmIcon), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 
 namespace {
@@ -44,7 +45,7 @@ Bool IsPropertyChange(Display*, XEvent* event, XPointer wanted) {
 // changes nothing but still makes one. The window hears of it only while it selects
 // PropertyChangeMask; the mask is put back as it was right after the change.
 Time ServerTimeNow(Display* display, Window window) {
-    const Atom stamp = XInternAtom(display, "_VORNGL_TIMESTAMP", False);
+    const Atom stamp = X11AtomOf(display, X11Atom::VornglTimestamp);
     X11ErrorTrap trap(display);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0) return CurrentTime;
@@ -63,12 +64,12 @@ Time ServerTimeNow(Display* display, Window window) {
     return event.xproperty.time;
 }
 
-void SendToWindowManager(Display* display, Window window, const char* messageType, long first, long second,
+void SendToWindowManager(Display* display, Window window, X11Atom messageType, long first, long second,
                          long third = 0, long fourth = 0) {
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(display, messageType, False);
+    request.xclient.message_type = X11AtomOf(display, messageType);
     request.xclient.format = 32;
     request.xclient.data.l[0] = first;
     request.xclient.data.l[1] = second;
@@ -91,7 +92,7 @@ Time X11UserTime(Display* display, Window window) {
 }
 
 void X11RequestActivation(Display* display, Window window) {
-    SendToWindowManager(display, window, "_NET_ACTIVE_WINDOW", sourceIsApplication,
+    SendToWindowManager(display, window, X11Atom::NetActiveWindow, sourceIsApplication,
                         static_cast<long>(X11UserTime(display, window)));
 }
 
@@ -99,7 +100,7 @@ void X11RequestActivation(Display* display, Window window) {
 // entry to what it finds there, and the window then listed the state twice. Asked
 // once the window is mapped, every window manager keeps the property itself.
 void X11RequestFullScreen(Display* display, Window window) {
-    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    SendToWindowManager(display, window, "_NET_WM_STATE", netWmStateAdd, static_cast<long>(fullScreen), 0,
+    const Atom fullScreen = X11AtomOf(display, X11Atom::NetWmStateFullScreen);
+    SendToWindowManager(display, window, X11Atom::NetWmState, netWmStateAdd, static_cast<long>(fullScreen), 0,
                         sourceIsApplication);
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/utf16_text.h"
 #include "platform/x11/x11_hooks.h"
@@ -28,8 +29,8 @@ std::string Latin1Of(LPCWSTR text) {
 void SetTitle(Display* display, Window window, LPCWSTR title) {
     const std::string utf8 = Utf16ToUtf8(title);
     const std::string latin1 = Latin1Of(title);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmName),
+                    X11AtomOf(display, X11Atom::Utf8String), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
     XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
@@ -42,8 +43,9 @@ void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
     classHint.res_class = &name[0];
     XSetClassHint(display, window, &classHint);
 
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
+    const Atom deleteWindow = X11AtomOf(display, X11Atom::WmDeleteWindow);
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::WmProtocols), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&deleteWindow), 1);
 
     XWMHints hints = {};
     hints.flags = InputHint | StateHint;
@@ -54,7 +56,7 @@ void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
 
 void SetProcess(Display* display, Window window) {
     const long pid = static_cast<long>(getpid());
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof(host) - 1) == 0) {  // _NET_WM_PID means nothing without the machine
@@ -93,7 +95,7 @@ bool CoversScreen(const X11WindowRecord* record, int x, int y) {
 // X11RequestFullScreen); with none, the state set here is what one started later finds.
 void SetPopupLook(Display* display, X11WindowRecord* record, int x, int y) {
     const long motifHints[motifHintsLength] = {motifHintsDecorations, 0, 0, 0, 0};
-    const Atom motifAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    const Atom motifAtom = X11AtomOf(display, X11Atom::MotifWmHints);
     XChangeProperty(display, record->xid, motifAtom, motifAtom, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(motifHints), motifHintsLength);
     if (!CoversScreen(record, x, y)) return;
@@ -101,14 +103,14 @@ void SetPopupLook(Display* display, X11WindowRecord* record, int x, int y) {
         record->fullScreenToAsk = true;
         return;
     }
-    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, record->xid, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+    const Atom fullScreen = X11AtomOf(display, X11Atom::NetWmStateFullScreen);
+    XChangeProperty(display, record->xid, X11AtomOf(display, X11Atom::NetWmState), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
 }
 
 void SetWindowType(Display* display, Window window) {
-    const Atom normal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+    const Atom normal = X11AtomOf(display, X11Atom::NetWmWindowTypeNormal);
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmWindowType), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/windows/window_manager_requests.h"
 #include "platform/x11/x11_hooks.h"
@@ -196,7 +197,7 @@ void X11ForEachWindow(void (*visit)(X11WindowRecord* record)) {
 bool X11WindowManagerRuns() {
     Display* display = X11Display();
     if (display == nullptr) return false;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom check = X11AtomOf(display, X11Atom::NetSupportingWmCheck);
     X11ErrorTrap trap(display);  // the window named on the root may be gone already
     const Window manager = PropertyWindow(display, DefaultRootWindow(display), check);
     const bool runs = manager != 0 && PropertyWindow(display, manager, check) == manager;
