@@ -11,6 +11,10 @@
 // queued. A modal loop (a message box) calls it for every event not its own.
 void X11DeliverEvent(XEvent& event);
 
+// windows.cpp: whether a window manager that follows the EWMH runs on the display
+// now (for the program's windows and its message boxes alike).
+bool X11WindowManagerRuns();
+
 // windows.cpp: calls a window's procedure directly, as Win32's SendMessage does.
 LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

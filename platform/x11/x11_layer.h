@@ -57,8 +57,8 @@ HWND X11HandleOf(X11WindowRecord* record);
 // The window that has the focus as Win32 sees it; null for none.
 HWND X11FocusWindow();
 void X11ForEachWindow(void (*visit)(X11WindowRecord* record));
-// Whether a window manager that follows the EWMH runs on the display now.
-bool X11WindowManagerRuns();
+// Every event read: tells whether the window manager may have changed.
+void X11NoteWindowManagerEvent(const XEvent& event);
 // Gives the window the input focus now if it is viewable, else once it is mapped.
 void X11TakeFocus(X11WindowRecord* record);
 // Sends WM_ACTIVATE (and the focus message) only when the state changes.

@@ -244,6 +244,7 @@ void X11KeepKeyMessagesOf(HWND window) {
 
 void X11DeliverEvent(XEvent& event) {
     X11NoteEventTime(event);
+    X11NoteWindowManagerEvent(event);
     X11ReleaseKeyboardIfHeldTooLong();
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);

@@ -332,17 +332,7 @@ void MessageBoxWindow::PaintButton(size_t index) {
     }
 }
 
-bool MessageBoxWindow::WindowManagerRuns() const {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const bool runs = XGetWindowProperty(display_, DefaultRootWindow(display_), X11AtomOf(display_, X11Atom::NetSupportingWmCheck), 0,
-                                         1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
-                      count == 1;
-    if (data != nullptr) XFree(data);
-    return runs;
-}
+bool MessageBoxWindow::WindowManagerRuns() const { return X11WindowManagerRuns(); }
 
 Bool IsFrameExtentsNotify(Display*, XEvent* event, XPointer frameExtentsOf) {
     const auto* wanted = reinterpret_cast<const Atom*>(frameExtentsOf);  // {window, atom}

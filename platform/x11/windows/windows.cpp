@@ -141,6 +141,43 @@ Window PropertyWindow(Display* display, Window window, Atom property) {
     return found;
 }
 
+// The window manager's identity, found once and read again when it may have changed:
+// the root's _NET_SUPPORTING_WM_CHECK changed, or the window it named is gone.
+bool managerKnown = false;
+bool managerRuns = false;
+Window managerWindow = 0;
+bool listeningForManager = false;
+
+bool IsManagerChange(const XEvent& event) {
+    Display* display = X11Display();
+    if (event.type == PropertyNotify) {
+        return event.xproperty.window == DefaultRootWindow(display) &&
+               event.xproperty.atom == X11AtomOf(display, X11Atom::NetSupportingWmCheck);
+    }
+    return event.type == DestroyNotify && managerWindow != 0 && event.xdestroywindow.window == managerWindow;
+}
+
+Bool IsManagerChangeEvent(Display*, XEvent* event, XPointer found) {
+    if (IsManagerChange(*event)) *reinterpret_cast<bool*>(found) = true;
+    return False;  // only looks: the event stays queued for its delivery
+}
+
+// A change the server has sent but the program has not yet read: the queue is
+// looked through as it is, without a round trip.
+bool ManagerChangePending(Display* display) {
+    if (XEventsQueued(display, QueuedAfterReading) == 0) return false;
+    bool found = false;
+    XEvent event;
+    XCheckIfEvent(display, &event, IsManagerChangeEvent, reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
+void ListenForManagerChanges(Display* display) {
+    if (listeningForManager) return;
+    listeningForManager = true;
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+}
+
 }  // namespace
 
 X11WindowRecord* X11FindWindow(HWND window) {
@@ -197,11 +234,22 @@ void X11ForEachWindow(void (*visit)(X11WindowRecord* record)) {
 bool X11WindowManagerRuns() {
     Display* display = X11Display();
     if (display == nullptr) return false;
+    if (managerKnown && !ManagerChangePending(display)) return managerRuns;
+    ListenForManagerChanges(display);
     const Atom check = X11AtomOf(display, X11Atom::NetSupportingWmCheck);
     X11ErrorTrap trap(display);  // the window named on the root may be gone already
     const Window manager = PropertyWindow(display, DefaultRootWindow(display), check);
     const bool runs = manager != 0 && PropertyWindow(display, manager, check) == manager;
-    return runs && !trap.Failed();
+    // Its check window goes with the window manager, even one that dies without a word.
+    if (runs) XSelectInput(display, manager, StructureNotifyMask);
+    managerRuns = runs && !trap.Failed();
+    managerWindow = managerRuns ? manager : 0;
+    managerKnown = true;
+    return managerRuns;
+}
+
+void X11NoteWindowManagerEvent(const XEvent& event) {
+    if (managerKnown && IsManagerChange(event)) managerKnown = false;
 }
 
 void X11TakeFocus(X11WindowRecord* record) {
