@@ -8,17 +8,28 @@ constexpr std::size_t atomCount = static_cast<std::size_t>(X11Atom::Count);
 
 // In the order of X11Atom.
 const char* const atomNames[atomCount] = {
-    "WM_PROTOCOLS",          "WM_DELETE_WINDOW",
-    "_NET_WM_PING",          "_NET_WM_NAME",
-    "_NET_WM_ICON_NAME",     "_NET_WM_ICON",
-    "UTF8_STRING",           "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_WM_STATE",         "_NET_WM_STATE_ABOVE",
-    "_NET_WM_STATE_FULLSCREEN", "_NET_WM_PID",
-    "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
-    "_MOTIF_WM_HINTS",       "_NET_REQUEST_FRAME_EXTENTS",
-    "_NET_FRAME_EXTENTS",    "_VORNGL_TIMESTAMP",
-    "_VORNGL_DESKTOP_CONFIGURATION"};
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "_NET_WM_PING",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "_NET_WM_ICON",
+    "UTF8_STRING",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_PID",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_ACTIVE_WINDOW",
+    "_MOTIF_WM_HINTS",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_FRAME_EXTENTS",
+    "_VORNGL_TIMESTAMP",
+    "_VORNGL_DESKTOP_CONFIGURATION",
+};
 
 Display* internedFor = nullptr;
 Atom atoms[atomCount] = {};

@@ -213,8 +213,8 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     }
     const auto* captionBytes = reinterpret_cast<const unsigned char*>(caption.data());
     for (Atom property : {X11AtomOf(display_, X11Atom::NetWmName), X11AtomOf(display_, X11Atom::NetWmIconName)}) {
-        XChangeProperty(display_, window_, property, X11AtomOf(display_, X11Atom::Utf8String), 8, PropModeReplace, captionBytes,
-                        static_cast<int>(caption.size()));
+        XChangeProperty(display_, window_, property, X11AtomOf(display_, X11Atom::Utf8String), 8, PropModeReplace,
+                        captionBytes, static_cast<int>(caption.size()));
     }
 
     XClassHint classHint{const_cast<char*>("vorngl"), const_cast<char*>("MessageBox")};
@@ -247,7 +247,8 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     const long motif[5] = {functionsFlag | decorationsFlag,
                            functionMove | (choice_.CloseRequested() != 0 ? functionClose : 0),
                            decorBorder | decorTitle | decorMenu, 0, 0};
-    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::MotifWmHints), X11AtomOf(display_, X11Atom::MotifWmHints), 32, PropModeReplace,
+    const Atom motifHints = X11AtomOf(display_, X11Atom::MotifWmHints);
+    XChangeProperty(display_, window_, motifHints, motifHints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(motif), 5);
 }
 
@@ -367,8 +368,8 @@ void MessageBoxWindow::CentreInFrame() {
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window_, X11AtomOf(display_, X11Atom::NetFrameExtents), 0, 4, False, XA_CARDINAL, &type, &format,
-                           &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display_, window_, X11AtomOf(display_, X11Atom::NetFrameExtents), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &remaining, &data) == Success &&
         count == 4 && format == 32) {
         const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
         int screenWidth = 0, screenHeight = 0;
