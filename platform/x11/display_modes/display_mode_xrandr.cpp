@@ -178,24 +178,38 @@ void ReadOutput(Display* display, const XRRScreenResources& resources, ScreenRea
     }
 }
 
+// Xlib learns of a new screen size only when XRRUpdateConfiguration is given RandR's
+// notification of it. DisplayWidth and friends serve the rest of the layer, so the
+// notifications the trap's sync has queued are applied at once, in their order,
+// rather than whenever the event loop would come to them.
+Bool IsScreenChange(Display*, XEvent* event, XPointer screenChangeType) {
+    return event->type == *reinterpret_cast<int*>(screenChangeType);
+}
+
+void TakeScreenChanges(Display* display) {
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return;
+    int screenChangeType = eventBase + RRScreenChangeNotify;
+    XEvent event;
+    while (XCheckIfEvent(display, &event, IsScreenChange, reinterpret_cast<XPointer>(&screenChangeType))) {
+        XRRUpdateConfiguration(&event);
+    }
+}
+
 // XRandR's two requests, each checked by the server before the next is sent.
 class RandrConfigurator : public ScreenConfigurator {
 public:
     RandrConfigurator(Display* display, XRRScreenResources* resources) : display_(display), resources_(resources) {}
 
     bool SetScreenSize(const ScreenSize& size) override {
+        const Window root = DefaultRootWindow(display_);
+        XRRSelectInput(display_, root, RRScreenChangeNotifyMask);
         X11ErrorTrap trap(display_);
-        XRRSetScreenSize(display_, DefaultRootWindow(display_), size.width, size.height, size.widthMm, size.heightMm);
+        XRRSetScreenSize(display_, root, size.width, size.height, size.widthMm, size.heightMm);
         if (trap.Failed()) {
             return false;
         }
-        // Xlib learns of a new size only from an event this connection may never
-        // read; DisplayWidth and friends serve the rest of the layer, so keep them true.
-        Screen* screen = DefaultScreenOfDisplay(display_);
-        screen->width = size.width;
-        screen->height = size.height;
-        screen->mwidth = size.widthMm;
-        screen->mheight = size.heightMm;
+        TakeScreenChanges(display_);
         return true;
     }
 
