@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bitset>
@@ -227,29 +226,22 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
 
     SetSizeHints(x, y);
 
-    Atom protocols[] = {X11AtomOf(display_, X11Atom::WmDeleteWindow), X11AtomOf(display_, X11Atom::NetWmPing)};
-    XSetWMProtocols(display_, window_, protocols, 2);
+    const Atom protocols[] = {X11AtomOf(display_, X11Atom::WmDeleteWindow), X11AtomOf(display_, X11Atom::NetWmPing)};
+    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::WmProtocols), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(protocols), 2);
     const Atom dialogType = X11AtomOf(display_, X11Atom::NetWmWindowTypeDialog);
     XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmWindowType), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialogType), 1);
     const Atom above = X11AtomOf(display_, X11Atom::NetWmStateAbove);
     XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmState), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&above), 1);
-    const long pid = static_cast<long>(getpid());
-    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    X11SetProcessProperties(display_, window_);
 
     // Motif hints: move always; close only where the box can be dismissed (Win32
     // greys the close box of a Yes/No box); never resize, minimise or maximise.
-    constexpr long functionsFlag = 1, decorationsFlag = 2;
-    constexpr long functionMove = 4, functionClose = 32;
-    constexpr long decorBorder = 2, decorTitle = 8, decorMenu = 16;
-    const long motif[5] = {functionsFlag | decorationsFlag,
-                           functionMove | (choice_.CloseRequested() != 0 ? functionClose : 0),
-                           decorBorder | decorTitle | decorMenu, 0, 0};
-    const Atom motifHints = X11AtomOf(display_, X11Atom::MotifWmHints);
-    XChangeProperty(display_, window_, motifHints, motifHints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(motif), 5);
+    X11SetMotifHints(display_, window_, motifSetsFunctions | motifSetsDecorations,
+                     motifFunctionMove | (choice_.CloseRequested() != 0 ? motifFunctionClose : 0),
+                     motifDecorationBorder | motifDecorationTitle | motifDecorationMenu);
 }
 
 // Fixed size, placed by us; static gravity: the frame goes round the window where it is.

@@ -1,7 +1,10 @@
 #include "platform/x11/windows/window_manager_requests.h"
 
 #include <X11/Xatom.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstring>
 #include <utility>
 
 #include "platform/x11/connection/x11_atoms.h"
@@ -103,4 +106,22 @@ void X11RequestFullScreen(Display* display, Window window) {
     const Atom fullScreen = X11AtomOf(display, X11Atom::NetWmStateFullScreen);
     SendToWindowManager(display, window, X11Atom::NetWmState, netWmStateAdd, static_cast<long>(fullScreen), 0,
                         sourceIsApplication);
+}
+
+void X11SetProcessProperties(Display* display, Window window) {
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0) {
+        XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(host), static_cast<int>(std::strlen(host)));
+    }
+}
+
+void X11SetMotifHints(Display* display, Window window, long flags, long functions, long decorations) {
+    const long hints[5] = {flags, functions, decorations, 0, 0};  // then input mode and status, unused
+    const Atom motifHints = X11AtomOf(display, X11Atom::MotifWmHints);
+    XChangeProperty(display, window, motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
 }

@@ -20,3 +20,18 @@ void X11RequestActivation(Display* display, Window window);
 
 // Asks the window manager to make the (mapped) window fullscreen.
 void X11RequestFullScreen(Display* display, Window window);
+
+// _NET_WM_PID and WM_CLIENT_MACHINE: the process behind the window (the pid means
+// nothing without the machine).
+void X11SetProcessProperties(Display* display, Window window);
+
+// _MOTIF_WM_HINTS: which functions the window manager offers and which decorations
+// it draws; `flags` says which of the two are given.
+constexpr long motifSetsFunctions = 1L << 0;
+constexpr long motifSetsDecorations = 1L << 1;
+constexpr long motifFunctionMove = 1L << 2;
+constexpr long motifFunctionClose = 1L << 5;
+constexpr long motifDecorationBorder = 1L << 1;
+constexpr long motifDecorationTitle = 1L << 3;
+constexpr long motifDecorationMenu = 1L << 4;
+void X11SetMotifHints(Display* display, Window window, long flags, long functions, long decorations);

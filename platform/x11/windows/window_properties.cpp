@@ -2,22 +2,17 @@
 // the program wants it placed and framed.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/utf16_text.h"
+#include "platform/x11/windows/window_manager_requests.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
 namespace {
-
-// The _MOTIF_WM_HINTS record: flags, functions, decorations, input mode, status.
-constexpr long motifHintsDecorations = 1L << 1;
-constexpr int motifHintsLength = 5;
 
 // WM_NAME is Latin-1 (STRING); characters beyond it become '?'.
 std::string Latin1Of(LPCWSTR text) {
@@ -54,17 +49,6 @@ void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
     XSetWMHints(display, window, &hints);
 }
 
-void SetProcess(Display* display, Window window) {
-    const long pid = static_cast<long>(getpid());
-    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-    char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof(host) - 1) == 0) {  // _NET_WM_PID means nothing without the machine
-        XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(host), static_cast<int>(std::string(host).size()));
-    }
-}
-
 void SetPlacement(Display* display, const X11WindowRecord* record, int x, int y) {
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
@@ -94,10 +78,7 @@ bool CoversScreen(const X11WindowRecord* record, int x, int y) {
 // window manager that runs is asked once the window is mapped (see
 // X11RequestFullScreen); with none, the state set here is what one started later finds.
 void SetPopupLook(Display* display, X11WindowRecord* record, int x, int y) {
-    const long motifHints[motifHintsLength] = {motifHintsDecorations, 0, 0, 0, 0};
-    const Atom motifAtom = X11AtomOf(display, X11Atom::MotifWmHints);
-    XChangeProperty(display, record->xid, motifAtom, motifAtom, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(motifHints), motifHintsLength);
+    X11SetMotifHints(display, record->xid, motifSetsDecorations, 0, 0);  // no decorations
     if (!CoversScreen(record, x, y)) return;
     if (X11WindowManagerRuns()) {
         record->fullScreenToAsk = true;
@@ -119,7 +100,7 @@ void SetWindowType(Display* display, Window window) {
 void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y) {
     SetTitle(display, record->xid, title);
     SetClassAndProtocols(display, record->xid, record->windowClass->name);
-    SetProcess(display, record->xid);
+    X11SetProcessProperties(display, record->xid);
     SetPlacement(display, record, x, y);
     SetWindowType(display, record->xid);
     if ((record->style & WS_POPUP) != 0) SetPopupLook(display, record, x, y);
