@@ -43,3 +43,17 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 std::string Utf16ToUtf8(LPCWSTR text) { return Utf16ToUtf8(std::u16string_view(text == nullptr ? u"" : text)); }
+
+std::string Utf8ToLatin1(std::string_view utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + length > utf8.size()) length = utf8.size() - i;
+        unsigned point = lead;
+        if (length == 2) point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+        out += length <= 2 && point < 0x100 ? static_cast<char>(point) : '?';
+        i += length;
+    }
+    return out;
+}

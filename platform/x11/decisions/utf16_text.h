@@ -12,3 +12,7 @@
 std::string Utf16ToUtf8(LPCWSTR text);
 // The same for a counted string, which may hold NULs.
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// The Latin-1 form of UTF-8 text, for what X keeps in Latin-1 (STRING properties,
+// the core fonts): a character beyond it becomes '?'.
+std::string Utf8ToLatin1(std::string_view utf8);

@@ -202,19 +202,7 @@ bool MessageBoxWindow::Create(const std::string& caption) {
 }
 
 void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
-    // WM_NAME in the encoding ICCCM asks for (Latin-1 or compound text), _NET_WM_NAME in UTF-8.
-    char* captionList[] = {const_cast<char*>(caption.c_str())};
-    XTextProperty name{};
-    if (Xutf8TextListToTextProperty(display_, captionList, 1, XStdICCTextStyle, &name) >= Success) {
-        XSetWMName(display_, window_, &name);
-        XSetWMIconName(display_, window_, &name);
-        XFree(name.value);
-    }
-    const auto* captionBytes = reinterpret_cast<const unsigned char*>(caption.data());
-    for (Atom property : {X11AtomOf(display_, X11Atom::NetWmName), X11AtomOf(display_, X11Atom::NetWmIconName)}) {
-        XChangeProperty(display_, window_, property, X11AtomOf(display_, X11Atom::Utf8String), 8, PropModeReplace,
-                        captionBytes, static_cast<int>(caption.size()));
-    }
+    X11SetTitle(display_, window_, caption, true);
 
     XClassHint classHint{const_cast<char*>("vorngl"), const_cast<char*>("MessageBox")};
     XSetClassHint(display_, window_, &classHint);

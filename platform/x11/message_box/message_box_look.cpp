@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/decisions/utf16_text.h"
 
 namespace {
 
@@ -15,21 +16,6 @@ XftColor MakeColor(Display* display, unsigned red, unsigned green, unsigned blue
     XftColor color{};
     XftColorAllocValue(display, DefaultVisual(display, screen), DefaultColormap(display, screen), &wanted, &color);
     return color;
-}
-
-// The core font draws Latin-1; anything beyond it shows as '?'.
-std::string Utf8ToLatin1(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (i + length > utf8.size()) length = utf8.size() - i;
-        unsigned point = lead;
-        if (length == 2) point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-        out += length <= 2 && point < 0x100 ? static_cast<char>(point) : '?';
-        i += length;
-    }
-    return out;
 }
 
 // The desktop's sans-serif face (fontconfig's choice: DejaVu Sans on Debian).

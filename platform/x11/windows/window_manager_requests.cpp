@@ -1,6 +1,7 @@
 #include "platform/x11/windows/window_manager_requests.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <climits>
@@ -124,4 +125,22 @@ void X11SetMotifHints(Display* display, Window window, long flags, long function
     const Atom motifHints = X11AtomOf(display, X11Atom::MotifWmHints);
     XChangeProperty(display, window, motifHints, motifHints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+void X11SetTitle(Display* display, Window window, const std::string& utf8, bool alsoIconName) {
+    char* textList[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(display, textList, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(display, window, &name);
+        if (alsoIconName) XSetWMIconName(display, window, &name);
+        XFree(name.value);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const Atom utf8String = X11AtomOf(display, X11Atom::Utf8String);
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmName), utf8String, 8, PropModeReplace, bytes,
+                    static_cast<int>(utf8.size()));
+    if (alsoIconName) {
+        XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmIconName), utf8String, 8, PropModeReplace,
+                        bytes, static_cast<int>(utf8.size()));
+    }
 }

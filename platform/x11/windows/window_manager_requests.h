@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 // Keeps the server time of the user's input (keys, buttons, pointer) that reached
 // any window of the program; called for every event the program reads.
 void X11NoteEventTime(const XEvent& event);
@@ -35,3 +37,8 @@ constexpr long motifDecorationBorder = 1L << 1;
 constexpr long motifDecorationTitle = 1L << 3;
 constexpr long motifDecorationMenu = 1L << 4;
 void X11SetMotifHints(Display* display, Window window, long flags, long functions, long decorations);
+
+// The title: WM_NAME in the encoding the ICCCM asks for (Latin-1, or compound text
+// for what Latin-1 lacks) and _NET_WM_NAME in UTF-8; with `alsoIconName`,
+// WM_ICON_NAME and _NET_WM_ICON_NAME the same.
+void X11SetTitle(Display* display, Window window, const std::string& utf8, bool alsoIconName = false);

@@ -14,25 +14,8 @@
 
 namespace {
 
-// WM_NAME is Latin-1 (STRING); characters beyond it become '?'.
-std::string Latin1Of(LPCWSTR text) {
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text) out += *text < 0x100 ? static_cast<char>(*text) : '?';
-    return out;
-}
-
-void SetTitle(Display* display, Window window, LPCWSTR title) {
-    const std::string utf8 = Utf16ToUtf8(title);
-    const std::string latin1 = Latin1Of(title);
-    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmName),
-                    X11AtomOf(display, X11Atom::Utf8String), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-    XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
-}
-
 void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
-    std::string name = Latin1Of(className);
+    std::string name = Utf8ToLatin1(Utf16ToUtf8(className));  // WM_CLASS is Latin-1
     XClassHint classHint;
     classHint.res_name = &name[0];
     classHint.res_class = &name[0];
@@ -98,7 +81,7 @@ void SetWindowType(Display* display, Window window) {
 }  // namespace
 
 void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y) {
-    SetTitle(display, record->xid, title);
+    X11SetTitle(display, record->xid, Utf16ToUtf8(title));
     SetClassAndProtocols(display, record->xid, record->windowClass->name);
     X11SetProcessProperties(display, record->xid);
     SetPlacement(display, record, x, y);
