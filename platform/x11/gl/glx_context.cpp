@@ -28,12 +28,6 @@ struct RenderContext {
 std::vector<RenderContext> liveContexts;
 std::uintptr_t nextContextHandle = 0x30000;
 
-int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
-    int value = 0;
-    glXGetFBConfigAttrib(display, config, attribute, &value);
-    return value;
-}
-
 // The device context's pixel formats: the double-buffered RGBA window configs of
 // the window's visual. Format n is element n - 1.
 const std::vector<GLXFBConfig>& WindowConfigs(const X11WindowRecord* record) {
@@ -44,20 +38,20 @@ const std::vector<GLXFBConfig>& WindowConfigs(const X11WindowRecord* record) {
 
 bool MeetsRequest(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
     const int renderBit = request.iPixelType == PFD_TYPE_RGBA ? GLX_RGBA_BIT : GLX_COLOR_INDEX_BIT;
-    if ((ConfigAttribute(display, config, GLX_RENDER_TYPE) & renderBit) == 0) return false;
-    if ((request.dwFlags & PFD_DOUBLEBUFFER) != 0 && ConfigAttribute(display, config, GLX_DOUBLEBUFFER) == 0) {
+    if ((X11ConfigAttribute(display, config, GLX_RENDER_TYPE) & renderBit) == 0) return false;
+    if ((request.dwFlags & PFD_DOUBLEBUFFER) != 0 && X11ConfigAttribute(display, config, GLX_DOUBLEBUFFER) == 0) {
         return false;
     }
-    return ConfigAttribute(display, config, GLX_DEPTH_SIZE) >= request.cDepthBits &&
-           ConfigAttribute(display, config, GLX_STENCIL_SIZE) >= request.cStencilBits;
+    return X11ConfigAttribute(display, config, GLX_DEPTH_SIZE) >= request.cDepthBits &&
+           X11ConfigAttribute(display, config, GLX_STENCIL_SIZE) >= request.cStencilBits;
 }
 
 // Smaller is closer: first never fewer colour bits than asked when there are more,
 // then the fewest extra colour bits, then the depth and stencil nearest the request.
 std::tuple<int, int, int, int> Distance(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
-    const int colour = ConfigAttribute(display, config, GLX_BUFFER_SIZE);
-    const int depth = ConfigAttribute(display, config, GLX_DEPTH_SIZE);
-    const int stencil = ConfigAttribute(display, config, GLX_STENCIL_SIZE);
+    const int colour = X11ConfigAttribute(display, config, GLX_BUFFER_SIZE);
+    const int depth = X11ConfigAttribute(display, config, GLX_DEPTH_SIZE);
+    const int stencil = X11ConfigAttribute(display, config, GLX_STENCIL_SIZE);
     return {std::max(0, request.cColorBits - colour), std::max(0, colour - request.cColorBits),
             depth - request.cDepthBits, stencil - request.cStencilBits};
 }

@@ -10,12 +10,6 @@ namespace {
 X11GlxPreparation preparation;
 bool prepared = false;
 
-int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
-    int value = 0;
-    glXGetFBConfigAttrib(display, config, attribute, &value);
-    return value;
-}
-
 // FBConfigs, which every GL call of the layer goes through, came with GLX 1.3.
 // Below that the display has no usable OpenGL, as with no GLX at all, and the
 // program's first pixel format call fails; the line on standard error says why.
@@ -42,8 +36,9 @@ constexpr Rank bestPossible{false, false, false, false};
 
 Rank RankOf(Display* display, GLXFBConfig config, const XVisualInfo& visual) {
     return {visual.depth != DefaultDepth(display, DefaultScreen(display)),
-            ConfigAttribute(display, config, GLX_SAMPLES) > 0, ConfigAttribute(display, config, GLX_STENCIL_SIZE) > 0,
-            ConfigAttribute(display, config, GLX_DEPTH_SIZE) < 24};
+            X11ConfigAttribute(display, config, GLX_SAMPLES) > 0,
+            X11ConfigAttribute(display, config, GLX_STENCIL_SIZE) > 0,
+            X11ConfigAttribute(display, config, GLX_DEPTH_SIZE) < 24};
 }
 
 const XVisualInfo* FindVisual(const XVisualInfo* visuals, int count, VisualID id) {
@@ -65,7 +60,7 @@ void ChooseWindowVisual(Display* display, GLXFBConfig* candidates, int candidate
     const XVisualInfo* best = nullptr;
     Rank bestRank;
     for (int i = 0; i < candidateCount && !(best != nullptr && bestRank == bestPossible); ++i) {
-        visualIds[i] = static_cast<VisualID>(ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
+        visualIds[i] = static_cast<VisualID>(X11ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
         const XVisualInfo* visual = FindVisual(visuals, visualCount, visualIds[i]);
         if (visual == nullptr) continue;
         const Rank rank = RankOf(display, candidates[i], *visual);
@@ -93,7 +88,9 @@ void ReadWindowConfigs(Display* display) {
     if (preparation.windowVisual != nullptr) {
         const VisualID chosen = XVisualIDFromVisual(preparation.windowVisual);
         for (int i = 0; i < count; ++i) {
-            if (visualIds[i] == 0) visualIds[i] = static_cast<VisualID>(ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
+            if (visualIds[i] == 0) {
+                visualIds[i] = static_cast<VisualID>(X11ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
+            }
             if (visualIds[i] == chosen) preparation.windowConfigs.push_back(candidates[i]);
         }
     }
@@ -120,6 +117,12 @@ void Prepare(Display* display) {
 }
 
 }  // namespace
+
+int X11ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, attribute, &value);
+    return value;
+}
 
 X11GlxPreparation& X11PreparedGlx() {
     if (!prepared) {

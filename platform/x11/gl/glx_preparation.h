@@ -17,5 +17,8 @@ struct X11GlxPreparation {
     GLXContext context = nullptr;         // made ahead, never current yet; null once taken
 };
 
+// One attribute of an FBConfig (0 when GLX does not say).
+int X11ConfigAttribute(Display* display, GLXFBConfig config, int attribute);
+
 // The preparation, made now on the layer's connection if it has not been made yet.
 X11GlxPreparation& X11PreparedGlx();

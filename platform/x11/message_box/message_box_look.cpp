@@ -2,6 +2,9 @@
 
 #include <X11/Xutil.h>
 
+#include <memory>
+#include <utility>
+
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/utf16_text.h"
 
@@ -34,17 +37,16 @@ XftFont* OpenSansFont(Display* display, int screen) {
 
 }  // namespace
 
+// Kept for the life of the connection. A look made for an earlier connection
+// goes when another is asked for; its fonts and colours went with that connection.
 const BoxLook* BoxLook::For(Display* display) {
-    static BoxLook* look = nullptr;
+    static std::unique_ptr<BoxLook> look;
     if (look == nullptr || look->display_ != display) {
-        auto* fresh = new BoxLook();  // kept for the life of the connection
-        if (!fresh->Open(display)) {
-            delete fresh;
-            return nullptr;
-        }
-        look = fresh;
+        std::unique_ptr<BoxLook> fresh(new BoxLook());
+        if (!fresh->Open(display)) return nullptr;
+        look = std::move(fresh);
     }
-    return look;
+    return look.get();
 }
 
 bool BoxLook::Open(Display* display) {

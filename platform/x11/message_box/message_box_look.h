@@ -32,6 +32,8 @@ public:
     void DrawText(XftDraw* draw, Drawable target, GC gc, const XftColor& color, int x, int y,
                   const std::string& utf8) const;
 
+    ~BoxLook() = default;  // the fonts and colours belong to the connection
+
 private:
     BoxLook() = default;
     bool Open(Display* display);
