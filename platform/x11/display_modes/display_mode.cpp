@@ -142,13 +142,6 @@ void X11ScreenSize(int* width, int* height) {
         *height = emulatedSize->height;
         return;
     }
-    // The root window's geometry is the size now, whoever changed it last; Xlib's
-    // own record follows only the switches made here.
-    Window root = None;
-    int x = 0, y = 0;
-    unsigned int rootWidth = 0, rootHeight = 0, border = 0, depth = 0;
-    if (XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &rootWidth, &rootHeight, &border, &depth)) {
-        *width = static_cast<int>(rootWidth);
-        *height = static_cast<int>(rootHeight);
-    }
+    // Xlib's own record follows only the switches made here.
+    RootWindowSize(display, width, height);
 }

@@ -115,13 +115,8 @@ CrtcSetting SettingOf(RRCrtc crtc, const XRRCrtcInfo& info) {
 // when someone else has changed it since.
 ScreenSize CurrentScreenSize(Display* display) {
     const int screen = DefaultScreen(display);
-    Window root = None;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-    XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
-    ScreenSize size;
-    size.width = static_cast<int>(width);
-    size.height = static_cast<int>(height);
+    ScreenSize size;  // 0 × 0 when the server does not say
+    RootWindowSize(display, &size.width, &size.height);
     const int knownWidth = DisplayWidth(display, screen);
     const int knownHeight = DisplayHeight(display, screen);
     size.widthMm = knownWidth > 0 ? DisplayWidthMM(display, screen) * size.width / knownWidth : 0;
@@ -234,6 +229,18 @@ ServerGrab::ServerGrab(Display* display) : display_(display) { XGrabServer(displ
 ServerGrab::~ServerGrab() {
     XUngrabServer(display_);
     XSync(display_, False);
+}
+
+bool RootWindowSize(Display* display, int* width, int* height) {
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int rootWidth = 0, rootHeight = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &rootWidth, &rootHeight, &border, &depth)) {
+        return false;
+    }
+    *width = static_cast<int>(rootWidth);
+    *height = static_cast<int>(rootHeight);
+    return true;
 }
 
 ScreenReading ReadScreen(Display* display) {

@@ -35,6 +35,10 @@ private:
     Display* display_;
 };
 
+// The root window's size now, whoever changed it last; false (and nothing written)
+// when the server does not say.
+bool RootWindowSize(Display* display, int* width, int* height);
+
 // Reads the primary output (or the first connected one that is lit). Without
 // XRandR or a CRTC the reading has no modes, so only the current size can be had.
 ScreenReading ReadScreen(Display* display);
