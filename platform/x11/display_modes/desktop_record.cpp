@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/x11/connection/x11_atoms.h"
+#include "platform/x11/connection/x11_properties.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 
 namespace display_mode {
@@ -28,20 +29,10 @@ void RemoveDesktopRecord(Display* display) { XDeleteProperty(display, DefaultRoo
 }  // namespace
 
 std::optional<Configuration> ReadDesktopRecord(Display* display) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), RecordAtom(display), 0, longestRecord, False,
-                           XA_STRING, &type, &format, &count, &remaining, &data) != Success) {
-        return std::nullopt;
-    }
-    std::optional<Configuration> desktop;
-    if (data != nullptr && type == XA_STRING && format == 8) {
-        desktop = ParseConfiguration(std::string(reinterpret_cast<const char*>(data), count));
-    }
-    if (data != nullptr) XFree(data);
-    return desktop;
+    const std::optional<std::string> record =
+        X11ReadTextProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, longestRecord);
+    if (!record) return std::nullopt;
+    return ParseConfiguration(*record);
 }
 
 void KeepDesktopRecorded(Display* display, const Configuration& inForce) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/win32.h"
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/connection/x11_properties.h"
 #include "platform/x11/decisions/message_box_choice.h"
 #include "platform/x11/decisions/message_box_text.h"
 #include "platform/x11/gl/glx_preparation.h"
@@ -344,14 +346,10 @@ void MessageBoxWindow::RequestFrameExtents() {
 // A window manager too busy to answer in time has set the extents by the time it
 // maps the box; then the box moves once.
 void MessageBoxWindow::CentreInFrame() {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window_, X11AtomOf(display_, X11Atom::NetFrameExtents), 0, 4, False, XA_CARDINAL,
-                           &type, &format, &count, &remaining, &data) == Success &&
-        count == 4 && format == 32) {
-        const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    const std::optional<std::vector<long>> frame =
+        X11ReadLongProperty(display_, window_, X11AtomOf(display_, X11Atom::NetFrameExtents), XA_CARDINAL, 4);
+    if (frame && frame->size() == 4) {
+        const long* extents = frame->data();  // left, right, top, bottom
         int screenWidth = 0, screenHeight = 0;
         X11ScreenSize(&screenWidth, &screenHeight);
         const int frameWidth = layout_.width + static_cast<int>(extents[0] + extents[1]);
@@ -363,7 +361,6 @@ void MessageBoxWindow::CentreInFrame() {
             SetSizeHints(x, y);
         }
     }
-    if (data != nullptr) XFree(data);
 }
 
 // Without a window manager nobody gives a new window the focus; with one, ask it

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/connection/x11_properties.h"
 #include "platform/x11/windows/window_manager_requests.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
@@ -127,18 +129,8 @@ void SendDestructionMessages(X11WindowRecord* record) {
 }
 
 Window PropertyWindow(Display* display, Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    Window found = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining,
-                           &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && count == 1) found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
-    return found;
+    const std::optional<std::vector<long>> items = X11ReadLongProperty(display, window, property, XA_WINDOW, 1);
+    return items && items->size() == 1 ? static_cast<Window>(items->front()) : 0;
 }
 
 // The window manager's identity, found once and read again when it may have changed:
