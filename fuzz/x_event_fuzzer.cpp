@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 

@@ -246,7 +246,6 @@ constexpr WORD WA_CLICKACTIVE = 2;
 // WM_SIZE wParam
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
-constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 // WM_SYSCOMMAND wParam
 constexpr WPARAM SC_CLOSE = 0xF060;

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "platform/scripted/scripted_state.h"
+#include "platform/x11/decisions/utf16_text.h"
 
 namespace scripted {
 namespace {
@@ -76,22 +77,7 @@ CallScope::~CallScope() {
 // ---------------------------------------------------------------------------
 // Formatting
 // ---------------------------------------------------------------------------
-std::string Utf8(const std::u16string& text) {
-    std::string out;
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            out += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            out += static_cast<char>(0xC0 | (unit >> 6));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (unit >> 12));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    }
-    return out;
-}
+std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(std::u16string_view(text)); }
 
 std::u16string LowerCase(const std::u16string& text) {
     std::u16string lower = text;

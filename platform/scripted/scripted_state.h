@@ -144,7 +144,6 @@ std::u16string LowerCase(const std::u16string& text);
 std::u16string TextOf(LPCWSTR text);  // empty for null
 std::string Quote(LPCWSTR text);
 std::string Describe(const void* handle);
-std::string Hex(std::uintmax_t value);
 
 // Brackets one platform call: records it on entry, keeps the nesting depth, and
 // tells whether the test has forced its result.

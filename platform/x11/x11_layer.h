@@ -49,7 +49,7 @@ struct X11WindowRecord {
     timespec hiddenSwapInterval{0, 0};  // the refresh interval, read once each time the window is hidden
 };
 
-// windows.cpp
+// windows/windows.cpp
 X11WindowRecord* X11FindWindow(HWND window);         // null unless a live window
 X11WindowRecord* X11FindWindowByXid(Window xid);     // null for windows not ours
 X11WindowRecord* X11FindDeviceContext(HDC deviceContext);
@@ -57,8 +57,8 @@ HWND X11HandleOf(X11WindowRecord* record);
 // The window that has the focus as Win32 sees it; null for none.
 HWND X11FocusWindow();
 void X11ForEachWindow(void (*visit)(X11WindowRecord* record));
-// Whether a window manager that follows the EWMH runs on the display now.
-bool X11WindowManagerRuns();
+// Every event read: tells whether the window manager may have changed.
+void X11NoteWindowManagerEvent(const XEvent& event);
 // Gives the window the input focus now if it is viewable, else once it is mapped.
 void X11TakeFocus(X11WindowRecord* record);
 // Sends WM_ACTIVATE (and the focus message) only when the state changes.
@@ -68,7 +68,7 @@ void X11SetMinimized(X11WindowRecord* record, bool minimized);
 // from the focus events the X server sends meanwhile.
 bool X11ModalBoxUp();
 
-// messages.cpp
+// input/messages.cpp
 // Queues a message as PostMessage does; false when the queue is full.
 bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
 void X11DiscardMessagesFor(HWND window);
@@ -76,7 +76,7 @@ void X11DiscardMessagesFor(HWND window);
 // input, for whichever window has the focus when they are read.
 void X11KeepKeyMessagesOf(HWND window);
 
-// keyboard_handover.cpp: keys typed while the program replaces its focused window
+// input/keyboard_handover.cpp: keys typed while the program replaces its focused window
 // come to the program, whoever has the X focus meanwhile.
 void X11HoldKeyboardForHandover(Display* display);
 // The next window has the focus, or a box has taken it.
@@ -84,13 +84,13 @@ void X11ReleaseKeyboardAfterHandover();
 // Called as events come: the hold ends on its own after a while.
 void X11ReleaseKeyboardIfHeldTooLong();
 
-// window_properties.cpp: what the window manager reads: title, class, protocols,
+// windows/window_properties.cpp: what the window manager reads: title, class, protocols,
 // process, icon, placement and, for a popup, no decorations (and fullscreen when it
 // covers the screen: set here with no window manager running, else marked to be
 // asked once the window is mapped).
 void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y);
 
-// keyboard.cpp
+// input/keyboard.cpp
 struct X11KeyMessage {
     UINT message;      // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP; 0 for no key
     WPARAM virtualKey;
@@ -123,7 +123,7 @@ void X11OpenKeyboardGap();
 // has seen, when a gap is open; closes it.
 std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]);
 
-// size_bound.cpp: how large a client area the GL and the X connection can draw,
+// windows/size_bound.cpp: how large a client area the GL and the X connection can draw,
 // on this screen.
 struct X11Size {
     int width;
@@ -137,7 +137,7 @@ void X11SayLargestClientArea(Display* display, const X11WindowRecord* record);
 // says the bound it gives.
 void X11LearnGlLimit(X11WindowRecord* record);
 
-// glx_context.cpp
+// gl/glx_context.cpp
 struct X11VisualChoice {
     Visual* visual;
     int depth;
@@ -148,21 +148,21 @@ X11VisualChoice X11ChooseWindowVisual(Display* display);
 void X11ReleaseWindowDrawable(X11WindowRecord* record);
 void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record);
 
-// swap_pacing.cpp: SwapBuffers of a window that cannot be seen (minimised or
+// gl/swap_pacing.cpp: SwapBuffers of a window that cannot be seen (minimised or
 // hidden): waits for the refresh interval, or until the server has something for
 // the program.
 void X11PaceHiddenSwap(X11WindowRecord* record);
 
-// cursor.cpp
+// windows/cursor.cpp
 // The cursor the window shows now: blank while the display counter is below 0.
 Cursor X11CursorFor(const X11WindowRecord* record);
 bool X11IsArrowCursor(HCURSOR cursor);
 
-// icon.cpp
+// windows/icon.cpp
 bool X11IsLogoIcon(HICON icon);
 void X11SetLogoIcon(Display* display, Window window);
 
-// window_classes.cpp
+// windows/window_classes.cpp
 struct X11WindowClass {
     char16_t name[256];
     ATOM atom;

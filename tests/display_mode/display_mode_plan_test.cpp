@@ -1,6 +1,6 @@
 // The mode choice, the screen size and the order of XRandR requests, checked
 // against a fake server that refuses what a real one refuses.
-#include "platform/x11/display_mode_plan.h"
+#include "platform/x11/decisions/display_mode_plan.h"
 
 #include <gtest/gtest.h>
 

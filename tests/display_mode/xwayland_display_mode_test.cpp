@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 #include "tests/display_mode/mode_request.h"
 #include "harness/screen_reading.h"

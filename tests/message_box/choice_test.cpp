@@ -2,7 +2,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "platform/x11/message_box_choice.h"
+#include "platform/x11/decisions/message_box_choice.h"
 
 namespace {
 

@@ -422,6 +422,37 @@ TEST_P(MessageBoxOnScreen, CoreFontStandsInWhenFontconfigHasNoFont) {
 
 INSTANTIATE_TEST_SUITE_P(Xvfb, MessageBoxOnScreen, ::testing::Bool(), ParamName);
 
+// The lines "control X87 SSE" the box program wrote, in order.
+std::vector<std::string> ControlLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind("control ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The box loads the GL driver while it waits for its answer; a driver that changes
+// the floating-point control word as it loads leaves the program's as it was.
+TEST_F(BoxSession, DriverLoadedWhileTheBoxWaitsLeavesTheFloatingPointControl) {
+    UseServer(false);
+    std::vector<std::string> argv{SHOW_MESSAGE_BOX_CHANGING_CONTROL, "--report-control", questionText,
+                                  questionCaption, "0x24"};
+    auto child = ChildProcess::Start(argv, {server_->DisplayEnv()}, true);
+    ASSERT_TRUE(child);
+    ASSERT_NE(boxprobe::WaitForFocusedWindow(display_, questionCaption, appearTimeout), 0u);
+    // The box prepares GL once it is mapped; the driver says when it has loaded.
+    ASSERT_TRUE(vorntest::WaitUntil(
+        [&] { return child->Stderr().find("driver changed the control word") != std::string::npos; }, appearTimeout))
+        << child->Stderr();
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+    const std::vector<std::string> control = ControlLines(child->Stderr());
+    ASSERT_EQ(control.size(), 2u) << child->Stderr();
+    EXPECT_EQ(control[1], control[0]) << "before the box, then after its answer";
+}
+
+
 // ---------------------------------------------------------------------------
 // What a user can do to a box through openbox, which reads no Motif hints and so
 // draws minimise, maximise and close buttons on every box

@@ -3,7 +3,9 @@
 //   show_message_box [--repeat N] [--window] TEXT CAPTION FLAGS
 // "answer N" after each box; with --repeat, "resources N" (this client's X
 // resources, from XRes) after each; with --window, a program window is made first
-// and its window procedure reports "WM_SIZE W H" for every size message it gets.
+// and its window procedure reports "WM_SIZE W H" for every size message it gets;
+// with --report-control, "control X87 SSE" (the floating-point control, in hex)
+// comes before the first box and after each answer (SSE's exception flags left out).
 // The exit status is the last answer.
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
@@ -13,8 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fpu_control.h"
 #include "platform/win32.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/connection/x11_connection.h"
 
 namespace {
 
@@ -55,6 +58,13 @@ LRESULT ReportingWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+void ReportControl() {
+    const FloatingPointControl control = ReadFloatingPointControl();
+    std::fprintf(stderr, "control %04x %08x\n", static_cast<unsigned>(control.x87ControlWord),
+                 static_cast<unsigned>(control.sseControlStatus & ~sseExceptionFlags));
+    std::fflush(stderr);
+}
+
 void OpenProgramWindow() {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = ReportingWindowProcedure;
@@ -71,12 +81,15 @@ void OpenProgramWindow() {
 int main(int argc, char** argv) {
     int repeat = 1;
     bool withWindow = false;
+    bool reportControl = false;
     int first = 1;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--repeat") == 0 && first + 1 < argc) {
             repeat = std::atoi(argv[++first]);
         } else if (std::strcmp(argv[first], "--window") == 0) {
             withWindow = true;
+        } else if (std::strcmp(argv[first], "--report-control") == 0) {
+            reportControl = true;
         }
     }
     if (argc - first != 3) {
@@ -91,9 +104,11 @@ int main(int argc, char** argv) {
     Display* display = X11Display();
     const Pixmap ownResource = display ? XCreatePixmap(display, DefaultRootWindow(display), 1, 1, 1) : 0;
     int answer = 0;
+    if (reportControl) ReportControl();
     for (int i = 0; i < repeat; ++i) {
         answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
         std::fprintf(stderr, "answer %d\n", answer);
+        if (reportControl) ReportControl();
         if (repeat > 1 && display) std::fprintf(stderr, "resources %ld\n", CountOwnResources(display, ownResource));
         std::fflush(stderr);
     }

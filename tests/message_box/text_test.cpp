@@ -1,7 +1,7 @@
 // UTF-16 to UTF-8 and line wrapping of the message box text, without a display.
 #include <gtest/gtest.h>
 
-#include "platform/x11/message_box_text.h"
+#include "platform/x11/decisions/message_box_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The timing rules behind the screen-saver check: which command is put to the window
 // for a given reading of the server's timers, and when the next reading is due.
-#include "platform/x11/screen_saver_schedule.h"
+#include "platform/x11/decisions/screen_saver_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/x11/screen_saver_dpms.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/screen_saver/screen_saver_dpms.h"
+#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_hooks.h"
 #include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/stub_window_hooks.h"

@@ -16,6 +16,7 @@
 
 namespace vorntest {
 
+// UTF-8, as the layer writes titles and class names for the X server.
 std::string Narrow(const std::u16string& text);
 
 struct Delivered {
@@ -60,7 +61,5 @@ bool PumpUntil(const std::function<bool()>& predicate, Milliseconds timeout, std
 
 // Maps the window and waits until the layer has seen it become viewable and take the focus.
 bool ShowAndFocus(const TestWindow& window);
-
-std::string Narrow(const std::u16string& text);
 
 }  // namespace vorntest

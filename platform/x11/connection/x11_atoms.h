@@ -1,0 +1,37 @@
+// The atoms the layer uses, interned for its connection in one round trip when the
+// connection opens. Only files in platform/x11 include this.
+#pragma once
+
+#include <X11/Xlib.h>
+
+enum class X11Atom {
+    WmProtocols,
+    WmDeleteWindow,
+    NetWmPing,
+    NetWmName,
+    NetWmIconName,
+    NetWmIcon,
+    Utf8String,
+    NetWmWindowType,
+    NetWmWindowTypeNormal,
+    NetWmWindowTypeDialog,
+    NetWmState,
+    NetWmStateAbove,
+    NetWmStateFullScreen,
+    NetWmPid,
+    NetSupportingWmCheck,
+    NetActiveWindow,
+    MotifWmHints,
+    NetRequestFrameExtents,
+    NetFrameExtents,
+    VornglTimestamp,
+    VornglDesktopConfiguration,
+    Count
+};
+
+// The atom on `display`: from the table for the layer's connection, interned on the
+// spot for any other (the guardian's and the tests' connections).
+Atom X11AtomOf(Display* display, X11Atom which);
+
+// Interns the whole table; called once, when the layer's connection opens.
+void X11InternAtoms(Display* display);

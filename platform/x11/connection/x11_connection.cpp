@@ -1,0 +1,123 @@
+#include "platform/x11/connection/x11_connection.h"
+
+#include <X11/XKBlib.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/x11/connection/x11_atoms.h"
+
+namespace {
+
+Display* connection = nullptr;
+bool connectionTried = false;
+X11ErrorTrap* innermostTrap = nullptr;
+// Whoever handled X errors before the layer: the errors of their own connections stay theirs.
+XErrorHandler previousErrorHandler = nullptr;
+bool reportErrors = false;  // VORNGL_DEBUG_X11=1
+
+// What became of an error, for VORNGL_DEBUG_X11=1: the layer's errors are otherwise
+// silent, as a failed Win32 call is.
+void ReportError(Display* display, const XErrorEvent& error, const char* fate) {
+    char text[160] = "";
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    std::fprintf(stderr, "vorngl: X error %s: %s (request %u.%u, resource 0x%lx, serial %lu)\n", fate, text,
+                 static_cast<unsigned>(error.request_code), static_cast<unsigned>(error.minor_code),
+                 error.resourceid, error.serial);
+    std::fflush(stderr);
+}
+
+// Said once, before any box text, as X programs do: without it a start with no
+// display would show only the boxes' texts, and the user could not tell why.
+void ReportNoDisplay() {
+    const char* name = XDisplayName(nullptr);  // $DISPLAY, or empty when it is not set
+    if (name[0] == '\0') {
+        std::fputs("vorngl: cannot open the X display: DISPLAY is not set.\n", stderr);
+    } else {
+        std::fprintf(stderr, "vorngl: cannot open the X display \"%s\".\n", name);
+    }
+    std::fflush(stderr);
+}
+
+int HandleLostConnection(Display*) {
+    std::fputs("vorngl: the connection to the X display was lost; the program ends.\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The server may close the connection (killed, or XKillClient) while a request is
+// on its way; the write would then raise SIGPIPE and end the process before Xlib
+// could call the handler above. Ignored, the write fails and the handler speaks.
+// A disposition the process was given on purpose is left alone.
+void IgnoreBrokenPipe() {
+    struct sigaction current = {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGPIPE, SIG_IGN);
+    }
+}
+
+}  // namespace
+
+int HandleX11Error(Display* display, XErrorEvent* error) {
+    if (display != connection) {
+        return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+    }
+    // An error outside any trap belongs to a request whose result nobody tests
+    // (a property on a window that has just gone, say): it is dropped, never fatal.
+    if (innermostTrap == nullptr) {
+        if (reportErrors) ReportError(display, *error, "dropped");
+        return 0;
+    }
+    if (reportErrors) ReportError(display, *error, "trapped");
+    if (innermostTrap->errorCode_ == 0) {
+        innermostTrap->errorCode_ = error->error_code;
+    }
+    return 0;
+}
+
+Display* X11Display() {
+    if (!connectionTried) {
+        connectionTried = true;
+        IgnoreBrokenPipe();
+        connection = XOpenDisplay(nullptr);
+        if (connection == nullptr) {
+            ReportNoDisplay();
+        } else {
+            const char* debug = std::getenv("VORNGL_DEBUG_X11");
+            reportErrors = debug != nullptr && std::string_view(debug) == "1";
+            previousErrorHandler = XSetErrorHandler(HandleX11Error);
+            XSetIOErrorHandler(HandleLostConnection);
+            X11InternAtoms(connection);
+            // A held key then repeats key presses with one release at the end, as on Win32.
+            Bool supported = False;
+            XkbSetDetectableAutoRepeat(connection, True, &supported);
+        }
+    }
+    return connection;
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
+    if (display_ != nullptr) {
+        XSync(display_, False);  // errors of earlier requests are not ours
+    }
+    innermostTrap = this;
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+    if (display_ != nullptr) {
+        XSync(display_, False);
+    }
+    innermostTrap = outer_;
+    if (outer_ != nullptr && outer_->errorCode_ == 0) {
+        outer_->errorCode_ = errorCode_;
+    }
+}
+
+bool X11ErrorTrap::Failed() {
+    if (display_ != nullptr) {
+        XSync(display_, False);
+    }
+    return errorCode_ != 0;
+}

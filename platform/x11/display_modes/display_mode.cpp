@@ -1,0 +1,152 @@
+// ChangeDisplaySettingsW over XRandR. A change is always temporary, as a
+// CDS_FULLSCREEN one is on Win32: ChangeDisplaySettingsW(NULL, 0) puts back the
+// desktop's configuration, the one from before any program switched (recorded on
+// the screen, desktop_record.h), and the guardian does so when the program ends
+// without that call.
+//
+// XWayland is the exception: it never resizes its screen, and a mode set on its
+// output is emulated for the client that set it alone (the compositor scales that
+// client's fullscreen window of exactly the mode's size) until the client sets
+// another or its connection closes. Nothing there is shared with other programs
+// or outlives the program, so neither the record nor a guardian is needed.
+#include <optional>
+
+#include "platform/win32.h"
+#include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/decisions/display_mode_plan.h"
+#include "platform/x11/display_modes/desktop_record.h"
+#include "platform/x11/display_modes/display_mode_xrandr.h"
+#include "platform/x11/display_modes/guardian.h"
+#include "platform/x11/x11_hooks.h"
+
+namespace {
+
+using namespace display_mode;
+
+bool switchInForce = false;  // a switch of ours may be in force: the guardian is armed
+std::optional<Configuration> emulationDesktop;  // XWayland: our mode before our first switch
+std::optional<ScreenSize> emulatedSize;         // XWayland: the size of the mode we see now
+
+bool Fits(const ScreenSize& size, const ScreenSize& largest) {
+    return size.width <= largest.width && size.height <= largest.height;
+}
+
+// The mode's size: a size the request does not name stays as it is.
+ScreenSize AskedSize(const ModeRequest& request, const OutputSituation& output) {
+    ScreenSize size;
+    size.width = (request.fields & DM_PELSWIDTH) ? request.width : output.currentWidth;
+    size.height = (request.fields & DM_PELSHEIGHT) ? request.height : output.currentHeight;
+    return size;
+}
+
+Configuration TargetOf(const ScreenReading& reading, ModeId mode, const ModeRequest& request) {
+    Configuration target = reading.configuration;
+    target.crtc.mode = mode;
+    if (reading.emulated) {
+        return target;  // XWayland's screen keeps its size: only the CRTC's mode changes
+    }
+    const ScreenSize asked = AskedSize(request, reading.output);
+    const Rectangle switched{target.crtc.x, target.crtc.y, asked.width, asked.height};
+    target.screen = ScreenSizeHolding(switched, reading.otherCrtcs, reading.configuration.screen);
+    return target;
+}
+
+LONG SwitchShared(Display* display, const ScreenReading& reading, const Configuration& target) {
+    KeepDesktopRecorded(display, reading.configuration);
+    if (!switchInForce) {
+        // The guardian learns that there is something to put back before anything
+        // changes, so that no moment exists in which the program could die with the
+        // mode switched and nobody to undo it.
+        ArmGuardian();
+        switchInForce = true;
+    }
+    return ApplyConfiguration(display, reading.configuration, target);
+}
+
+LONG SwitchEmulated(Display* display, const ScreenReading& reading, const Configuration& target,
+                    const ModeRequest& request) {
+    if (!emulationDesktop) {
+        emulationDesktop = reading.configuration;
+    }
+    const LONG result = ApplyConfiguration(display, reading.configuration, target);
+    if (result == DISP_CHANGE_SUCCESSFUL) {
+        emulatedSize = AskedSize(request, reading.output);
+    }
+    return result;
+}
+
+LONG SwitchTo(Display* display, const DEVMODEW& mode) {
+    ServerGrab grab(display);
+    const ScreenReading reading = ReadScreen(display);
+    const ModeRequest request = RequestFrom(mode);
+    const ModeChoice choice = ChooseMode(request, reading.output);
+    if (choice.verdict == Verdict::AlreadyInEffect) {
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (choice.verdict == Verdict::BadMode || !reading.switchable) {
+        return DISP_CHANGE_BADMODE;
+    }
+    const Configuration target = TargetOf(reading, choice.mode, request);
+    if (!Fits(target.screen, reading.largestScreen)) {
+        return DISP_CHANGE_BADMODE;
+    }
+    return reading.emulated ? SwitchEmulated(display, reading, target, request)
+                            : SwitchShared(display, reading, target);
+}
+
+void RestoreDesktop(Display* display) {
+    ServerGrab grab(display);
+    if (emulationDesktop) {
+        if (RestoreConfiguration(display, *emulationDesktop)) {
+            emulationDesktop.reset();
+            emulatedSize.reset();
+        }
+        return;
+    }
+    // Win32 puts the desktop's mode back for everyone, whichever program asks.
+    if (PutBackRecordedDesktop(display) && switchInForce) {
+        switchInForce = false;
+        DisarmGuardian();
+    }
+}
+
+}  // namespace
+
+LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
+    Display* display = X11Display();
+    if (display == nullptr) {
+        return mode == nullptr ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+    }
+    if (mode == nullptr) {
+        RestoreDesktop(display);
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    // Win32 reads the record from its ICM fields on (188 bytes) and refuses a shorter one.
+    constexpr WORD smallestModeRecord = 188;
+    if (mode->dmSize < smallestModeRecord) {
+        return DISP_CHANGE_BADMODE;
+    }
+    return SwitchTo(display, *mode);
+}
+
+void X11ScreenSize(int* width, int* height) {
+    if (emulatedSize && X11Display() != nullptr) {
+        // Under XWayland the screen this program sees is its emulated mode.
+        *width = emulatedSize->width;
+        *height = emulatedSize->height;
+        return;
+    }
+    X11RootSize(width, height);
+}
+
+void X11RootSize(int* width, int* height) {
+    Display* display = X11Display();
+    *width = 0;
+    *height = 0;
+    if (display == nullptr) {
+        return;
+    }
+    // The root window's geometry is the size now, whoever changed it last; Xlib's
+    // own record follows only the switches made here.
+    RootWindowSize(display, width, height);
+}

@@ -1,0 +1,295 @@
+#include "platform/x11/display_modes/display_mode_xrandr.h"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/x11/connection/x11_connection.h"
+
+namespace display_mode {
+
+namespace {
+
+struct ResourcesFree {
+    void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
+};
+struct OutputFree {
+    void operator()(XRROutputInfo* output) const { XRRFreeOutputInfo(output); }
+};
+struct CrtcFree {
+    void operator()(XRRCrtcInfo* crtc) const { XRRFreeCrtcInfo(crtc); }
+};
+using Resources = std::unique_ptr<XRRScreenResources, ResourcesFree>;
+using OutputInfo = std::unique_ptr<XRROutputInfo, OutputFree>;
+using CrtcInfo = std::unique_ptr<XRRCrtcInfo, CrtcFree>;
+
+int RandrMinorVersion(Display* display) {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor)) {
+        return -1;
+    }
+    return major > 1 ? 99 : minor;
+}
+
+// The current resources without making the server probe the outputs again,
+// which can take a noticeable time on real hardware.
+Resources CurrentResources(Display* display) {
+    const int minor = RandrMinorVersion(display);
+    if (minor < 2) {
+        return nullptr;
+    }
+    Window root = DefaultRootWindow(display);
+    return Resources(minor >= 3 ? XRRGetScreenResourcesCurrent(display, root) : XRRGetScreenResources(display, root));
+}
+
+bool QuarterTurned(Rotation rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
+
+const XRRModeInfo* FindMode(const XRRScreenResources& resources, RRMode id) {
+    for (int i = 0; i < resources.nmode; ++i) {
+        if (resources.modes[i].id == id) {
+            return &resources.modes[i];
+        }
+    }
+    return nullptr;
+}
+
+double RefreshRate(const XRRModeInfo& mode) {
+    double lines = mode.vTotal;
+    if (mode.modeFlags & RR_DoubleScan) lines *= 2;
+    if (mode.modeFlags & RR_Interlace) lines /= 2;
+    const double pixels = static_cast<double>(mode.hTotal) * lines;
+    return pixels > 0 ? static_cast<double>(mode.dotClock) / pixels : 0.0;
+}
+
+std::vector<ModeInfo> OutputModes(const XRRScreenResources& resources, const XRROutputInfo& output,
+                                  Rotation rotation) {
+    std::vector<ModeInfo> modes;
+    for (int i = 0; i < output.nmode; ++i) {
+        const XRRModeInfo* info = FindMode(resources, output.modes[i]);
+        if (info == nullptr) {
+            continue;
+        }
+        ModeInfo mode;
+        mode.id = info->id;
+        mode.width = static_cast<int>(QuarterTurned(rotation) ? info->height : info->width);
+        mode.height = static_cast<int>(QuarterTurned(rotation) ? info->width : info->height);
+        mode.refreshHz = RefreshRate(*info);
+        mode.preferred = i < output.npreferred;
+        mode.interlaced = (info->modeFlags & (RR_Interlace | RR_DoubleScan)) != 0;
+        modes.push_back(mode);
+    }
+    return modes;
+}
+
+// The output a fullscreen program takes: the primary one if it is lit, else the
+// first connected output that is.
+RROutput OutputInUse(Display* display, const XRRScreenResources& resources) {
+    const RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
+    RROutput firstLit = None;
+    for (int i = 0; i < resources.noutput; ++i) {
+        OutputInfo info(XRRGetOutputInfo(display, const_cast<XRRScreenResources*>(&resources), resources.outputs[i]));
+        const bool lit = info && info->connection == RR_Connected && info->crtc != None;
+        if (lit && resources.outputs[i] == primary) {
+            return primary;
+        }
+        if (lit && firstLit == None) {
+            firstLit = resources.outputs[i];
+        }
+    }
+    return firstLit;
+}
+
+CrtcSetting SettingOf(RRCrtc crtc, const XRRCrtcInfo& info) {
+    CrtcSetting setting;
+    setting.crtc = crtc;
+    setting.mode = info.mode;
+    setting.x = info.x;
+    setting.y = info.y;
+    setting.rotation = info.rotation;
+    setting.outputs.assign(info.outputs, info.outputs + info.noutput);
+    return setting;
+}
+
+// The screen as this connection knows it, corrected by the root window's real size
+// when someone else has changed it since.
+ScreenSize CurrentScreenSize(Display* display) {
+    const int screen = DefaultScreen(display);
+    ScreenSize size;  // 0 × 0 when the server does not say
+    RootWindowSize(display, &size.width, &size.height);
+    const int knownWidth = DisplayWidth(display, screen);
+    const int knownHeight = DisplayHeight(display, screen);
+    size.widthMm = knownWidth > 0 ? DisplayWidthMM(display, screen) * size.width / knownWidth : 0;
+    size.heightMm = knownHeight > 0 ? DisplayHeightMM(display, screen) * size.height / knownHeight : 0;
+    return size;
+}
+
+// XWayland emulates the modes its outputs list, one client at a time. It names
+// itself by an extension from version 23.1 on, and by its outputs' names always.
+bool IsXwayland(Display* display, const XRROutputInfo& output) {
+    int opcode = 0, eventBase = 0, errorBase = 0;
+    return XQueryExtension(display, "XWAYLAND", &opcode, &eventBase, &errorBase) ||
+           std::strncmp(output.name, "XWAYLAND", 8) == 0;
+}
+
+// XWayland reports the CRTC at the output's real size whatever mode this client
+// has set; the mode is what the client sees.
+void ReadEmulatedSize(const XRRScreenResources& resources, const XRRCrtcInfo& crtc, OutputSituation& output) {
+    if (const XRRModeInfo* mode = FindMode(resources, crtc.mode)) {
+        const bool turned = QuarterTurned(crtc.rotation);
+        output.currentWidth = static_cast<int>(turned ? mode->height : mode->width);
+        output.currentHeight = static_cast<int>(turned ? mode->width : mode->height);
+    }
+}
+
+void ReadOutput(Display* display, const XRRScreenResources& resources, ScreenReading& reading) {
+    const RROutput output = OutputInUse(display, resources);
+    if (output == None) {
+        return;
+    }
+    OutputInfo outputInfo(XRRGetOutputInfo(display, const_cast<XRRScreenResources*>(&resources), output));
+    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, const_cast<XRRScreenResources*>(&resources), outputInfo->crtc));
+    if (!crtcInfo || crtcInfo->mode == None) {
+        return;
+    }
+    reading.switchable = true;
+    reading.configuration.crtc = SettingOf(outputInfo->crtc, *crtcInfo);
+    reading.output.currentWidth = static_cast<int>(crtcInfo->width);
+    reading.output.currentHeight = static_cast<int>(crtcInfo->height);
+    reading.output.modes = OutputModes(resources, *outputInfo, crtcInfo->rotation);
+    reading.emulated = IsXwayland(display, *outputInfo);
+    if (reading.emulated) {
+        ReadEmulatedSize(resources, *crtcInfo, reading.output);
+    }
+    for (int i = 0; i < resources.ncrtc; ++i) {
+        if (resources.crtcs[i] == outputInfo->crtc) {
+            continue;
+        }
+        CrtcInfo other(XRRGetCrtcInfo(display, const_cast<XRRScreenResources*>(&resources), resources.crtcs[i]));
+        if (other && other->mode != None) {
+            reading.otherCrtcs.push_back(Rectangle{other->x, other->y, static_cast<int>(other->width),
+                                                   static_cast<int>(other->height)});
+        }
+    }
+}
+
+// Xlib learns of a new screen size only when XRRUpdateConfiguration is given RandR's
+// notification of it. DisplayWidth and friends serve the rest of the layer, so the
+// notifications the trap's sync has queued are applied at once, in their order,
+// rather than whenever the event loop would come to them.
+Bool IsScreenChange(Display*, XEvent* event, XPointer screenChangeType) {
+    return event->type == *reinterpret_cast<int*>(screenChangeType);
+}
+
+void TakeScreenChanges(Display* display) {
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return;
+    int screenChangeType = eventBase + RRScreenChangeNotify;
+    XEvent event;
+    while (XCheckIfEvent(display, &event, IsScreenChange, reinterpret_cast<XPointer>(&screenChangeType))) {
+        XRRUpdateConfiguration(&event);
+    }
+}
+
+// XRandR's two requests, each checked by the server before the next is sent.
+class RandrConfigurator : public ScreenConfigurator {
+public:
+    RandrConfigurator(Display* display, XRRScreenResources* resources) : display_(display), resources_(resources) {}
+
+    bool SetScreenSize(const ScreenSize& size) override {
+        const Window root = DefaultRootWindow(display_);
+        XRRSelectInput(display_, root, RRScreenChangeNotifyMask);
+        X11ErrorTrap trap(display_);
+        XRRSetScreenSize(display_, root, size.width, size.height, size.widthMm, size.heightMm);
+        if (trap.Failed()) {
+            return false;
+        }
+        TakeScreenChanges(display_);
+        return true;
+    }
+
+    bool SetCrtc(const CrtcSetting& setting) override {
+        X11ErrorTrap trap(display_);
+        std::vector<RROutput> outputs(setting.outputs.begin(), setting.outputs.end());
+        const Status status =
+            XRRSetCrtcConfig(display_, resources_, setting.crtc, CurrentTime, setting.x, setting.y, setting.mode,
+                             setting.rotation, outputs.data(), static_cast<int>(outputs.size()));
+        return !trap.Failed() && status == RRSetConfigSuccess;
+    }
+
+private:
+    Display* display_;
+    XRRScreenResources* resources_;
+};
+
+}  // namespace
+
+ServerGrab::ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
+
+ServerGrab::~ServerGrab() {
+    XUngrabServer(display_);
+    XSync(display_, False);
+}
+
+bool RootWindowSize(Display* display, int* width, int* height) {
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int rootWidth = 0, rootHeight = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &rootWidth, &rootHeight, &border, &depth)) {
+        return false;
+    }
+    *width = static_cast<int>(rootWidth);
+    *height = static_cast<int>(rootHeight);
+    return true;
+}
+
+ScreenReading ReadScreen(Display* display) {
+    ScreenReading reading;
+    reading.configuration.screen = CurrentScreenSize(display);
+    reading.output.screenDepth = DefaultDepth(display, DefaultScreen(display));
+    reading.output.currentWidth = reading.configuration.screen.width;
+    reading.output.currentHeight = reading.configuration.screen.height;
+    reading.largestScreen = reading.configuration.screen;
+    Resources resources = CurrentResources(display);
+    if (!resources) {
+        return reading;
+    }
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    if (XRRGetScreenSizeRange(display, DefaultRootWindow(display), &minWidth, &minHeight, &maxWidth, &maxHeight)) {
+        reading.largestScreen.width = maxWidth;
+        reading.largestScreen.height = maxHeight;
+    }
+    ReadOutput(display, *resources, reading);
+    return reading;
+}
+
+LONG ApplyConfiguration(Display* display, const Configuration& from, const Configuration& to) {
+    Resources resources = CurrentResources(display);
+    if (!resources) {
+        return DISP_CHANGE_FAILED;
+    }
+    RandrConfigurator server(display, resources.get());
+    return SwitchConfiguration(server, from, to);
+}
+
+bool RestoreConfiguration(Display* display, const Configuration& saved) {
+    Resources resources = CurrentResources(display);
+    if (!resources) {
+        return false;
+    }
+    Configuration current;
+    current.screen = CurrentScreenSize(display);
+    CrtcInfo crtcInfo;
+    {
+        X11ErrorTrap trap(display);  // the CRTC may have gone with its graphics card
+        crtcInfo.reset(XRRGetCrtcInfo(display, resources.get(), saved.crtc.crtc));
+        if (trap.Failed() || !crtcInfo) {
+            return false;
+        }
+    }
+    current.crtc = SettingOf(saved.crtc.crtc, *crtcInfo);
+    RandrConfigurator server(display, resources.get());
+    return MoveToConfiguration(server, current, saved);
+}
+
+}  // namespace display_mode

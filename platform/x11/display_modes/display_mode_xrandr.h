@@ -1,0 +1,54 @@
+// The screen's configuration read and changed through XRandR, for the program's
+// own switches and for the guardian that puts the desktop back.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/x11/decisions/display_mode_plan.h"
+
+namespace display_mode {
+
+// The output in use and everything a switch of it needs to know.
+struct ScreenReading {
+    OutputSituation output;
+    Configuration configuration;         // its CRTC and the screen size now
+    std::vector<Rectangle> otherCrtcs;   // lit CRTCs that a switch leaves alone
+    ScreenSize largestScreen;            // what the server allows
+    bool switchable = false;             // XRandR 1.2 with a lit CRTC on the output
+    bool emulated = false;               // XWayland: a mode set is emulated for this client alone
+};
+
+// Holds the server for the length of a switch so that no client sees, or acts
+// on, a CRTC and a screen size that do not belong together, and no other program
+// switches between this one's reading of the screen and its switch.
+class ServerGrab {
+public:
+    explicit ServerGrab(Display* display);
+    ~ServerGrab();
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    Display* display_;
+};
+
+// The root window's size now, whoever changed it last; false (and nothing written)
+// when the server does not say.
+bool RootWindowSize(Display* display, int* width, int* height);
+
+// Reads the primary output (or the first connected one that is lit). Without
+// XRandR or a CRTC the reading has no modes, so only the current size can be had.
+ScreenReading ReadScreen(Display* display);
+
+// Takes the server from `from` to `to`; DISP_CHANGE_FAILED (with the half-done
+// part undone) when the server refuses a step. The caller holds a ServerGrab.
+LONG ApplyConfiguration(Display* display, const Configuration& from, const Configuration& to);
+
+// Puts `saved` back from whatever the screen is now. False when the server
+// refused. The caller holds a ServerGrab.
+bool RestoreConfiguration(Display* display, const Configuration& saved);
+
+}  // namespace display_mode

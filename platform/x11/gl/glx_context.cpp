@@ -1,0 +1,230 @@
+// Device contexts, pixel formats and OpenGL rendering contexts over GLX.
+//
+// Win32 sets a window's pixel format after the window exists; X fixes a window's
+// visual when it is created. So the window gets, at creation, a visual that has a
+// double-buffered RGBA GLX config, and the pixel formats of its device context are
+// the double-buffered RGBA GLX configs of exactly that visual (glx_preparation.h
+// chooses it). A config of another visual can then never meet the window, which
+// strict drivers would reject with BadMatch.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/gl/glx_preparation.h"
+#include "platform/x11/x11_layer.h"
+
+namespace {
+
+struct RenderContext {
+    HGLRC handle;  // a serial number, never given out twice
+    GLXContext context;
+    GLXFBConfig config;
+};
+
+std::vector<RenderContext> liveContexts;
+std::uintptr_t nextContextHandle = 0x30000;
+
+// The device context's pixel formats: the double-buffered RGBA window configs of
+// the window's visual. Format n is element n - 1.
+const std::vector<GLXFBConfig>& WindowConfigs(const X11WindowRecord* record) {
+    static const std::vector<GLXFBConfig> none;
+    const X11GlxPreparation& glx = X11PreparedGlx();
+    return record->visual == glx.windowVisual ? glx.windowConfigs : none;
+}
+
+bool MeetsRequest(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
+    const int renderBit = request.iPixelType == PFD_TYPE_RGBA ? GLX_RGBA_BIT : GLX_COLOR_INDEX_BIT;
+    if ((X11ConfigAttribute(display, config, GLX_RENDER_TYPE) & renderBit) == 0) return false;
+    if ((request.dwFlags & PFD_DOUBLEBUFFER) != 0 && X11ConfigAttribute(display, config, GLX_DOUBLEBUFFER) == 0) {
+        return false;
+    }
+    return X11ConfigAttribute(display, config, GLX_DEPTH_SIZE) >= request.cDepthBits &&
+           X11ConfigAttribute(display, config, GLX_STENCIL_SIZE) >= request.cStencilBits;
+}
+
+// Smaller is closer: first never fewer colour bits than asked when there are more,
+// then the fewest extra colour bits, then the depth and stencil nearest the request.
+std::tuple<int, int, int, int> Distance(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
+    const int colour = X11ConfigAttribute(display, config, GLX_BUFFER_SIZE);
+    const int depth = X11ConfigAttribute(display, config, GLX_DEPTH_SIZE);
+    const int stencil = X11ConfigAttribute(display, config, GLX_STENCIL_SIZE);
+    return {std::max(0, request.cColorBits - colour), std::max(0, colour - request.cColorBits),
+            depth - request.cDepthBits, stencil - request.cStencilBits};
+}
+
+RenderContext* FindContext(HGLRC renderContext) {
+    if (renderContext == nullptr) return nullptr;
+    for (RenderContext& live : liveContexts) {
+        if (live.handle == renderContext) return &live;
+    }
+    return nullptr;
+}
+
+HGLRC KeepContext(GLXContext context, GLXFBConfig config) {
+    const HGLRC handle = reinterpret_cast<HGLRC>(nextContextHandle++);
+    liveContexts.push_back(RenderContext{handle, context, config});
+    return handle;
+}
+
+void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, None, nullptr); }
+
+}  // namespace
+
+X11VisualChoice X11ChooseWindowVisual(Display* display) {
+    const X11GlxPreparation& glx = X11PreparedGlx();
+    if (glx.windowVisual != nullptr) return {glx.windowVisual, glx.windowDepth};
+    const int screen = DefaultScreen(display);
+    return {DefaultVisual(display, screen), DefaultDepth(display, screen)};
+}
+
+// Mesa's software rasteriser sizes a window's buffers by XGetGeometry after every
+// swap and uses the width and height even when the call fails. Once another client
+// has destroyed the window, a frame drawn before the program has read the
+// DestroyNotify then allocates and clears buffers of whatever size the stack held,
+// and now and then corrupts the heap (glibc aborts later, in a free). No check of
+// ours before a frame closes that gap: the window can go between the check and
+// Mesa's call. So the program's XGetGeometry stands in front of Xlib's for the
+// whole process (libGL finds the executable's definition first) and sets an empty
+// geometry before asking: a failed call leaves it, and Mesa draws into nothing.
+// Xlib's own is looked up once, as the program is loaded, rather than behind a
+// function-local static: Mesa calls this at every swap, and the static's guard
+// made the call cost some 40 instructions instead of a dozen.
+namespace {
+using GeometryCall = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
+                                unsigned int*, unsigned int*);
+const GeometryCall xlibGetGeometry = reinterpret_cast<GeometryCall>(dlsym(RTLD_NEXT, "XGetGeometry"));
+}  // namespace
+
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
+                               unsigned int* width, unsigned int* height, unsigned int* border,
+                               unsigned int* depth) {
+    *root = None;
+    *x = *y = 0;
+    *width = *height = *border = *depth = 0;
+    return xlibGetGeometry(display, drawable, root, x, y, width, height, border, depth);
+}
+
+// Once another client has destroyed the window nothing drawn can be seen: until the
+// program has torn it down its frames draw nowhere, as GL calls without a current
+// context do, and it has no drawable to swap or make current. The drawable is
+// forgotten rather than destroyed: it goes with the connection.
+void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record) {
+    if (record->glxWindow == 0) return;
+    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(X11Display());
+    record->glxWindow = 0;
+}
+
+void X11ReleaseWindowDrawable(X11WindowRecord* record) {
+    if (record->glxWindow == 0) return;
+    Display* display = X11Display();
+    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(display);  // it is about to vanish
+    glXDestroyWindow(display, record->glxWindow);
+    record->glxWindow = 0;
+}
+
+HDC GetDC(HWND window) {
+    X11WindowRecord* record = X11FindWindow(window);
+    return record != nullptr ? record->deviceContext : nullptr;
+}
+
+// The window's own device context stays with it: as for a CS_OWNDC window on Win32,
+// releasing it is no release, and succeeds whatever window the call names.
+int ReleaseDC(HWND, HDC deviceContext) { return X11FindDeviceContext(deviceContext) != nullptr ? 1 : 0; }
+
+int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr || request == nullptr) return 0;
+    Display* display = X11Display();
+    const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
+    int best = 0;
+    for (size_t i = 0; i < configs.size(); ++i) {
+        if (!MeetsRequest(display, configs[i], *request)) continue;
+        if (best == 0 || Distance(display, configs[i], *request) < Distance(display, configs[best - 1], *request)) {
+            best = static_cast<int>(i) + 1;
+        }
+    }
+    return best;
+}
+
+BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr) return FALSE;
+    if (record->pixelFormat != 0) return format == record->pixelFormat ? TRUE : FALSE;  // set once per window
+    Display* display = X11Display();
+    const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
+    if (format < 1 || format > static_cast<int>(configs.size())) return FALSE;
+    const GLXFBConfig config = configs[static_cast<size_t>(format) - 1];
+    X11ErrorTrap trap(display);
+    const GLXWindow drawable = glXCreateWindow(display, config, record->surface, nullptr);
+    if (trap.Failed() || drawable == 0) return FALSE;
+    record->glxWindow = drawable;
+    record->config = config;
+    record->pixelFormat = format;
+    return TRUE;
+}
+
+BOOL SwapBuffers(HDC deviceContext) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr || record->glxWindow == 0) return FALSE;
+    if (record->minimized || !record->shown) {
+        X11PaceHiddenSwap(record);
+        return TRUE;
+    }
+    glXSwapBuffers(X11Display(), record->glxWindow);
+    return TRUE;
+}
+
+HGLRC wglCreateContext(HDC deviceContext) {
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (record == nullptr || record->config == nullptr) return nullptr;
+    Display* display = X11Display();
+    X11GlxPreparation& glx = X11PreparedGlx();
+    if (glx.context != nullptr && glx.contextConfig == record->config) {
+        const GLXContext prepared = glx.context;
+        glx.context = nullptr;  // made ahead the same way as below; taken once
+        return KeepContext(prepared, record->config);
+    }
+    X11ErrorTrap trap(display);
+    // A context of the old kind: OpenGL 1.1 and GLU work on it as on Win32.
+    const GLXContext context = glXCreateNewContext(display, record->config, GLX_RGBA_TYPE, nullptr, True);
+    if (trap.Failed() || context == nullptr) {
+        if (context != nullptr) glXDestroyContext(display, context);
+        return nullptr;
+    }
+    return KeepContext(context, record->config);
+}
+
+BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
+    Display* display = X11Display();
+    if (display == nullptr) return FALSE;
+    if (renderContext == nullptr) {
+        // Win32 looks at the device context only when no context is current: with
+        // neither, there is nothing to release and the call fails.
+        if (glXGetCurrentContext() == nullptr && deviceContext == nullptr) return FALSE;
+        ReleaseCurrent(display);
+        return TRUE;
+    }
+    RenderContext* context = FindContext(renderContext);
+    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    if (context == nullptr || record == nullptr || record->config != context->config) return FALSE;
+    if (record->glxWindow == 0) return FALSE;  // its window is gone
+    X11ErrorTrap trap(display);
+    const Bool made = glXMakeContextCurrent(display, record->glxWindow, record->glxWindow, context->context);
+    if (!made || trap.Failed()) return FALSE;
+    X11LearnGlLimit(record);
+    return TRUE;
+}
+
+BOOL wglDeleteContext(HGLRC renderContext) {
+    RenderContext* context = FindContext(renderContext);
+    if (context == nullptr) return FALSE;
+    Display* display = X11Display();
+    if (glXGetCurrentContext() == context->context) ReleaseCurrent(display);
+    glXDestroyContext(display, context->context);
+    liveContexts.erase(liveContexts.begin() + (context - liveContexts.data()));
+    return TRUE;
+}

@@ -1,0 +1,392 @@
+// The thread's message queue: X events turned into Win32 messages, the ones Win32
+// sends delivered to the window procedure at once, the others queued for
+// PeekMessageW, which never waits.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/x11/connection/x11_atoms.h"
+#include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/x11_hooks.h"
+#include "platform/x11/x11_layer.h"
+
+namespace {
+
+struct QueuedMessage {
+    MSG message;
+    char16_t character;  // what TranslateMessage turns a key-down into
+    bool waitsForEmptyPass;  // see X11KeyMessage
+};
+
+// A fixed ring, so that taking and posting never allocate. Win32's queue has a
+// limit too; a post beyond it fails.
+constexpr int queueCapacity = 1024;
+QueuedMessage queue[queueCapacity];
+int queueHead = 0;
+int queueCount = 0;
+
+bool quitPosted = false;
+int quitCode = 0;
+
+// The window of the last FocusIn: the keymap the server sends right after it is its
+// (KeymapNotify names no window).
+Window keymapWindow = 0;
+
+MSG lastKeyMessage = {};
+char16_t lastKeyCharacter = 0;
+
+QueuedMessage& QueueAt(int index) { return queue[(queueHead + index) % queueCapacity]; }
+
+void RemoveQueuedAt(int index) {
+    for (int i = index; i > 0; --i) QueueAt(i) = QueueAt(i - 1);  // keep the order of the rest
+    queueHead = (queueHead + 1) % queueCapacity;
+    --queueCount;
+}
+
+bool PassesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
+    if (window != nullptr && message.hwnd != window) return false;
+    if (filterMin == 0 && filterMax == 0) return true;
+    return message.message >= filterMin && message.message <= filterMax;
+}
+
+bool IsKeyMessage(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+bool IsKeyboardInput(UINT message) { return IsKeyMessage(message) || message == WM_CHAR || message == WM_SYSCHAR; }
+
+enum class Taken { Nothing, Message, HeldBack };
+
+// Keyboard input kept across a handover names no window until it is read: then it
+// is the focus window's, or nobody's.
+bool AddressedNow(int index) {
+    QueuedMessage& entry = QueueAt(index);
+    if (entry.message.hwnd != nullptr || !IsKeyboardInput(entry.message.message)) return true;
+    entry.message.hwnd = X11FocusWindow();
+    if (entry.message.hwnd != nullptr) return true;
+    RemoveQueuedAt(index);
+    return false;
+}
+
+Taken TakeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    for (int i = 0; i < queueCount; ++i) {
+        if (!AddressedNow(i)) {
+            --i;
+            continue;
+        }
+        QueuedMessage& entry = QueueAt(i);
+        if (!PassesFilter(entry.message, window, filterMin, filterMax)) continue;
+        if (entry.waitsForEmptyPass) {
+            entry.waitsForEmptyPass = false;  // one pass finds nothing: the press is seen at a frame
+            return Taken::HeldBack;
+        }
+        *out = entry.message;
+        if (IsKeyMessage(out->message)) {
+            lastKeyMessage = entry.message;
+            lastKeyCharacter = entry.character;
+        }
+        if ((removeFlags & PM_REMOVE) != 0) RemoveQueuedAt(i);
+        return Taken::Message;
+    }
+    return Taken::Nothing;
+}
+
+bool TakeQuit(MSG* out, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!quitPosted) return false;
+    MSG quit = {};
+    quit.message = WM_QUIT;
+    quit.wParam = static_cast<WPARAM>(quitCode);
+    if (!PassesFilter(quit, nullptr, filterMin, filterMax)) return false;
+    *out = quit;
+    if ((removeFlags & PM_REMOVE) != 0) quitPosted = false;
+    return true;
+}
+
+bool SameMessage(const MSG& a, const MSG& b) {
+    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+           a.time == b.time;
+}
+
+void OnKey(X11WindowRecord* record, XKeyEvent& event, bool handover = false) {
+    const X11KeyMessage key = X11TranslateKey(event, handover);
+    if (key.message == 0) return;
+    if (X11PostMessage(X11HandleOf(record), key.message, key.virtualKey, key.keyData, key.character)) {
+        QueuedMessage& entry = QueueAt(queueCount - 1);
+        entry.message.time = static_cast<DWORD>(event.time);
+        entry.waitsForEmptyPass = key.waitsForEmptyPass;
+    }
+}
+
+// Typed while the program replaced its focused window, or sent to a window that has
+// gone since: for the window that has the focus now.
+void OnHandoverKey(XKeyEvent& event) {
+    X11WindowRecord* record = X11FindWindow(X11FocusWindow());
+    if (record != nullptr && !record->beingDestroyed) OnKey(record, event, true);
+}
+
+// The keys pressed while no window of ours had the focus reach this one as if
+// typed now.
+void OnKeymap(const XKeymapEvent& event) {
+    X11WindowRecord* record = X11FindWindowByXid(keymapWindow);
+    if (record == nullptr || record->beingDestroyed) return;
+    Display* display = X11Display();
+    for (unsigned int keycode : X11TakeKeysPressedInGap(event.key_vector)) {
+        XKeyEvent press = {};
+        press.type = KeyPress;
+        press.display = display;
+        press.window = record->xid;
+        press.root = DefaultRootWindow(display);
+        press.keycode = keycode;
+        press.same_screen = True;
+        OnKey(record, press, true);
+    }
+}
+
+// A window larger than the bound keeps a surface of the bound's size in its
+// top-left corner, and the window procedure hears of the bound.
+void OnConfigure(X11WindowRecord* record, const XConfigureEvent& event) {
+    const X11Size size = X11BoundedClientArea(event.width, event.height);
+    if (size.width == record->width && size.height == record->height) return;
+    record->width = size.width;
+    record->height = size.height;
+    XResizeWindow(X11Display(), record->surface, static_cast<unsigned>(std::max(size.width, 1)),
+                  static_cast<unsigned>(std::max(size.height, 1)));
+    if (!record->minimized) {
+        X11SendMessage(X11HandleOf(record), WM_SIZE, SIZE_RESTORED,
+                       MAKELPARAM(static_cast<WORD>(size.width), static_cast<WORD>(size.height)));
+    }
+}
+
+void OnMap(X11WindowRecord* record) {
+    record->viewable = true;
+    if (record->fullScreenToAsk) {
+        record->fullScreenToAsk = false;
+        X11RequestFullScreen(X11Display(), record->xid);
+    }
+    record->hiddenSwapInterval = timespec{0, 0};  // the mode may be another when it is hidden next
+    if (record->minimized) X11SetMinimized(record, false);
+    // Without a window manager nobody else gives a newly shown window the focus.
+    if (record->focusWanted || !X11WindowManagerRuns()) X11TakeFocus(record);
+}
+
+void OnUnmap(X11WindowRecord* record) {
+    record->viewable = false;
+    if (record->pendingOwnUnmaps > 0) {
+        record->pendingOwnUnmaps--;
+    } else if (record->shown) {
+        X11SetMinimized(record, true);  // nobody but the window manager unmaps a shown window: iconified
+    }
+}
+
+void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
+    // Grabs (a window manager's key bindings, a drag) move the focus only for a moment.
+    if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+        event.detail == NotifyInferior) {
+        return;
+    }
+    if (event.type == FocusIn) {
+        X11ReleaseKeyboardAfterHandover();
+        if (!record->minimized && !X11ModalBoxUp()) X11SetActive(record, true);
+    } else {
+        X11SetActive(record, false);
+    }
+}
+
+// Only another client destroys a window of ours behind our back (our own
+// DestroyWindow forgets the record first). Win32 has no such thing; the nearest is
+// a window closed by the user: the program is asked to close, and tears down
+// through its own DestroyWindow, as it would after the close button.
+void OnDestroyedByOthers(X11WindowRecord* record) {
+    record->destroyedByOthers = true;
+    record->viewable = false;
+    X11ForgetDrawableOfDeadWindow(record);
+    X11PostMessage(X11HandleOf(record), WM_CLOSE, 0, 0);
+}
+
+void OnClientMessage(X11WindowRecord* record, const XClientMessageEvent& event) {
+    Display* display = X11Display();
+    if (event.message_type != X11AtomOf(display, X11Atom::WmProtocols) || event.format != 32) return;
+    if (static_cast<Atom>(event.data.l[0]) == X11AtomOf(display, X11Atom::WmDeleteWindow)) {
+        X11PostMessage(X11HandleOf(record), WM_SYSCOMMAND, SC_CLOSE, 0);  // the title bar's close button
+    }
+}
+
+}  // namespace
+
+bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
+    if (queueCount == queueCapacity) return false;
+    QueuedMessage& entry = QueueAt(queueCount);
+    entry.message = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
+    entry.character = character;
+    entry.waitsForEmptyPass = false;
+    ++queueCount;
+    return true;
+}
+
+void X11DiscardMessagesFor(HWND window) {
+    for (int i = queueCount - 1; i >= 0; --i) {
+        if (QueueAt(i).message.hwnd == window) RemoveQueuedAt(i);
+    }
+}
+
+void X11KeepKeyMessagesOf(HWND window) {
+    for (int i = 0; i < queueCount; ++i) {
+        QueuedMessage& entry = QueueAt(i);
+        const UINT message = entry.message.message;
+        if (entry.message.hwnd != window || !IsKeyboardInput(message)) continue;
+        entry.message.hwnd = nullptr;
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) X11NoteHandoverPress(entry.message.wParam);
+        if ((message == WM_KEYUP || message == WM_SYSKEYUP) && X11TakeHandoverRelease(entry.message.wParam)) {
+            entry.waitsForEmptyPass = true;
+        }
+    }
+}
+
+void X11DeliverEvent(XEvent& event) {
+    X11NoteEventTime(event);
+    X11NoteWindowManagerEvent(event);
+    X11ReleaseKeyboardIfHeldTooLong();
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    if (event.type == KeymapNotify) {
+        OnKeymap(event.xkeymap);
+        return;
+    }
+    if (event.type == FocusIn) keymapWindow = event.xfocus.window;
+    X11WindowRecord* record = X11FindWindowByXid(event.xany.window);
+    // Keys reach the program's connection only on its own windows: one that is
+    // not (any more) a window here is the root (held for a handover), or a window
+    // that has gone.
+    if ((event.type == KeyPress || event.type == KeyRelease) && record == nullptr) {
+        OnHandoverKey(event.xkey);
+        return;
+    }
+    if (record == nullptr || record->beingDestroyed) return;
+    switch (event.type) {
+        case KeyPress:
+        case KeyRelease:
+            OnKey(record, event.xkey);
+            break;
+        case ConfigureNotify:
+            OnConfigure(record, event.xconfigure);
+            break;
+        case MapNotify:
+            OnMap(record);
+            break;
+        case UnmapNotify:
+            OnUnmap(record);
+            break;
+        case FocusIn:
+        case FocusOut:
+            OnFocus(record, event.xfocus);
+            break;
+        case ClientMessage:
+            OnClientMessage(record, event.xclient);
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == record->xid) OnDestroyedByOthers(record);
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+__attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message, HWND window, UINT filterMin,
+                                                  UINT filterMax, UINT removeFlags) {
+    while (true) {
+        const Taken taken = TakeQueued(message, window, filterMin, filterMax, removeFlags);
+        if (taken != Taken::Nothing) return taken == Taken::Message ? TRUE : FALSE;
+        if (TakeQuit(message, filterMin, filterMax, removeFlags)) return TRUE;
+        // Reads what the socket holds without waiting for more.
+        if (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0) return FALSE;
+        XEvent event;
+        XNextEvent(display, &event);
+        X11DeliverEvent(event);
+    }
+}
+
+}  // namespace
+
+// Most passes of a program's loop find nothing queued and nothing on the socket;
+// that answer costs a clock read (the screen saver's check) and one Xlib call.
+BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (message == nullptr) return FALSE;
+    Display* display = X11Display();
+    if (display != nullptr) X11PollScreenSaver();
+    if (queueCount == 0 && !quitPosted && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
+        return FALSE;
+    }
+    return TakeOrReadMessage(display, message, window, filterMin, filterMax, removeFlags);
+}
+
+// The character of a key-down taken from the queue is the one its X event typed,
+// with the modifiers held then; any other key-down is read as typed with none.
+BOOL TranslateMessage(const MSG* message) {
+    if (message == nullptr || !IsKeyMessage(message->message)) return FALSE;
+    const bool down = message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN;
+    if (!down) return TRUE;
+    const char16_t character = SameMessage(*message, lastKeyMessage)
+                                   ? lastKeyCharacter
+                                   : X11CharacterOfVirtualKey(X11Display(), message->wParam);
+    if (character != 0) {
+        X11PostMessage(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character,
+                       message->lParam);
+    }
+    return TRUE;
+}
+
+void X11DispatchQueuedMessages() {
+    MSG message;
+    // A box's loop draws no frame, so a release held back for one goes out with the rest.
+    for (Taken taken; (taken = TakeQueued(&message, nullptr, 0, 0, PM_REMOVE)) != Taken::Nothing;) {
+        if (taken == Taken::HeldBack) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+    if (message == nullptr || message->hwnd == nullptr) return 0;
+    return X11SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    quitPosted = true;
+    quitCode = exitCode;
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    constexpr LPARAM altHeld = LPARAM{1} << 29;
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_SYSKEYDOWN:
+            // Win32 posts the close command, so it comes after what is queued already.
+            if (wParam == VK_F4 && (lParam & altHeld) != 0 && X11FindWindow(window) != nullptr) {
+                X11PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {  // the low four bits are the system's own
+                case SC_CLOSE:
+                    X11SendMessage(window, WM_CLOSE, 0, 0);
+                    break;
+                case SC_SCREENSAVE:
+                case SC_MONITORPOWER:
+                    X11AllowScreenSaver(wParam, lParam);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}

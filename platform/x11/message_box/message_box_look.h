@@ -1,0 +1,48 @@
+// The font and colours every message box is drawn with. They are made for the
+// first box and kept: opening a font costs tens of milliseconds, and the first
+// box is the first thing the user sees of the program.
+#pragma once
+
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+
+#include <string>
+
+struct BoxPalette {
+    XftColor window;         // the text area
+    XftColor bar;            // the strip that holds the buttons
+    XftColor text;
+    XftColor buttonFace;
+    XftColor buttonPressed;  // face of a button held down
+    XftColor buttonBorder;
+    XftColor accent;         // border of the focused button
+};
+
+class BoxLook {
+public:
+    // The look for this connection's default screen, made on the first call; null
+    // when no font at all can be opened.
+    static const BoxLook* For(Display* display);
+
+    const BoxPalette& Palette() const { return palette_; }
+    int LineHeight() const { return ascent_ + descent_ + lineGap_; }
+    int Ascent() const { return ascent_; }
+    int Measure(const std::string& utf8) const;
+    // Draws one line whose top edge is at y.
+    void DrawText(XftDraw* draw, Drawable target, GC gc, const XftColor& color, int x, int y,
+                  const std::string& utf8) const;
+
+    ~BoxLook() = default;  // the fonts and colours belong to the connection
+
+private:
+    BoxLook() = default;
+    bool Open(Display* display);
+
+    Display* display_ = nullptr;
+    XftFont* font_ = nullptr;          // anti-aliased, when fontconfig has a font
+    XFontStruct* coreFont_ = nullptr;  // "fixed", when it has none
+    int ascent_ = 0;
+    int descent_ = 0;
+    int lineGap_ = 0;
+    BoxPalette palette_{};
+};

@@ -1,0 +1,57 @@
+// The pointer over the program's windows: the system arrow, or nothing while the
+// Win32 display counter is below zero.
+#include <X11/cursorfont.h>
+
+#include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/x11_layer.h"
+
+namespace {
+
+char arrowToken;
+int displayCounter = 0;  // Win32 starts at 0 when a mouse is installed
+Cursor arrowCursor = None;
+Cursor blankCursor = None;
+
+Cursor ArrowCursor(Display* display) {
+    if (arrowCursor == None) arrowCursor = XCreateFontCursor(display, XC_left_ptr);
+    return arrowCursor;
+}
+
+Cursor BlankCursor(Display* display) {
+    if (blankCursor == None) {
+        static const char noBits[1] = {0};
+        const Pixmap empty = XCreateBitmapFromData(display, DefaultRootWindow(display), noBits, 1, 1);
+        XColor black = {};
+        blankCursor = XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+        XFreePixmap(display, empty);
+    }
+    return blankCursor;
+}
+
+void ApplyCursor(X11WindowRecord* record) { XDefineCursor(X11Display(), record->xid, X11CursorFor(record)); }
+
+}  // namespace
+
+bool X11IsArrowCursor(HCURSOR cursor) { return cursor != nullptr && cursor == reinterpret_cast<HCURSOR>(&arrowToken); }
+
+Cursor X11CursorFor(const X11WindowRecord* record) {
+    Display* display = X11Display();
+    if (displayCounter < 0) return BlankCursor(display);
+    return X11IsArrowCursor(record->classCursor) ? ArrowCursor(display) : None;
+}
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+    if (X11Display() == nullptr || instance != nullptr || name != IDC_ARROW) return nullptr;
+    return reinterpret_cast<HCURSOR>(&arrowToken);
+}
+
+int ShowCursor(BOOL show) {
+    const bool wasShown = displayCounter >= 0;
+    displayCounter += show ? 1 : -1;
+    Display* display = X11Display();
+    if (display != nullptr && wasShown != (displayCounter >= 0)) {
+        X11ForEachWindow(ApplyCursor);
+        XFlush(display);
+    }
+    return displayCounter;
+}

@@ -1,0 +1,146 @@
+#include "platform/x11/windows/window_manager_requests.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "platform/x11/connection/x11_atoms.h"
+#include "platform/x11/connection/x11_connection.h"
+
+namespace {
+
+constexpr long sourceIsApplication = 1;  // EWMH source indication: the program itself asks
+constexpr long netWmStateAdd = 1;
+
+Time lastInputTime = CurrentTime;
+
+// Only the server stamps real input; a time another client wrote into a sent event
+// could be anything.
+Time InputTimeOf(const XEvent& event) {
+    if (event.xany.send_event) return CurrentTime;
+    switch (event.type) {
+        case KeyPress:
+        case KeyRelease:
+            return event.xkey.time;
+        case ButtonPress:
+        case ButtonRelease:
+            return event.xbutton.time;
+        case MotionNotify:
+            return event.xmotion.time;
+        case EnterNotify:
+        case LeaveNotify:
+            return event.xcrossing.time;
+        default:
+            return CurrentTime;
+    }
+}
+
+Bool IsPropertyChange(Display*, XEvent* event, XPointer wanted) {
+    const auto* windowAndAtom = reinterpret_cast<const std::pair<Window, Atom>*>(wanted);
+    return event->type == PropertyNotify && event->xproperty.window == windowAndAtom->first &&
+           event->xproperty.atom == windowAndAtom->second;
+}
+
+// The server stamps every PropertyNotify with its time, and a zero-length append
+// changes nothing but still makes one. The window hears of it only while it selects
+// PropertyChangeMask; the mask is put back as it was right after the change.
+Time ServerTimeNow(Display* display, Window window) {
+    const Atom stamp = X11AtomOf(display, X11Atom::VornglTimestamp);
+    X11ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return CurrentTime;
+    const long mask = attributes.your_event_mask;
+    const bool selected = (mask & PropertyChangeMask) != 0;
+    if (!selected) XSelectInput(display, window, mask | PropertyChangeMask);
+    const unsigned char nothing = 0;
+    XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, &nothing, 0);
+    if (!selected) XSelectInput(display, window, mask);
+    if (trap.Failed()) return CurrentTime;  // waited for the server: the event is in the queue
+    std::pair<Window, Atom> wanted{window, stamp};
+    XEvent event;
+    if (XCheckIfEvent(display, &event, IsPropertyChange, reinterpret_cast<XPointer>(&wanted)) == 0) {
+        return CurrentTime;
+    }
+    return event.xproperty.time;
+}
+
+void SendToWindowManager(Display* display, Window window, X11Atom messageType, long first, long second,
+                         long third = 0, long fourth = 0) {
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = X11AtomOf(display, messageType);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = first;
+    request.xclient.data.l[1] = second;
+    request.xclient.data.l[2] = third;
+    request.xclient.data.l[3] = fourth;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(display);
+}
+
+}  // namespace
+
+void X11NoteEventTime(const XEvent& event) {
+    const Time time = InputTimeOf(event);
+    if (time != CurrentTime) lastInputTime = time;
+}
+
+Time X11UserTime(Display* display, Window window) {
+    return lastInputTime != CurrentTime ? lastInputTime : ServerTimeNow(display, window);
+}
+
+void X11RequestActivation(Display* display, Window window) {
+    SendToWindowManager(display, window, X11Atom::NetActiveWindow, sourceIsApplication,
+                        static_cast<long>(X11UserTime(display, window)));
+}
+
+// EWMH lets a client set _NET_WM_STATE itself before mapping, but i3 adds its own
+// entry to what it finds there, and the window then listed the state twice. Asked
+// once the window is mapped, every window manager keeps the property itself.
+void X11RequestFullScreen(Display* display, Window window) {
+    const Atom fullScreen = X11AtomOf(display, X11Atom::NetWmStateFullScreen);
+    SendToWindowManager(display, window, X11Atom::NetWmState, netWmStateAdd, static_cast<long>(fullScreen), 0,
+                        sourceIsApplication);
+}
+
+void X11SetProcessProperties(Display* display, Window window) {
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0) {
+        XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(host), static_cast<int>(std::strlen(host)));
+    }
+}
+
+void X11SetMotifHints(Display* display, Window window, long flags, long functions, long decorations) {
+    const long hints[5] = {flags, functions, decorations, 0, 0};  // then input mode and status, unused
+    const Atom motifHints = X11AtomOf(display, X11Atom::MotifWmHints);
+    XChangeProperty(display, window, motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+void X11SetTitle(Display* display, Window window, const std::string& utf8, bool alsoIconName) {
+    char* textList[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(display, textList, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(display, window, &name);
+        if (alsoIconName) XSetWMIconName(display, window, &name);
+        XFree(name.value);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const Atom utf8String = X11AtomOf(display, X11Atom::Utf8String);
+    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmName), utf8String, 8, PropModeReplace, bytes,
+                    static_cast<int>(utf8.size()));
+    if (alsoIconName) {
+        XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmIconName), utf8String, 8, PropModeReplace,
+                        bytes, static_cast<int>(utf8.size()));
+    }
+}

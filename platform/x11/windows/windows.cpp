@@ -1,0 +1,430 @@
+// Windows and their procedures: creation, showing, activation, focus and
+// destruction, with the window procedure called at the points where Win32 calls it.
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/x11/connection/x11_atoms.h"
+#include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/connection/x11_properties.h"
+#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/x11_hooks.h"
+#include "platform/x11/x11_layer.h"
+
+namespace {
+
+std::vector<std::unique_ptr<X11WindowRecord>> liveWindows;
+HWND focusWindow = nullptr;
+// Handles count up from here and are never given out twice.
+std::uintptr_t nextWindowHandle = 0x10000;
+std::uintptr_t nextDeviceContextHandle = 0x20000;
+int modalBoxesUp = 0;  // message boxes with no owner now on screen
+
+constexpr long windowEventMask =
+    KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask | StructureNotifyMask | ExposureMask;
+
+WPARAM ActivationWord(bool active, bool minimized) {
+    return static_cast<WPARAM>(MAKELPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimized ? 1 : 0));
+}
+
+LPARAM SizeWord(int width, int height) {
+    return MAKELPARAM(static_cast<WORD>(std::max(width, 0)), static_cast<WORD>(std::max(height, 0)));
+}
+
+void SetFocusWindow(HWND window) {
+    if (focusWindow == window) return;
+    const HWND previous = focusWindow;
+    focusWindow = window;
+    if (previous != nullptr) X11SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    if (window != nullptr) X11SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+}
+
+// Win32 holds back the first WM_SIZE and WM_MOVE of a window that is neither a popup
+// nor a child until it is first shown; any other gets them inside CreateWindowExW.
+bool SizedWhenShown(DWORD style) { return (style & (WS_POPUP | WS_CHILD)) == 0; }
+
+void SendSizeAndPlace(X11WindowRecord* record, int x, int y) {
+    const HWND handle = X11HandleOf(record);
+    X11SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
+    X11SendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+std::vector<HWND> WindowsOwnedBy(HWND owner) {
+    std::vector<HWND> owned;
+    for (auto& record : liveWindows) {
+        if (record->owner == owner) owned.push_back(record->handle);
+    }
+    return owned;
+}
+
+bool CreateXWindow(Display* display, X11WindowRecord* record, int x, int y) {
+    const X11VisualChoice choice = X11ChooseWindowVisual(display);
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    record->visual = choice.visual;
+    record->depth = choice.depth;
+    record->ownsColormap = choice.visual != DefaultVisual(display, screen);
+    record->colormap = record->ownsColormap ? XCreateColormap(display, root, choice.visual, AllocNone)
+                                            : DefaultColormap(display, screen);
+
+    const unsigned width = static_cast<unsigned>(std::max(record->width, 1));
+    const unsigned height = static_cast<unsigned>(std::max(record->height, 1));
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = 0;  // black, seen only where the window is larger than its surface
+    attributes.border_pixel = 0;      // needed whenever the visual is not the parent's
+    attributes.colormap = record->colormap;
+    attributes.event_mask = windowEventMask;
+    X11ErrorTrap trap(display);
+    record->xid = XCreateWindow(display, root, x, y, width, height, 0, choice.depth, InputOutput, choice.visual,
+                                CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    // The surface takes no input of its own: key events pass up to the window.
+    attributes.background_pixmap = None;  // no class brush: nothing is painted behind OpenGL
+    if (!trap.Failed()) {
+        record->surface = XCreateWindow(display, record->xid, 0, 0, width, height, 0, choice.depth, InputOutput,
+                                        choice.visual, CWBackPixmap | CWBorderPixel | CWColormap, &attributes);
+        XMapWindow(display, record->surface);
+    }
+    if (trap.Failed()) {
+        if (record->xid != 0) XDestroyWindow(display, record->xid);
+        record->xid = 0;
+        record->surface = 0;
+        if (record->ownsColormap) XFreeColormap(display, record->colormap);
+        return false;
+    }
+    return true;
+}
+
+void RemoveRecord(X11WindowRecord* record) {
+    Display* display = X11Display();
+    const HWND handle = X11HandleOf(record);
+    if (focusWindow == handle) focusWindow = nullptr;
+    X11ReleaseWindowDrawable(record);
+    if (record->xid != 0 && !record->destroyedByOthers) XDestroyWindow(display, record->xid);
+    if (record->ownsColormap) XFreeColormap(display, record->colormap);
+    XFlush(display);
+    X11DiscardMessagesFor(handle);
+    record->windowClass->windowCount--;
+    liveWindows.erase(std::find_if(liveWindows.begin(), liveWindows.end(),
+                                   [record](const auto& live) { return live.get() == record; }));
+}
+
+// The messages Win32 sends while a window is created; false when the procedure refuses.
+bool SendCreationMessages(X11WindowRecord* record, int x, int y) {
+    const HWND handle = X11HandleOf(record);
+    if (X11SendMessage(handle, WM_NCCREATE, 0, 0) == FALSE) return false;
+    if (X11SendMessage(handle, WM_CREATE, 0, 0) == -1) return false;
+    if (!record->needsSize && X11FindWindow(handle) != nullptr) SendSizeAndPlace(record, x, y);
+    return true;
+}
+
+void SendDestructionMessages(X11WindowRecord* record) {
+    const HWND handle = X11HandleOf(record);
+    X11SetActive(record, false);
+    SetFocusWindow(focusWindow == handle ? nullptr : focusWindow);
+    X11SendMessage(handle, WM_DESTROY, 0, 0);
+    X11SendMessage(handle, WM_NCDESTROY, 0, 0);
+}
+
+Window PropertyWindow(Display* display, Window window, Atom property) {
+    const std::optional<std::vector<long>> items = X11ReadLongProperty(display, window, property, XA_WINDOW, 1);
+    return items && items->size() == 1 ? static_cast<Window>(items->front()) : 0;
+}
+
+// The window manager's identity, found once and read again when it may have changed:
+// the root's _NET_SUPPORTING_WM_CHECK changed, or the window it named is gone.
+bool managerKnown = false;
+bool managerRuns = false;
+Window managerWindow = 0;
+bool listeningForManager = false;
+
+bool IsManagerChange(const XEvent& event) {
+    Display* display = X11Display();
+    if (event.type == PropertyNotify) {
+        return event.xproperty.window == DefaultRootWindow(display) &&
+               event.xproperty.atom == X11AtomOf(display, X11Atom::NetSupportingWmCheck);
+    }
+    return event.type == DestroyNotify && managerWindow != 0 && event.xdestroywindow.window == managerWindow;
+}
+
+Bool IsManagerChangeEvent(Display*, XEvent* event, XPointer found) {
+    if (IsManagerChange(*event)) *reinterpret_cast<bool*>(found) = true;
+    return False;  // only looks: the event stays queued for its delivery
+}
+
+// A change the server has sent but the program has not yet read: the queue is
+// looked through as it is, without a round trip.
+bool ManagerChangePending(Display* display) {
+    if (XEventsQueued(display, QueuedAfterReading) == 0) return false;
+    bool found = false;
+    XEvent event;
+    XCheckIfEvent(display, &event, IsManagerChangeEvent, reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
+void ListenForManagerChanges(Display* display) {
+    if (listeningForManager) return;
+    listeningForManager = true;
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+}
+
+}  // namespace
+
+X11WindowRecord* X11FindWindow(HWND window) {
+    if (window == nullptr) return nullptr;
+    for (auto& record : liveWindows) {
+        if (record->handle == window) return record.get();
+    }
+    return nullptr;
+}
+
+X11WindowRecord* X11FindWindowByXid(Window xid) {
+    for (auto& record : liveWindows) {
+        if (record->xid == xid) return record.get();
+    }
+    return nullptr;
+}
+
+X11WindowRecord* X11FindDeviceContext(HDC deviceContext) {
+    for (auto& record : liveWindows) {
+        if (deviceContext != nullptr && record->deviceContext == deviceContext) return record.get();
+    }
+    return nullptr;
+}
+
+HWND X11HandleOf(X11WindowRecord* record) { return record->handle; }
+
+bool X11ModalBoxUp() { return modalBoxesUp > 0; }
+
+HWND X11DeactivateForModalBox() {
+    ++modalBoxesUp;
+    for (auto& record : liveWindows) {
+        if (!record->active) continue;
+        const HWND handle = record->handle;
+        X11SetActive(record.get(), false);
+        return handle;
+    }
+    return nullptr;
+}
+
+void X11ReactivateAfterModalBox(HWND window) {
+    --modalBoxesUp;
+    X11WindowRecord* record = X11FindWindow(window);
+    if (record == nullptr) return;
+    X11SetActive(record, true);
+    X11TakeFocus(record);
+}
+
+HWND X11FocusWindow() { return focusWindow; }
+
+void X11ForEachWindow(void (*visit)(X11WindowRecord* record)) {
+    for (auto& record : liveWindows) visit(record.get());
+}
+
+bool X11WindowManagerRuns() {
+    Display* display = X11Display();
+    if (display == nullptr) return false;
+    if (managerKnown && !ManagerChangePending(display)) return managerRuns;
+    ListenForManagerChanges(display);
+    const Atom check = X11AtomOf(display, X11Atom::NetSupportingWmCheck);
+    X11ErrorTrap trap(display);  // the window named on the root may be gone already
+    const Window manager = PropertyWindow(display, DefaultRootWindow(display), check);
+    const bool runs = manager != 0 && PropertyWindow(display, manager, check) == manager;
+    // Its check window goes with the window manager, even one that dies without a word.
+    if (runs) XSelectInput(display, manager, StructureNotifyMask);
+    managerRuns = runs && !trap.Failed();
+    managerWindow = managerRuns ? manager : 0;
+    managerKnown = true;
+    return managerRuns;
+}
+
+void X11NoteWindowManagerEvent(const XEvent& event) {
+    if (managerKnown && IsManagerChange(event)) managerKnown = false;
+}
+
+void X11TakeFocus(X11WindowRecord* record) {
+    if (!record->viewable) {
+        record->focusWanted = true;  // X refuses the focus to a window that is not viewable
+        return;
+    }
+    record->focusWanted = false;
+    XSetInputFocus(X11Display(), record->xid, RevertToParent, CurrentTime);
+    XFlush(X11Display());
+}
+
+void X11SetActive(X11WindowRecord* record, bool active) {
+    if (record->active == active) return;
+    record->active = active;
+    const HWND handle = X11HandleOf(record);
+    X11SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->minimized), 0);
+    if (active) {
+        SetFocusWindow(handle);
+    } else {
+        X11ForgetHeldKeys();
+        if (focusWindow == handle) SetFocusWindow(nullptr);
+    }
+}
+
+// Minimising always says "inactive, minimised", even to a window that had already
+// lost the focus: the high word is what tells the program to stop drawing.
+void X11SetMinimized(X11WindowRecord* record, bool minimized) {
+    if (record->minimized == minimized) return;
+    record->minimized = minimized;
+    const HWND handle = X11HandleOf(record);
+    if (minimized) {
+        record->active = false;
+        X11ForgetHeldKeys();
+        X11SendMessage(handle, WM_ACTIVATE, ActivationWord(false, true), 0);
+        if (focusWindow == handle) SetFocusWindow(nullptr);
+        X11SendMessage(handle, WM_SIZE, SIZE_MINIMIZED, 0);
+    } else {
+        X11SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
+        record->active = false;
+        X11SetActive(record, true);
+    }
+}
+
+LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    X11WindowRecord* record = X11FindWindow(window);
+    if (record == nullptr || record->procedure == nullptr) return 0;
+    return record->procedure(window, message, wParam, lParam);
+}
+
+HWND X11ScreenSaverTarget() {
+    for (auto& record : liveWindows) {
+        if (record->active && !record->minimized) return X11HandleOf(record.get());
+    }
+    // Win32 asks the foreground window whatever its state: a minimised (unmapped by
+    // the window manager) window that is shown still counts.
+    for (auto it = liveWindows.rbegin(); it != liveWindows.rend(); ++it) {
+        if ((*it)->shown) return X11HandleOf(it->get());
+    }
+    return nullptr;
+}
+
+// The X window is the client area; the frame, if any, belongs to the window manager.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr ? TRUE : FALSE; }
+
+// A parent makes an owned top-level window (the window manager keeps it with its
+// owner, WM_TRANSIENT_FOR). Child windows (WS_CHILD) are not made: nothing here
+// draws into part of another window.
+HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU, HINSTANCE instance, void*) {
+    Display* display = X11Display();
+    X11WindowClass* windowClass = X11FindClass(className);
+    if (display == nullptr || windowClass == nullptr || (style & WS_CHILD) != 0) return nullptr;
+    // Win32 finds a class by the module that registered it; a null instance is the program's.
+    if (instance != nullptr && instance != windowClass->instance) return nullptr;
+    X11WindowRecord* owner = X11FindWindow(parent);
+    if (parent != nullptr && owner == nullptr) return nullptr;
+
+    auto owned = std::make_unique<X11WindowRecord>();
+    X11WindowRecord* record = owned.get();
+    record->windowClass = windowClass;
+    record->procedure = windowClass->registration.lpfnWndProc;
+    record->classCursor = windowClass->registration.hCursor;
+    record->style = style;
+    // Win32 too keeps a window within the largest size it can have.
+    const X11Size size = X11BoundedClientArea(width, height);
+    record->width = size.width;
+    record->height = size.height;
+    record->owner = parent;
+    record->needsSize = SizedWhenShown(style);
+    record->placedX = x;
+    record->placedY = y;
+    if (!CreateXWindow(display, record, x, y)) return nullptr;
+    record->handle = reinterpret_cast<HWND>(nextWindowHandle++);
+    record->deviceContext = reinterpret_cast<HDC>(nextDeviceContextHandle++);
+
+    X11SetWindowProperties(display, record, title, x, y);
+    if (owner != nullptr) XSetTransientForHint(display, record->xid, owner->xid);
+    X11SayLargestClientArea(display, record);
+    XDefineCursor(display, record->xid, X11CursorFor(record));
+    XFlush(display);
+    windowClass->windowCount++;
+    liveWindows.push_back(std::move(owned));
+
+    if (!SendCreationMessages(record, x, y)) {
+        SendDestructionMessages(record);
+        RemoveRecord(record);
+        return nullptr;
+    }
+    return X11HandleOf(record);
+}
+
+BOOL DestroyWindow(HWND window) {
+    X11WindowRecord* record = X11FindWindow(window);
+    if (record == nullptr || record->beingDestroyed) return FALSE;
+    record->beingDestroyed = true;
+    for (HWND owned : WindowsOwnedBy(window)) DestroyWindow(owned);  // Win32 destroys owned windows first
+    const bool focused = focusWindow == window;
+    if (focused) {
+        X11OpenKeyboardGap();
+        X11HoldKeyboardForHandover(X11Display());
+        X11KeepKeyMessagesOf(window);
+    }
+    SendDestructionMessages(record);
+    RemoveRecord(record);
+    return TRUE;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    X11WindowRecord* record = X11FindWindow(window);
+    if (record == nullptr) return FALSE;
+    Display* display = X11Display();
+    const bool wasVisible = record->shown;
+    if (command == SW_HIDE) {
+        if (!wasVisible) return FALSE;
+        record->shown = false;
+        if (record->viewable) record->pendingOwnUnmaps++;
+        XWithdrawWindow(display, record->xid, DefaultScreen(display));
+        XFlush(display);
+        X11SendMessage(window, WM_SHOWWINDOW, FALSE, 0);
+        X11SetActive(record, false);
+        return TRUE;
+    }
+    if (!wasVisible) {
+        record->shown = true;
+        XMapRaised(display, record->xid);
+        XFlush(display);
+        X11SendMessage(window, WM_SHOWWINDOW, TRUE, 0);
+        X11SetActive(record, true);  // showing a window activates it
+        X11TakeFocus(record);
+        record = X11FindWindow(window);
+        if (record != nullptr && record->needsSize) {
+            record->needsSize = false;
+            SendSizeAndPlace(record, record->placedX, record->placedY);
+        }
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL SetForegroundWindow(HWND window) {
+    X11WindowRecord* record = X11FindWindow(window);
+    if (record == nullptr) return FALSE;
+    Display* display = X11Display();
+    if (X11WindowManagerRuns()) {
+        X11RequestActivation(display, record->xid);
+    } else {
+        XRaiseWindow(display, record->xid);
+    }
+    X11TakeFocus(record);
+    X11SetActive(record, true);
+    return TRUE;
+}
+
+HWND SetFocus(HWND window) {
+    const HWND previous = focusWindow;
+    if (window == nullptr) {
+        SetFocusWindow(nullptr);
+        return previous;
+    }
+    X11WindowRecord* record = X11FindWindow(window);
+    if (record == nullptr) return nullptr;
+    X11SetActive(record, true);
+    SetFocusWindow(window);
+    X11TakeFocus(record);
+    return previous;
+}
