@@ -92,11 +92,17 @@ X11VisualChoice X11ChooseWindowVisual(Display* display) {
 // geometry before asking: a failed call leaves it, and Mesa draws into nothing.
 // Xlib's own is looked up once, as the program is loaded, rather than behind a
 // function-local static: Mesa calls this at every swap, and the static's guard
-// made the call cost some 40 instructions instead of a dozen.
+// made the call cost some 40 instructions instead of a dozen. The lookup runs
+// before every constructor of default priority, the guardian's among them, which
+// reads the screen's size before main.
 namespace {
 using GeometryCall = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
                                 unsigned int*, unsigned int*);
-const GeometryCall xlibGetGeometry = reinterpret_cast<GeometryCall>(dlsym(RTLD_NEXT, "XGetGeometry"));
+GeometryCall xlibGetGeometry = nullptr;
+
+__attribute__((constructor(101))) void FindXlibGetGeometry() {
+    xlibGetGeometry = reinterpret_cast<GeometryCall>(dlsym(RTLD_NEXT, "XGetGeometry"));
+}
 }  // namespace
 
 extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
