@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/display_modes/guardian.h"
+
 namespace screen_reading {
 
 struct Screen {
@@ -107,7 +109,8 @@ inline std::vector<int> GuardiansOf(const std::string& displayName) {
         if (pid <= 0) continue;
         const std::string base = std::string("/proc/") + entry->d_name;
         const std::string commandLine = ReadWholeFile(base + "/cmdline");
-        const std::string guardianArgument("vorngl-display-guardian\0", 24);
+        const std::string guardianArgument(display_mode::guardianProcessName,
+                                           sizeof display_mode::guardianProcessName);  // with its NUL
         if (commandLine.compare(0, guardianArgument.size(), guardianArgument) != 0) {
             continue;
         }

@@ -20,9 +20,6 @@ extern char** environ;
 
 namespace display_mode {
 
-const char guardianVariable[] = "VORNGL_DISPLAY_GUARDIAN";
-const char guardianProcessName[] = "vorngl-display-guardian";
-
 namespace {
 
 constexpr int guardianSocketFd = 3;  // where the guardian finds its end

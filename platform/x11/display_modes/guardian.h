@@ -20,8 +20,9 @@ bool ArmGuardian();
 void DisarmGuardian();
 
 // The environment variable that turns a start of the binary into the guardian,
-// and the name the guardian process shows (its argv[0]).
-extern const char guardianVariable[];
-extern const char guardianProcessName[];
+// and the name the guardian process shows (its argv[0]); the tests find the
+// guardian by it.
+inline constexpr char guardianVariable[] = "VORNGL_DISPLAY_GUARDIAN";
+inline constexpr char guardianProcessName[] = "vorngl-display-guardian";
 
 }  // namespace display_mode
