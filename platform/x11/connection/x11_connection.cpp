@@ -77,24 +77,32 @@ int HandleX11Error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-Display* X11Display() {
-    if (!connectionTried) {
-        connectionTried = true;
-        IgnoreBrokenPipe();
-        connection = XOpenDisplay(nullptr);
-        if (connection == nullptr) {
-            ReportNoDisplay();
-        } else {
-            const char* debug = std::getenv("VORNGL_DEBUG_X11");
-            reportErrors = debug != nullptr && std::string_view(debug) == "1";
-            previousErrorHandler = XSetErrorHandler(HandleX11Error);
-            XSetIOErrorHandler(HandleLostConnection);
-            X11InternAtoms(connection);
-            // A held key then repeats key presses with one release at the end, as on Win32.
-            Bool supported = False;
-            XkbSetDetectableAutoRepeat(connection, True, &supported);
-        }
+namespace {
+
+// Apart from X11Display, which the frame loop calls a few times a pass: inlined
+// there, its stack frame was set up on every call, not only on the first.
+[[gnu::noinline, gnu::cold]] void OpenConnection() {
+    connectionTried = true;
+    IgnoreBrokenPipe();
+    connection = XOpenDisplay(nullptr);
+    if (connection == nullptr) {
+        ReportNoDisplay();
+        return;
     }
+    const char* debug = std::getenv("VORNGL_DEBUG_X11");
+    reportErrors = debug != nullptr && std::string_view(debug) == "1";
+    previousErrorHandler = XSetErrorHandler(HandleX11Error);
+    XSetIOErrorHandler(HandleLostConnection);
+    X11InternAtoms(connection);
+    // A held key then repeats key presses with one release at the end, as on Win32.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(connection, True, &supported);
+}
+
+}  // namespace
+
+Display* X11Display() {
+    if (!connectionTried) OpenConnection();
     return connection;
 }
 
