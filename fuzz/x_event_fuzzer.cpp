@@ -1,5 +1,5 @@
 // libFuzzer harness for the X11 layer's event translation: random X events, aimed
-// mostly at a live window of the layer, handed to X11DeliverEvent as PeekMessageW
+// mostly at a live window of the layer, handed to x11::DeliverEvent as PeekMessageW
 // hands them, then every message they made is taken and dispatched. The window
 // procedure checks what the translation promises (key messages carry a virtual-key
 // code of 1 to 254); a breach traps. Needs an X display ($DISPLAY).
@@ -52,7 +52,7 @@ LRESULT CheckingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 void OpenTargetWindow() {
-    Display* display = X11Display();
+    Display* display = x11::Connection();
     if (display == nullptr) {
         std::fputs("x_event_fuzzer: no X display; set DISPLAY\n", stderr);
         std::exit(1);
@@ -66,7 +66,7 @@ void OpenTargetWindow() {
                                    150, nullptr, nullptr, windowClass.hInstance, nullptr);
     Expect(targetWindow != nullptr);
     ShowWindow(targetWindow, SW_SHOW);
-    targetXid = X11FindWindow(targetWindow)->xid;
+    targetXid = x11::FindWindow(targetWindow)->xid;
     protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
     deleteWindowAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
 }
@@ -83,12 +83,12 @@ void TakeEveryMessage() {
 Window PickWindow(FuzzInput& input) {
     const std::uint8_t choice = input.Take<std::uint8_t>();
     if (choice < 224) return targetXid;
-    if (choice < 240) return DefaultRootWindow(X11Display());
+    if (choice < 240) return DefaultRootWindow(x11::Connection());
     return static_cast<Window>(input.Take<std::uint32_t>());
 }
 
 void FillKey(FuzzInput& input, XKeyEvent& key) {
-    key.root = DefaultRootWindow(X11Display());
+    key.root = DefaultRootWindow(x11::Connection());
     key.time = input.Take<std::uint32_t>();
     key.state = input.Take<std::uint16_t>();
     key.keycode = input.Take<std::uint8_t>();
@@ -124,7 +124,7 @@ XEvent MakeEvent(FuzzInput& input) {
     event.type = type < KeyPress ? KeyPress : type;  // 0 and 1 are replies and errors, never events
     event.xany.serial = input.Take<std::uint32_t>();
     event.xany.send_event = input.Take<std::uint8_t>() & 1;
-    event.xany.display = X11Display();
+    event.xany.display = x11::Connection();
     event.xany.window = PickWindow(input);
     switch (event.type) {
         case KeyPress:
@@ -150,7 +150,7 @@ XEvent MakeEvent(FuzzInput& input) {
             break;
         default:
             FillRest(input, event);
-            event.xany.display = X11Display();
+            event.xany.display = x11::Connection();
             break;
     }
     return event;
@@ -168,9 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput input(data, size);
     for (int events = 0; events < 64 && !input.Empty(); ++events) {
         XEvent event = MakeEvent(input);
-        X11DeliverEvent(event);
+        x11::DeliverEvent(event);
         TakeEveryMessage();
     }
-    Expect(X11FindWindow(targetWindow) != nullptr);
+    Expect(x11::FindWindow(targetWindow) != nullptr);
     return 0;
 }

@@ -109,8 +109,8 @@ inline std::vector<int> GuardiansOf(const std::string& displayName) {
         if (pid <= 0) continue;
         const std::string base = std::string("/proc/") + entry->d_name;
         const std::string commandLine = ReadWholeFile(base + "/cmdline");
-        const std::string guardianArgument(display_mode::guardianProcessName,
-                                           sizeof display_mode::guardianProcessName);  // with its NUL
+        const std::string guardianArgument(x11::guardianProcessName,
+                                           sizeof x11::guardianProcessName);  // with its NUL
         if (commandLine.compare(0, guardianArgument.size(), guardianArgument) != 0) {
             continue;
         }

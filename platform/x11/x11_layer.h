@@ -10,12 +10,14 @@
 
 #include "platform/win32.h"
 
-struct X11WindowClass;
+namespace x11 {
+
+struct WindowClass;
 
 // Every window has exactly one device context for its whole life, as CS_OWNDC gives.
 // Both handles are serial numbers, never reused, so that a handle kept past its
 // window's end names nothing rather than a newer window in the same memory.
-struct X11WindowRecord {
+struct WindowRecord {
     HWND handle = nullptr;
     HDC deviceContext = nullptr;
     HWND owner = nullptr;       // the parent given to CreateWindowExW: an owned window goes with it
@@ -25,7 +27,7 @@ struct X11WindowRecord {
     bool ownsColormap = false;
     Visual* visual = nullptr;
     int depth = 0;
-    X11WindowClass* windowClass = nullptr;
+    WindowClass* windowClass = nullptr;
     WNDPROC procedure = nullptr;
     HCURSOR classCursor = nullptr;
     DWORD style = 0;
@@ -50,48 +52,48 @@ struct X11WindowRecord {
 };
 
 // windows/windows.cpp
-X11WindowRecord* X11FindWindow(HWND window);         // null unless a live window
-X11WindowRecord* X11FindWindowByXid(Window xid);     // null for windows not ours
-X11WindowRecord* X11FindDeviceContext(HDC deviceContext);
-HWND X11HandleOf(X11WindowRecord* record);
+WindowRecord* FindWindow(HWND window);         // null unless a live window
+WindowRecord* FindWindowByXid(Window xid);     // null for windows not ours
+WindowRecord* FindDeviceContext(HDC deviceContext);
+HWND HandleOf(WindowRecord* record);
 // The window that has the focus as Win32 sees it; null for none.
-HWND X11FocusWindow();
-void X11ForEachWindow(void (*visit)(X11WindowRecord* record));
+HWND FocusWindow();
+void ForEachWindow(void (*visit)(WindowRecord* record));
 // Every event read: tells whether the window manager may have changed.
-void X11NoteWindowManagerEvent(const XEvent& event);
+void NoteWindowManagerEvent(const XEvent& event);
 // Gives the window the input focus now if it is viewable, else once it is mapped.
-void X11TakeFocus(X11WindowRecord* record);
+void TakeFocus(WindowRecord* record);
 // Sends WM_ACTIVATE (and the focus message) only when the state changes.
-void X11SetActive(X11WindowRecord* record, bool active);
-void X11SetMinimized(X11WindowRecord* record, bool minimized);
+void SetActive(WindowRecord* record, bool active);
+void SetMinimized(WindowRecord* record, bool minimized);
 // While a message box is up it has the activation: the program's windows take none
 // from the focus events the X server sends meanwhile.
-bool X11ModalBoxUp();
+bool ModalBoxUp();
 
 // input/messages.cpp
 // Queues a message as PostMessage does; false when the queue is full.
-bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
-void X11DiscardMessagesFor(HWND window);
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
+void DiscardMessagesFor(HWND window);
 // The focused window is going: the key messages queued for it are the thread's
 // input, for whichever window has the focus when they are read.
-void X11KeepKeyMessagesOf(HWND window);
+void KeepKeyMessagesOf(HWND window);
 
 // input/keyboard_handover.cpp: keys typed while the program replaces its focused window
 // come to the program, whoever has the X focus meanwhile.
-void X11HoldKeyboardForHandover(Display* display);
+void HoldKeyboardForHandover(Display* display);
 // The next window has the focus, or a box has taken it.
-void X11ReleaseKeyboardAfterHandover();
+void ReleaseKeyboardAfterHandover();
 // Called as events come: the hold ends on its own after a while.
-void X11ReleaseKeyboardIfHeldTooLong();
+void ReleaseKeyboardIfHeldTooLong();
 
 // windows/window_properties.cpp: what the window manager reads: title, class, protocols,
 // process, icon, placement and, for a popup, no decorations (and fullscreen when it
 // covers the screen: set here with no window manager running, else marked to be
 // asked once the window is mapped).
-void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y);
+void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, int x, int y);
 
 // input/keyboard.cpp
-struct X11KeyMessage {
+struct KeyMessage {
     UINT message;      // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP; 0 for no key
     WPARAM virtualKey;
     LPARAM keyData;    // repeat count, scan code, extended, context, previous state, transition
@@ -102,68 +104,68 @@ struct X11KeyMessage {
 };
 // `handover`: the press comes from the time the program replaced its window, when
 // it could not look; its release then waits for a pass that finds the queue empty
-// (see X11KeyMessage::waitsForEmptyPass).
-X11KeyMessage X11TranslateKey(XKeyEvent& event, bool handover = false);
+// (see KeyMessage::waitsForEmptyPass).
+KeyMessage TranslateKey(XKeyEvent& event, bool handover = false);
 // A key-down taken from the queue kept across the handover counts as a handover press.
-void X11NoteHandoverPress(WPARAM virtualKey);
+void NoteHandoverPress(WPARAM virtualKey);
 // The release of a handover press, queued already: true once, for its first release.
-bool X11TakeHandoverRelease(WPARAM virtualKey);
-WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
+bool TakeHandoverRelease(WPARAM virtualKey);
+WPARAM VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
 // The character a key-down of this virtual key types with no modifier held, or 0:
 // what TranslateMessage makes of a message that did not come from the X server.
-char16_t X11CharacterOfVirtualKey(Display* display, WPARAM virtualKey);
+char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey);
 // A window that loses the focus will not see the releases of the keys held now.
-void X11ForgetHeldKeys();
+void ForgetHeldKeys();
 // Between the program's tearing down its focused window and another of its windows
 // taking the focus, keys go to no window of ours. Win32 keeps such input in the
 // thread's queue for whichever window has the focus when it is read; here the new
 // window learns of the keys pressed meanwhile from the keymap sent with its focus.
-void X11OpenKeyboardGap();
+void OpenKeyboardGap();
 // The keycodes held in `keys` (a KeymapNotify vector) whose press no window of ours
 // has seen, when a gap is open; closes it.
-std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]);
+std::vector<unsigned int> TakeKeysPressedInGap(const char keys[32]);
 
 // windows/size_bound.cpp: how large a client area the GL and the X connection can draw,
 // on this screen.
-struct X11Size {
+struct Size {
     int width;
     int height;
 };
 // The size within the bound.
-X11Size X11BoundedClientArea(int width, int height);
+Size BoundedClientArea(int width, int height);
 // The bound as the window's largest size in its WM_NORMAL_HINTS.
-void X11SayLargestClientArea(Display* display, const X11WindowRecord* record);
+void SayLargestClientArea(Display* display, const WindowRecord* record);
 // Reads the GL's largest viewport once, with a context of `record` current, and
 // says the bound it gives.
-void X11LearnGlLimit(X11WindowRecord* record);
+void LearnGlLimit(WindowRecord* record);
 
 // gl/glx_context.cpp
-struct X11VisualChoice {
+struct VisualChoice {
     Visual* visual;
     int depth;
 };
 // The visual a new window gets so that an OpenGL pixel format can be set on it later.
-X11VisualChoice X11ChooseWindowVisual(Display* display);
+VisualChoice ChooseWindowVisual(Display* display);
 // Called before the X window goes: the GLX drawable goes with it.
-void X11ReleaseWindowDrawable(X11WindowRecord* record);
-void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record);
+void ReleaseWindowDrawable(WindowRecord* record);
+void ForgetDrawableOfDeadWindow(WindowRecord* record);
 
 // gl/swap_pacing.cpp: SwapBuffers of a window that cannot be seen (minimised or
 // hidden): waits for the refresh interval, or until the server has something for
 // the program.
-void X11PaceHiddenSwap(X11WindowRecord* record);
+void PaceHiddenSwap(WindowRecord* record);
 
 // windows/cursor.cpp
 // The cursor the window shows now: blank while the display counter is below 0.
-Cursor X11CursorFor(const X11WindowRecord* record);
-bool X11IsArrowCursor(HCURSOR cursor);
+Cursor CursorFor(const WindowRecord* record);
+bool IsArrowCursor(HCURSOR cursor);
 
 // windows/icon.cpp
-bool X11IsLogoIcon(HICON icon);
-void X11SetLogoIcon(Display* display, Window window);
+bool IsLogoIcon(HICON icon);
+void SetLogoIcon(Display* display, Window window);
 
 // windows/window_classes.cpp
-struct X11WindowClass {
+struct WindowClass {
     char16_t name[256];
     ATOM atom;
     WNDCLASSW registration;  // lpszClassName points at name
@@ -171,5 +173,7 @@ struct X11WindowClass {
     int windowCount;
 };
 // The registered class of this name (any case) or atom; null when there is none.
-X11WindowClass* X11FindClass(LPCWSTR nameOrAtom);
-HINSTANCE X11ModuleHandle();
+WindowClass* FindClass(LPCWSTR nameOrAtom);
+HINSTANCE ModuleHandle();
+
+}  // namespace x11

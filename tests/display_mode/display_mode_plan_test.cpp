@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace display_mode {
+namespace x11 {
 namespace {
 
 constexpr DWORD allFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
@@ -266,4 +266,4 @@ TEST(ConfigurationText, RefusesWhatIsNotAWholeConfiguration) {
 }
 
 }  // namespace
-}  // namespace display_mode
+}  // namespace x11

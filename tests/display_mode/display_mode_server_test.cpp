@@ -80,7 +80,7 @@ TEST_F(DisplayModeServerTest, SwitchesTheOutputAndTheWholeScreen) {
     EXPECT_EQ(seen.crtcWidth, 1024);
     EXPECT_EQ(seen.crtcHeight, 768);
     int width = 0, height = 0;
-    X11ScreenSize(&width, &height);
+    x11::CurrentScreenSize(&width, &height);
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
 }
@@ -97,7 +97,7 @@ TEST_F(DisplayModeServerTest, RestoresTheModeFromBeforeTheFirstSwitch) {
     EXPECT_EQ(back.widthMm, desktop.widthMm);
     EXPECT_EQ(back.heightMm, desktop.heightMm);
     int width = 0, height = 0;
-    X11ScreenSize(&width, &height);
+    x11::CurrentScreenSize(&width, &height);
     EXPECT_EQ(width, 1920);
     EXPECT_EQ(height, 1080);
 }

@@ -61,10 +61,10 @@ TEST(XwaylandDisplayModeTest, EveryListedModeIsTheLayersOwnAndNobodyElses) {
         const std::string size = std::to_string(mode.width) + "x" + std::to_string(mode.height);
         const LONG result = modetest::SwitchTo(static_cast<DWORD>(mode.width), static_cast<DWORD>(mode.height));
         ASSERT_EQ(result, DISP_CHANGE_SUCCESSFUL) << size;
-        const screen_reading::Screen own = screen_reading::Read(X11Display());
+        const screen_reading::Screen own = screen_reading::Read(x11::Connection());
         EXPECT_EQ(own.crtcMode, mode.id) << size << ": the layer's connection does not see its mode";
         int width = 0, height = 0;
-        X11ScreenSize(&width, &height);
+        x11::CurrentScreenSize(&width, &height);
         EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), size);
         const screen_reading::Screen seen = screen_reading::Read(others);
         EXPECT_EQ(seen.crtcMode, desktop.crtcMode) << size << ": another client sees the layer's mode";
@@ -72,9 +72,9 @@ TEST(XwaylandDisplayModeTest, EveryListedModeIsTheLayersOwnAndNobodyElses) {
     }
 
     EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(screen_reading::Read(X11Display()).crtcMode, desktop.crtcMode);
+    EXPECT_EQ(screen_reading::Read(x11::Connection()).crtcMode, desktop.crtcMode);
     int width = 0, height = 0;
-    X11ScreenSize(&width, &height);
+    x11::CurrentScreenSize(&width, &height);
     EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), desktop.Size());
     EXPECT_TRUE(screen_reading::GuardiansOf(weston->Name()).empty()) << "a guardian under XWayland";
     EXPECT_EQ(screen_reading::DesktopRecord(others), "") << "a desktop record under XWayland";

@@ -4,6 +4,7 @@
 
 #include "platform/x11/decisions/message_box_choice.h"
 
+namespace x11 {
 namespace {
 
 constexpr UINT MB_OKCANCEL = 1;
@@ -102,3 +103,4 @@ TEST(BoxChoice, ClickNeedsPressAndReleaseOnTheSameButton) {
 }
 
 }  // namespace
+}  // namespace x11

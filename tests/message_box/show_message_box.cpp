@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const UINT flags = static_cast<UINT>(std::strtoul(argv[first + 2], nullptr, 0));
 
     if (withWindow) OpenProgramWindow();
-    Display* display = X11Display();
+    Display* display = x11::Connection();
     const Pixmap ownResource = display ? XCreatePixmap(display, DefaultRootWindow(display), 1, 1, 1) : 0;
     int answer = 0;
     if (reportControl) ReportControl();

@@ -3,6 +3,7 @@
 
 #include "platform/x11/decisions/message_box_text.h"
 
+namespace x11 {
 namespace {
 
 struct ConversionCase {
@@ -77,3 +78,4 @@ TEST(WrapText, TheRefusalTextWrapsIntoLinesThatFit) {
 }
 
 }  // namespace
+}  // namespace x11

@@ -24,7 +24,7 @@ template <typename Predicate>
 bool PollUntil(std::chrono::milliseconds timeout, Predicate done) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        X11PollScreenSaver();
+        x11::PollScreenSaver();
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

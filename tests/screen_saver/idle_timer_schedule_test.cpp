@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+namespace x11 {
 namespace {
 
 IdleTimersReading SaverOff(long idleMs, long msLeft) {
@@ -236,3 +237,4 @@ TEST(IdleTimerSchedule, FarSaverIsLookedAtAgainSoonEnoughForAChangedTimeout) {
 }
 
 }  // namespace
+}  // namespace x11

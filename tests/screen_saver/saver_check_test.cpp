@@ -147,7 +147,7 @@ TEST_F(SaverCheck, WithoutAMappedWindowNothingIsAskedAndTheSaverStarts) {
 }
 
 TEST_F(SaverCheck, PassesBetweenLooksSendNoRequest) {
-    Display* layerConnection = X11Display();
+    Display* layerConnection = x11::Connection();
     ASSERT_NE(layerConnection, nullptr);
     // The first look comes at the question, two seconds into the 3 s timeout; the
     // swallowed question restarts the idle time, which the look after it sees, and
@@ -163,20 +163,20 @@ TEST_F(SaverCheck, PassesBetweenLooksSendNoRequest) {
 
 TEST_F(SaverCheck, CommandTheProgramHandsOnUnaskedStartsTheSaverAtOnce) {
     // a window procedure that sent itself SC_SCREENSAVE and passed it to DefWindowProcW
-    X11AllowScreenSaver(SC_SCREENSAVE, 0);
+    x11::AllowScreenSaver(SC_SCREENSAVE, 0);
     EXPECT_TRUE(vorntest::WaitUntil([&] { return SaverOn(); }, milliseconds(1000)));
     EXPECT_TRUE(stubwindow::Received().empty());
 }
 
 TEST_F(SaverCheck, SwallowedPowerDownKeepsTheMonitorOn) {
-    if (!X11HasPowerManagement(Watcher())) {
+    if (!x11::HasPowerManagement(Watcher())) {
         GTEST_SKIP() << "this X server has no DPMS extension (Xvfb and the Xorg dummy driver lack it): "
                         "the monitor power-down is not covered here";
     }
     server->Run("xset s off; xset dpms 0 0 3; xset +dpms");
     RestartIdleTime();
-    PowerTimers timers;
-    PollUntil(milliseconds(6000), [&] { return X11ReadPowerTimers(Watcher(), &timers) && timers.level != 0; });
+    x11::PowerTimers timers;
+    PollUntil(milliseconds(6000), [&] { return x11::ReadDpmsTimers(Watcher(), &timers) && timers.level != 0; });
     server->Run("xset s 3 3; xset -dpms");
     EXPECT_EQ(timers.level, 0) << "the monitor was powered down although the window swallowed SC_MONITORPOWER";
     ASSERT_FALSE(stubwindow::Received().empty());

@@ -20,14 +20,19 @@ void ClearReceived() { received.clear(); }
 
 }  // namespace stubwindow
 
-HWND X11ScreenSaverTarget() { return stubwindow::target; }
+namespace x11 {
 
-LRESULT X11SendMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+// The pretend window layer: the hooks the saver check calls.
+HWND ScreenSaverTarget() { return stubwindow::target; }
+
+LRESULT SendMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     const stubwindow::SentMessage sent{message, wParam, lParam};
     stubwindow::received.push_back(sent);
     if (stubwindow::observer) stubwindow::observer(sent);
     if (stubwindow::answer == stubwindow::Answer::Default && message == WM_SYSCOMMAND) {
-        X11AllowScreenSaver(wParam, lParam);
+        AllowScreenSaver(wParam, lParam);
     }
     return 0;
 }
+
+}  // namespace x11

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 
+namespace x11 {
+
 namespace {
 
-constexpr std::size_t atomCount = static_cast<std::size_t>(X11Atom::Count);
+constexpr std::size_t atomCount = static_cast<std::size_t>(AtomName::Count);
 
-// In the order of X11Atom.
+// In the order of AtomName.
 const char* const atomNames[atomCount] = {
     "WM_PROTOCOLS",
     "WM_DELETE_WINDOW",
@@ -36,14 +38,16 @@ Atom atoms[atomCount] = {};
 
 }  // namespace
 
-void X11InternAtoms(Display* display) {
+void InternAtoms(Display* display) {
     if (XInternAtoms(display, const_cast<char**>(atomNames), static_cast<int>(atomCount), False, atoms) != 0) {
         internedFor = display;
     }
 }
 
-Atom X11AtomOf(Display* display, X11Atom which) {
+Atom AtomOf(Display* display, AtomName which) {
     const std::size_t index = static_cast<std::size_t>(which);
     if (display == internedFor) return atoms[index];
     return XInternAtom(display, atomNames[index], False);
 }
+
+}  // namespace x11

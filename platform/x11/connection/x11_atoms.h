@@ -4,7 +4,9 @@
 
 #include <X11/Xlib.h>
 
-enum class X11Atom {
+namespace x11 {
+
+enum class AtomName {
     WmProtocols,
     WmDeleteWindow,
     NetWmPing,
@@ -31,7 +33,9 @@ enum class X11Atom {
 
 // The atom on `display`: from the table for the layer's connection, interned on the
 // spot for any other (the guardian's and the tests' connections).
-Atom X11AtomOf(Display* display, X11Atom which);
+Atom AtomOf(Display* display, AtomName which);
 
 // Interns the whole table; called once, when the layer's connection opens.
-void X11InternAtoms(Display* display);
+void InternAtoms(Display* display);
+
+}  // namespace x11

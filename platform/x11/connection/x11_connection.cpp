@@ -9,11 +9,13 @@
 
 #include "platform/x11/connection/x11_atoms.h"
 
+namespace x11 {
+
 namespace {
 
 Display* connection = nullptr;
 bool connectionTried = false;
-X11ErrorTrap* innermostTrap = nullptr;
+ErrorTrap* innermostTrap = nullptr;
 // Whoever handled X errors before the layer: the errors of their own connections stay theirs.
 XErrorHandler previousErrorHandler = nullptr;
 bool reportErrors = false;  // VORNGL_DEBUG_X11=1
@@ -60,7 +62,7 @@ void IgnoreBrokenPipe() {
 
 }  // namespace
 
-int HandleX11Error(Display* display, XErrorEvent* error) {
+int HandleXError(Display* display, XErrorEvent* error) {
     if (display != connection) {
         return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
     }
@@ -79,7 +81,7 @@ int HandleX11Error(Display* display, XErrorEvent* error) {
 
 namespace {
 
-// Apart from X11Display, which the frame loop calls a few times a pass: inlined
+// Apart from Connection, which the frame loop calls a few times a pass: inlined
 // there, its stack frame was set up on every call, not only on the first.
 [[gnu::noinline, gnu::cold]] void OpenConnection() {
     connectionTried = true;
@@ -91,9 +93,9 @@ namespace {
     }
     const char* debug = std::getenv("VORNGL_DEBUG_X11");
     reportErrors = debug != nullptr && std::string_view(debug) == "1";
-    previousErrorHandler = XSetErrorHandler(HandleX11Error);
+    previousErrorHandler = XSetErrorHandler(HandleXError);
     XSetIOErrorHandler(HandleLostConnection);
-    X11InternAtoms(connection);
+    InternAtoms(connection);
     // A held key then repeats key presses with one release at the end, as on Win32.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(connection, True, &supported);
@@ -101,19 +103,19 @@ namespace {
 
 }  // namespace
 
-Display* X11Display() {
+Display* Connection() {
     if (!connectionTried) OpenConnection();
     return connection;
 }
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
     if (display_ != nullptr) {
         XSync(display_, False);  // errors of earlier requests are not ours
     }
     innermostTrap = this;
 }
 
-X11ErrorTrap::~X11ErrorTrap() {
+ErrorTrap::~ErrorTrap() {
     if (display_ != nullptr) {
         XSync(display_, False);
     }
@@ -123,9 +125,11 @@ X11ErrorTrap::~X11ErrorTrap() {
     }
 }
 
-bool X11ErrorTrap::Failed() {
+bool ErrorTrap::Failed() {
     if (display_ != nullptr) {
         XSync(display_, False);
     }
     return errorCode_ != 0;
 }
+
+}  // namespace x11

@@ -4,10 +4,12 @@
 
 #include <X11/Xlib.h>
 
+namespace x11 {
+
 // The connection, opened on first use (from $DISPLAY); null when no display can
 // be opened, which is then said once on standard error, and every call of the
 // layer fails as Win32 would.
-Display* X11Display();
+Display* Connection();
 
 // Catches the X errors of the requests made while it lives, so that a failed
 // request becomes a failed call instead of ending the process. Nests.
@@ -16,12 +18,12 @@ Display* X11Display();
 // of its connection outside any trap are dropped, errors of other connections in
 // the process go to the handler that was there before. With VORNGL_DEBUG_X11=1
 // every trapped or dropped error is written to standard error.
-class X11ErrorTrap {
+class ErrorTrap {
 public:
-    explicit X11ErrorTrap(Display* display);
-    ~X11ErrorTrap();
-    X11ErrorTrap(const X11ErrorTrap&) = delete;
-    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+    explicit ErrorTrap(Display* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
 
     // Waits for the server to answer every request made so far and tells whether
     // any of them failed since the trap was set.
@@ -30,6 +32,8 @@ public:
 private:
     Display* display_;
     unsigned char errorCode_ = 0;
-    X11ErrorTrap* outer_;
-    friend int HandleX11Error(Display*, XErrorEvent*);
+    ErrorTrap* outer_;
+    friend int HandleXError(Display*, XErrorEvent*);
 };
+
+}  // namespace x11

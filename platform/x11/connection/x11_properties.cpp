@@ -1,5 +1,7 @@
 #include "platform/x11/connection/x11_properties.h"
 
+namespace x11 {
+
 namespace {
 
 // XGetWindowProperty's answer, freed with it.
@@ -23,7 +25,7 @@ bool Read(Display* display, Window window, Atom property, Atom type, long longes
 
 }  // namespace
 
-std::optional<std::vector<long>> X11ReadLongProperty(Display* display, Window window, Atom property, Atom type,
+std::optional<std::vector<long>> ReadLongProperty(Display* display, Window window, Atom property, Atom type,
                                                      long longest) {
     PropertyReply reply;
     if (!Read(display, window, property, type, longest, 32, reply)) return std::nullopt;
@@ -31,9 +33,11 @@ std::optional<std::vector<long>> X11ReadLongProperty(Display* display, Window wi
     return std::vector<long>(items, items + reply.count);
 }
 
-std::optional<std::string> X11ReadTextProperty(Display* display, Window window, Atom property, Atom type,
+std::optional<std::string> ReadTextProperty(Display* display, Window window, Atom property, Atom type,
                                                long longest) {
     PropertyReply reply;
     if (!Read(display, window, property, type, longest, 8, reply)) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(reply.data), reply.count);
 }
+
+}  // namespace x11

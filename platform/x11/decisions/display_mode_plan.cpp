@@ -5,7 +5,8 @@
 #include <sstream>
 #include <tuple>
 
-namespace display_mode {
+namespace x11 {
+
 
 namespace {
 
@@ -171,4 +172,5 @@ std::optional<Configuration> ParseConfiguration(const std::string& text) {
     return configuration;
 }
 
-}  // namespace display_mode
+
+}  // namespace x11

@@ -10,7 +10,8 @@
 
 #include "platform/win32.h"
 
-namespace display_mode {
+namespace x11 {
+
 
 using ModeId = unsigned long;
 using CrtcId = unsigned long;
@@ -102,4 +103,5 @@ LONG SwitchConfiguration(ScreenConfigurator& server, const Configuration& from, 
 std::string FormatConfiguration(const Configuration& configuration);
 std::optional<Configuration> ParseConfiguration(const std::string& text);
 
-}  // namespace display_mode
+
+}  // namespace x11

@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+namespace x11 {
+
 namespace {
 
 // Answers of the box types the program does not use itself.
@@ -135,3 +137,5 @@ int BoxChoice::PointerUp(int buttonUnderPointer) {
     if (held < 0 || held != buttonUnderPointer) return 0;  // released off the button: no answer
     return buttons_[static_cast<size_t>(held)].answer;
 }
+
+}  // namespace x11

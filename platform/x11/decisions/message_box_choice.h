@@ -8,6 +8,8 @@
 
 #include "platform/win32.h"
 
+namespace x11 {
+
 struct BoxButton {
     int answer;         // IDOK, IDYES...
     std::string label;  // as drawn
@@ -53,3 +55,5 @@ private:
     int pressed_ = -1;
     int dismissAnswer_ = 0;  // what Escape and the close box give; 0 when they do nothing
 };
+
+}  // namespace x11

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace x11 {
+
 namespace {
 
 bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
@@ -60,7 +62,6 @@ void WrapOneLine(std::string rest, int maxWidth, const TextMeasure& measure, std
 
 }  // namespace
 
-
 std::vector<std::string> WrapText(const std::string& text, int maxWidth, const TextMeasure& measure) {
     std::vector<std::string> lines;
     if (text.empty()) return lines;
@@ -69,3 +70,5 @@ std::vector<std::string> WrapText(const std::string& text, int maxWidth, const T
     }
     return lines;
 }
+
+}  // namespace x11

@@ -9,6 +9,8 @@
 #include "platform/win32.h"
 #include "platform/x11/decisions/utf16_text.h"
 
+namespace x11 {
+
 // Width in pixels of a piece of UTF-8 text, as the font draws it.
 using TextMeasure = std::function<int(const std::string&)>;
 
@@ -16,3 +18,5 @@ using TextMeasure = std::function<int(const std::string&)>;
 // or \r), else at the last space that fits, else inside a word too long for a
 // line. Spaces at a soft break are dropped; an empty text gives no lines.
 std::vector<std::string> WrapText(const std::string& text, int maxWidth, const TextMeasure& measure);
+
+}  // namespace x11

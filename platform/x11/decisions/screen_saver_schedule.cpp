@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace x11 {
+
 namespace {
 
 constexpr LPARAM lowPowerParameter = 1;
@@ -133,3 +135,5 @@ void IdleTimerSchedule::Allow(const IdleQuestion& question) {
         powerAllowed_ = std::max(powerAllowed_, level);
     }
 }
+
+}  // namespace x11

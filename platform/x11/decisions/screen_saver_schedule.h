@@ -6,6 +6,8 @@
 
 #include "platform/win32.h"
 
+namespace x11 {
+
 enum class SaverState { Absent, Disabled, Off, On };
 
 // The DPMS power levels in the order the server steps through them.
@@ -69,3 +71,5 @@ private:
     bool saverAllowed_ = false;
     PowerLevel powerAllowed_ = PowerLevel::On;
 };
+
+}  // namespace x11

@@ -1,5 +1,7 @@
 #include "platform/x11/decisions/utf16_text.h"
 
+namespace x11 {
+
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
@@ -57,3 +59,5 @@ std::string Utf8ToLatin1(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace x11

@@ -7,6 +7,8 @@
 
 #include "platform/win32.h"
 
+namespace x11 {
+
 // The UTF-8 form of a NUL-terminated UTF-16 string (null gives ""). Surrogate
 // pairs become one code point; a surrogate without its partner becomes U+FFFD.
 std::string Utf16ToUtf8(LPCWSTR text);
@@ -16,3 +18,5 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // The Latin-1 form of UTF-8 text, for what X keeps in Latin-1 (STRING properties,
 // the core fonts): a character beyond it becomes '?'.
 std::string Utf8ToLatin1(std::string_view utf8);
+
+}  // namespace x11

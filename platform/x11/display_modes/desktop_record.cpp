@@ -8,13 +8,14 @@
 #include "platform/x11/connection/x11_properties.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 
-namespace display_mode {
+namespace x11 {
+
 
 namespace {
 
 // A text property, so that `xprop -root` shows it to whoever wonders why the
 // desktop came back as it did.
-Atom RecordAtom(Display* display) { return X11AtomOf(display, X11Atom::VornglDesktopConfiguration); }
+Atom RecordAtom(Display* display) { return AtomOf(display, AtomName::VornglDesktopConfiguration); }
 
 constexpr long longestRecord = 4096;  // in 32-bit units: far more than any configuration's line
 
@@ -30,7 +31,7 @@ void RemoveDesktopRecord(Display* display) { XDeleteProperty(display, DefaultRoo
 
 std::optional<Configuration> ReadDesktopRecord(Display* display) {
     const std::optional<std::string> record =
-        X11ReadTextProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, longestRecord);
+        ReadTextProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, longestRecord);
     if (!record) return std::nullopt;
     return ParseConfiguration(*record);
 }
@@ -53,4 +54,5 @@ bool PutBackRecordedDesktop(Display* display) {
     return true;
 }
 
-}  // namespace display_mode
+
+}  // namespace x11

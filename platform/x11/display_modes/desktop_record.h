@@ -16,7 +16,8 @@
 
 #include "platform/x11/decisions/display_mode_plan.h"
 
-namespace display_mode {
+namespace x11 {
+
 
 // The recorded desktop, if a temporary mode may be in force.
 std::optional<Configuration> ReadDesktopRecord(Display* display);
@@ -30,4 +31,5 @@ void KeepDesktopRecorded(Display* display, const Configuration& inForce);
 // the record stays for the next attempt.
 bool PutBackRecordedDesktop(Display* display);
 
-}  // namespace display_mode
+
+}  // namespace x11

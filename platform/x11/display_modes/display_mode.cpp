@@ -19,9 +19,13 @@
 #include "platform/x11/display_modes/guardian.h"
 #include "platform/x11/x11_hooks.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
-using namespace display_mode;
 
 bool switchInForce = false;  // a switch of ours may be in force: the guardian is armed
 std::optional<Configuration> emulationDesktop;  // XWayland: our mode before our first switch
@@ -112,8 +116,10 @@ void RestoreDesktop(Display* display) {
 
 }  // namespace
 
+}  // namespace x11
+
 LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
-    Display* display = X11Display();
+    Display* display = Connection();
     if (display == nullptr) {
         return mode == nullptr ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
     }
@@ -129,18 +135,20 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     return SwitchTo(display, *mode);
 }
 
-void X11ScreenSize(int* width, int* height) {
-    if (emulatedSize && X11Display() != nullptr) {
+namespace x11 {
+
+void CurrentScreenSize(int* width, int* height) {
+    if (emulatedSize && Connection() != nullptr) {
         // Under XWayland the screen this program sees is its emulated mode.
         *width = emulatedSize->width;
         *height = emulatedSize->height;
         return;
     }
-    X11RootSize(width, height);
+    RootSize(width, height);
 }
 
-void X11RootSize(int* width, int* height) {
-    Display* display = X11Display();
+void RootSize(int* width, int* height) {
+    Display* display = Connection();
     *width = 0;
     *height = 0;
     if (display == nullptr) {
@@ -150,3 +158,5 @@ void X11RootSize(int* width, int* height) {
     // own record follows only the switches made here.
     RootWindowSize(display, width, height);
 }
+
+}  // namespace x11

@@ -7,7 +7,8 @@
 
 #include "platform/x11/connection/x11_connection.h"
 
-namespace display_mode {
+namespace x11 {
+
 
 namespace {
 
@@ -199,7 +200,7 @@ public:
     bool SetScreenSize(const ScreenSize& size) override {
         const Window root = DefaultRootWindow(display_);
         XRRSelectInput(display_, root, RRScreenChangeNotifyMask);
-        X11ErrorTrap trap(display_);
+        ErrorTrap trap(display_);
         XRRSetScreenSize(display_, root, size.width, size.height, size.widthMm, size.heightMm);
         if (trap.Failed()) {
             return false;
@@ -209,7 +210,7 @@ public:
     }
 
     bool SetCrtc(const CrtcSetting& setting) override {
-        X11ErrorTrap trap(display_);
+        ErrorTrap trap(display_);
         std::vector<RROutput> outputs(setting.outputs.begin(), setting.outputs.end());
         const Status status =
             XRRSetCrtcConfig(display_, resources_, setting.crtc, CurrentTime, setting.x, setting.y, setting.mode,
@@ -281,7 +282,7 @@ bool RestoreConfiguration(Display* display, const Configuration& saved) {
     current.screen = CurrentScreenSize(display);
     CrtcInfo crtcInfo;
     {
-        X11ErrorTrap trap(display);  // the CRTC may have gone with its graphics card
+        ErrorTrap trap(display);  // the CRTC may have gone with its graphics card
         crtcInfo.reset(XRRGetCrtcInfo(display, resources.get(), saved.crtc.crtc));
         if (trap.Failed() || !crtcInfo) {
             return false;
@@ -292,4 +293,5 @@ bool RestoreConfiguration(Display* display, const Configuration& saved) {
     return MoveToConfiguration(server, current, saved);
 }
 
-}  // namespace display_mode
+
+}  // namespace x11

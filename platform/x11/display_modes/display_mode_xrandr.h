@@ -9,7 +9,8 @@
 
 #include "platform/x11/decisions/display_mode_plan.h"
 
-namespace display_mode {
+namespace x11 {
+
 
 // The output in use and everything a switch of it needs to know.
 struct ScreenReading {
@@ -51,4 +52,5 @@ LONG ApplyConfiguration(Display* display, const Configuration& from, const Confi
 // refused. The caller holds a ServerGrab.
 bool RestoreConfiguration(Display* display, const Configuration& saved);
 
-}  // namespace display_mode
+
+}  // namespace x11

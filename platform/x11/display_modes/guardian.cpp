@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace display_mode {
+namespace x11 {
 
 namespace {
 
@@ -139,7 +139,7 @@ void RunGuardian(int programEnd) {
         }
     }
     if (armed) {
-        if (Display* display = X11Display()) {
+        if (Display* display = Connection()) {
             {
                 ServerGrab grab(display);
                 PutBackRecordedDesktop(display);
@@ -176,4 +176,5 @@ void DisarmGuardian() {
     }
 }
 
-}  // namespace display_mode
+
+}  // namespace x11

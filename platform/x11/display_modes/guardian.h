@@ -10,7 +10,8 @@
 // end closes, which the kernel does however the program ends.
 #pragma once
 
-namespace display_mode {
+namespace x11 {
+
 
 // Starts the guardian on first use and tells it that a switch of the program's
 // may be in force. False when no guardian could be started or told.
@@ -25,4 +26,5 @@ void DisarmGuardian();
 inline constexpr char guardianVariable[] = "VORNGL_DISPLAY_GUARDIAN";
 inline constexpr char guardianProcessName[] = "vorngl-display-guardian";
 
-}  // namespace display_mode
+
+}  // namespace x11

@@ -17,6 +17,11 @@
 #include "platform/x11/gl/glx_preparation.h"
 #include "platform/x11/x11_layer.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
 struct RenderContext {
@@ -30,28 +35,28 @@ std::uintptr_t nextContextHandle = 0x30000;
 
 // The device context's pixel formats: the double-buffered RGBA window configs of
 // the window's visual. Format n is element n - 1.
-const std::vector<GLXFBConfig>& WindowConfigs(const X11WindowRecord* record) {
+const std::vector<GLXFBConfig>& WindowConfigs(const WindowRecord* record) {
     static const std::vector<GLXFBConfig> none;
-    const X11GlxPreparation& glx = X11PreparedGlx();
+    const GlxPreparation& glx = PreparedGlx();
     return record->visual == glx.windowVisual ? glx.windowConfigs : none;
 }
 
 bool MeetsRequest(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
     const int renderBit = request.iPixelType == PFD_TYPE_RGBA ? GLX_RGBA_BIT : GLX_COLOR_INDEX_BIT;
-    if ((X11ConfigAttribute(display, config, GLX_RENDER_TYPE) & renderBit) == 0) return false;
-    if ((request.dwFlags & PFD_DOUBLEBUFFER) != 0 && X11ConfigAttribute(display, config, GLX_DOUBLEBUFFER) == 0) {
+    if ((ConfigAttribute(display, config, GLX_RENDER_TYPE) & renderBit) == 0) return false;
+    if ((request.dwFlags & PFD_DOUBLEBUFFER) != 0 && ConfigAttribute(display, config, GLX_DOUBLEBUFFER) == 0) {
         return false;
     }
-    return X11ConfigAttribute(display, config, GLX_DEPTH_SIZE) >= request.cDepthBits &&
-           X11ConfigAttribute(display, config, GLX_STENCIL_SIZE) >= request.cStencilBits;
+    return ConfigAttribute(display, config, GLX_DEPTH_SIZE) >= request.cDepthBits &&
+           ConfigAttribute(display, config, GLX_STENCIL_SIZE) >= request.cStencilBits;
 }
 
 // Smaller is closer: first never fewer colour bits than asked when there are more,
 // then the fewest extra colour bits, then the depth and stencil nearest the request.
 std::tuple<int, int, int, int> Distance(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
-    const int colour = X11ConfigAttribute(display, config, GLX_BUFFER_SIZE);
-    const int depth = X11ConfigAttribute(display, config, GLX_DEPTH_SIZE);
-    const int stencil = X11ConfigAttribute(display, config, GLX_STENCIL_SIZE);
+    const int colour = ConfigAttribute(display, config, GLX_BUFFER_SIZE);
+    const int depth = ConfigAttribute(display, config, GLX_DEPTH_SIZE);
+    const int stencil = ConfigAttribute(display, config, GLX_STENCIL_SIZE);
     return {std::max(0, request.cColorBits - colour), std::max(0, colour - request.cColorBits),
             depth - request.cDepthBits, stencil - request.cStencilBits};
 }
@@ -74,8 +79,8 @@ void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, Non
 
 }  // namespace
 
-X11VisualChoice X11ChooseWindowVisual(Display* display) {
-    const X11GlxPreparation& glx = X11PreparedGlx();
+VisualChoice ChooseWindowVisual(Display* display) {
+    const GlxPreparation& glx = PreparedGlx();
     if (glx.windowVisual != nullptr) return {glx.windowVisual, glx.windowDepth};
     const int screen = DefaultScreen(display);
     return {DefaultVisual(display, screen), DefaultDepth(display, screen)};
@@ -105,6 +110,8 @@ __attribute__((constructor(101))) void FindXlibGetGeometry() {
 }
 }  // namespace
 
+}  // namespace x11
+
 extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
                                unsigned int* width, unsigned int* height, unsigned int* border,
                                unsigned int* depth) {
@@ -114,37 +121,41 @@ extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root
     return xlibGetGeometry(display, drawable, root, x, y, width, height, border, depth);
 }
 
+namespace x11 {
+
 // Once another client has destroyed the window nothing drawn can be seen: until the
 // program has torn it down its frames draw nowhere, as GL calls without a current
 // context do, and it has no drawable to swap or make current. The drawable is
 // forgotten rather than destroyed: it goes with the connection.
-void X11ForgetDrawableOfDeadWindow(X11WindowRecord* record) {
+void ForgetDrawableOfDeadWindow(WindowRecord* record) {
     if (record->glxWindow == 0) return;
-    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(X11Display());
+    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(Connection());
     record->glxWindow = 0;
 }
 
-void X11ReleaseWindowDrawable(X11WindowRecord* record) {
+void ReleaseWindowDrawable(WindowRecord* record) {
     if (record->glxWindow == 0) return;
-    Display* display = X11Display();
+    Display* display = Connection();
     if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(display);  // it is about to vanish
     glXDestroyWindow(display, record->glxWindow);
     record->glxWindow = 0;
 }
 
+}  // namespace x11
+
 HDC GetDC(HWND window) {
-    X11WindowRecord* record = X11FindWindow(window);
+    WindowRecord* record = FindWindow(window);
     return record != nullptr ? record->deviceContext : nullptr;
 }
 
 // The window's own device context stays with it: as for a CS_OWNDC window on Win32,
 // releasing it is no release, and succeeds whatever window the call names.
-int ReleaseDC(HWND, HDC deviceContext) { return X11FindDeviceContext(deviceContext) != nullptr ? 1 : 0; }
+int ReleaseDC(HWND, HDC deviceContext) { return FindDeviceContext(deviceContext) != nullptr ? 1 : 0; }
 
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
-    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    WindowRecord* record = FindDeviceContext(deviceContext);
     if (record == nullptr || request == nullptr) return 0;
-    Display* display = X11Display();
+    Display* display = Connection();
     const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
     int best = 0;
     for (size_t i = 0; i < configs.size(); ++i) {
@@ -157,14 +168,14 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
 }
 
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
-    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    WindowRecord* record = FindDeviceContext(deviceContext);
     if (record == nullptr) return FALSE;
     if (record->pixelFormat != 0) return format == record->pixelFormat ? TRUE : FALSE;  // set once per window
-    Display* display = X11Display();
+    Display* display = Connection();
     const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
     if (format < 1 || format > static_cast<int>(configs.size())) return FALSE;
     const GLXFBConfig config = configs[static_cast<size_t>(format) - 1];
-    X11ErrorTrap trap(display);
+    ErrorTrap trap(display);
     const GLXWindow drawable = glXCreateWindow(display, config, record->surface, nullptr);
     if (trap.Failed() || drawable == 0) return FALSE;
     record->glxWindow = drawable;
@@ -174,27 +185,27 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
 }
 
 BOOL SwapBuffers(HDC deviceContext) {
-    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    WindowRecord* record = FindDeviceContext(deviceContext);
     if (record == nullptr || record->glxWindow == 0) return FALSE;
     if (record->minimized || !record->shown) {
-        X11PaceHiddenSwap(record);
+        PaceHiddenSwap(record);
         return TRUE;
     }
-    glXSwapBuffers(X11Display(), record->glxWindow);
+    glXSwapBuffers(Connection(), record->glxWindow);
     return TRUE;
 }
 
 HGLRC wglCreateContext(HDC deviceContext) {
-    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    WindowRecord* record = FindDeviceContext(deviceContext);
     if (record == nullptr || record->config == nullptr) return nullptr;
-    Display* display = X11Display();
-    X11GlxPreparation& glx = X11PreparedGlx();
+    Display* display = Connection();
+    GlxPreparation& glx = PreparedGlx();
     if (glx.context != nullptr && glx.contextConfig == record->config) {
         const GLXContext prepared = glx.context;
         glx.context = nullptr;  // made ahead the same way as below; taken once
         return KeepContext(prepared, record->config);
     }
-    X11ErrorTrap trap(display);
+    ErrorTrap trap(display);
     // A context of the old kind: OpenGL 1.1 and GLU work on it as on Win32.
     const GLXContext context = glXCreateNewContext(display, record->config, GLX_RGBA_TYPE, nullptr, True);
     if (trap.Failed() || context == nullptr) {
@@ -205,7 +216,7 @@ HGLRC wglCreateContext(HDC deviceContext) {
 }
 
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
-    Display* display = X11Display();
+    Display* display = Connection();
     if (display == nullptr) return FALSE;
     if (renderContext == nullptr) {
         // Win32 looks at the device context only when no context is current: with
@@ -215,22 +226,23 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         return TRUE;
     }
     RenderContext* context = FindContext(renderContext);
-    X11WindowRecord* record = X11FindDeviceContext(deviceContext);
+    WindowRecord* record = FindDeviceContext(deviceContext);
     if (context == nullptr || record == nullptr || record->config != context->config) return FALSE;
     if (record->glxWindow == 0) return FALSE;  // its window is gone
-    X11ErrorTrap trap(display);
+    ErrorTrap trap(display);
     const Bool made = glXMakeContextCurrent(display, record->glxWindow, record->glxWindow, context->context);
     if (!made || trap.Failed()) return FALSE;
-    X11LearnGlLimit(record);
+    LearnGlLimit(record);
     return TRUE;
 }
 
 BOOL wglDeleteContext(HGLRC renderContext) {
     RenderContext* context = FindContext(renderContext);
     if (context == nullptr) return FALSE;
-    Display* display = X11Display();
+    Display* display = Connection();
     if (glXGetCurrentContext() == context->context) ReleaseCurrent(display);
     glXDestroyContext(display, context->context);
     liveContexts.erase(liveContexts.begin() + (context - liveContexts.data()));
     return TRUE;
 }
+

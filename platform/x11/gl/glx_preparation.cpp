@@ -5,9 +5,11 @@
 
 #include "platform/x11/connection/x11_connection.h"
 
+namespace x11 {
+
 namespace {
 
-X11GlxPreparation preparation;
+GlxPreparation preparation;
 bool prepared = false;
 
 // FBConfigs, which every GL call of the layer goes through, came with GLX 1.3.
@@ -36,9 +38,9 @@ constexpr Rank bestPossible{false, false, false, false};
 
 Rank RankOf(Display* display, GLXFBConfig config, const XVisualInfo& visual) {
     return {visual.depth != DefaultDepth(display, DefaultScreen(display)),
-            X11ConfigAttribute(display, config, GLX_SAMPLES) > 0,
-            X11ConfigAttribute(display, config, GLX_STENCIL_SIZE) > 0,
-            X11ConfigAttribute(display, config, GLX_DEPTH_SIZE) < 24};
+            ConfigAttribute(display, config, GLX_SAMPLES) > 0,
+            ConfigAttribute(display, config, GLX_STENCIL_SIZE) > 0,
+            ConfigAttribute(display, config, GLX_DEPTH_SIZE) < 24};
 }
 
 const XVisualInfo* FindVisual(const XVisualInfo* visuals, int count, VisualID id) {
@@ -60,7 +62,7 @@ void ChooseWindowVisual(Display* display, GLXFBConfig* candidates, int candidate
     const XVisualInfo* best = nullptr;
     Rank bestRank;
     for (int i = 0; i < candidateCount && !(best != nullptr && bestRank == bestPossible); ++i) {
-        visualIds[i] = static_cast<VisualID>(X11ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
+        visualIds[i] = static_cast<VisualID>(ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
         const XVisualInfo* visual = FindVisual(visuals, visualCount, visualIds[i]);
         if (visual == nullptr) continue;
         const Rank rank = RankOf(display, candidates[i], *visual);
@@ -89,7 +91,7 @@ void ReadWindowConfigs(Display* display) {
         const VisualID chosen = XVisualIDFromVisual(preparation.windowVisual);
         for (int i = 0; i < count; ++i) {
             if (visualIds[i] == 0) {
-                visualIds[i] = static_cast<VisualID>(X11ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
+                visualIds[i] = static_cast<VisualID>(ConfigAttribute(display, candidates[i], GLX_VISUAL_ID));
             }
             if (visualIds[i] == chosen) preparation.windowConfigs.push_back(candidates[i]);
         }
@@ -100,7 +102,7 @@ void ReadWindowConfigs(Display* display) {
 // The context wglCreateContext would make for the window visual's first format.
 void MakeFirstContext(Display* display) {
     const GLXFBConfig config = preparation.windowConfigs.front();
-    X11ErrorTrap trap(display);
+    ErrorTrap trap(display);
     const GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
     if (trap.Failed()) {
         if (context != nullptr) glXDestroyContext(display, context);
@@ -118,16 +120,18 @@ void Prepare(Display* display) {
 
 }  // namespace
 
-int X11ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
+int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
     int value = 0;
     glXGetFBConfigAttrib(display, config, attribute, &value);
     return value;
 }
 
-X11GlxPreparation& X11PreparedGlx() {
+GlxPreparation& PreparedGlx() {
     if (!prepared) {
         prepared = true;
-        Prepare(X11Display());
+        Prepare(Connection());
     }
     return preparation;
 }
+
+}  // namespace x11

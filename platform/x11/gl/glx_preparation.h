@@ -9,7 +9,9 @@
 
 #include <vector>
 
-struct X11GlxPreparation {
+namespace x11 {
+
+struct GlxPreparation {
     Visual* windowVisual = nullptr;  // null: no visual has a double-buffered RGBA window config
     int windowDepth = 0;
     std::vector<GLXFBConfig> windowConfigs;  // the visual's double-buffered RGBA window configs, GLX's best first
@@ -18,7 +20,9 @@ struct X11GlxPreparation {
 };
 
 // One attribute of an FBConfig (0 when GLX does not say).
-int X11ConfigAttribute(Display* display, GLXFBConfig config, int attribute);
+int ConfigAttribute(Display* display, GLXFBConfig config, int attribute);
 
 // The preparation, made now on the layer's connection if it has not been made yet.
-X11GlxPreparation& X11PreparedGlx();
+GlxPreparation& PreparedGlx();
+
+}  // namespace x11

@@ -17,14 +17,16 @@
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/x11_layer.h"
 
+namespace x11 {
+
 namespace {
 
 constexpr double assumedRefreshHz = 60.0;  // where the output names no rate (Xvfb, no XRandR)
 
 // The rate of the mode the program's output shows now.
 double RefreshRateNow(Display* display) {
-    const display_mode::ScreenReading reading = display_mode::ReadScreen(display);
-    for (const display_mode::ModeInfo& mode : reading.output.modes) {
+    const ScreenReading reading = ReadScreen(display);
+    for (const ModeInfo& mode : reading.output.modes) {
         if (mode.id == reading.configuration.crtc.mode && mode.refreshHz > 0) return mode.refreshHz;
     }
     return assumedRefreshHz;
@@ -37,8 +39,8 @@ timespec IntervalOf(double hertz) {
 
 }  // namespace
 
-void X11PaceHiddenSwap(X11WindowRecord* record) {
-    Display* display = X11Display();
+void PaceHiddenSwap(WindowRecord* record) {
+    Display* display = Connection();
     // What the swap would have done for the frame: its commands are carried out.
     if (glXGetCurrentDrawable() == record->glxWindow) glFlush();
     XFlush(display);
@@ -49,3 +51,5 @@ void X11PaceHiddenSwap(X11WindowRecord* record) {
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     ppoll(&connection, 1, &record->hiddenSwapInterval, nullptr);
 }
+
+}  // namespace x11

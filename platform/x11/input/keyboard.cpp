@@ -7,6 +7,8 @@
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
+namespace x11 {
+
 namespace {
 
 struct KeysymKey {
@@ -133,7 +135,7 @@ LPARAM KeyData(unsigned int keycode, bool down, bool wasDown, bool altHeld) {
 
 }  // namespace
 
-WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state) {
+WPARAM VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state) {
     KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0);
     if (IsKeypadKey(keysym)) {
         unsigned int consumed = 0;
@@ -143,12 +145,12 @@ WPARAM X11VirtualKeyOf(Display* display, unsigned int keycode, unsigned int stat
     return virtualKey != 0 ? virtualKey : VirtualKeyOfPosition(keycode);
 }
 
-char16_t X11CharacterOfVirtualKey(Display* display, WPARAM virtualKey) {
+char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey) {
     if (display == nullptr) return 0;
     int minKeycode = 0, maxKeycode = 0;
     XDisplayKeycodes(display, &minKeycode, &maxKeycode);
     for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
-        if (X11VirtualKeyOf(display, static_cast<unsigned int>(keycode), 0) != virtualKey) continue;
+        if (VirtualKeyOf(display, static_cast<unsigned int>(keycode), 0) != virtualKey) continue;
         XKeyEvent press = {};
         press.type = KeyPress;
         press.display = display;
@@ -158,18 +160,18 @@ char16_t X11CharacterOfVirtualKey(Display* display, WPARAM virtualKey) {
     return 0;
 }
 
-void X11ForgetHeldKeys() {
+void ForgetHeldKeys() {
     for (bool& down : keyIsDown) down = false;
 }
 
-void X11OpenKeyboardGap() { keyboardGapOpen = true; }
+void OpenKeyboardGap() { keyboardGapOpen = true; }
 
-void X11CloseKeyboardGap() {
+void CloseKeyboardGap() {
     keyboardGapOpen = false;
-    X11ReleaseKeyboardAfterHandover();
+    ReleaseKeyboardAfterHandover();
 }
 
-std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]) {
+std::vector<unsigned int> TakeKeysPressedInGap(const char keys[32]) {
     std::vector<unsigned int> pressed;
     for (unsigned int keycode = evdevOffset; keycode < 256; ++keycode) {
         const bool held = (keys[keycode / 8] >> (keycode % 8)) & 1;
@@ -183,19 +185,19 @@ std::vector<unsigned int> X11TakeKeysPressedInGap(const char keys[32]) {
     return pressed;
 }
 
-void X11NoteHandoverPress(WPARAM virtualKey) { pressedInHandover[virtualKey & 0xFF] = true; }
+void NoteHandoverPress(WPARAM virtualKey) { pressedInHandover[virtualKey & 0xFF] = true; }
 
-bool X11TakeHandoverRelease(WPARAM virtualKey) {
+bool TakeHandoverRelease(WPARAM virtualKey) {
     const bool pressed = pressedInHandover[virtualKey & 0xFF];
     pressedInHandover[virtualKey & 0xFF] = false;
     return pressed;
 }
 
-X11KeyMessage X11TranslateKey(XKeyEvent& event, bool handover) {
-    const WPARAM virtualKey = X11VirtualKeyOf(event.display, event.keycode, event.state);
-    if (virtualKey == 0) return X11KeyMessage{0, 0, 0, 0, false};
+KeyMessage TranslateKey(XKeyEvent& event, bool handover) {
+    const WPARAM virtualKey = VirtualKeyOf(event.display, event.keycode, event.state);
+    if (virtualKey == 0) return KeyMessage{0, 0, 0, 0, false};
     const bool down = event.type == KeyPress;
-    if (down && handover) X11NoteHandoverPress(virtualKey);
+    if (down && handover) NoteHandoverPress(virtualKey);
     keycodePressSeen[event.keycode & 0xFF] = down;
     const bool wasDown = keyIsDown[virtualKey];
     keyIsDown[virtualKey] = down;
@@ -204,11 +206,13 @@ X11KeyMessage X11TranslateKey(XKeyEvent& event, bool handover) {
     const bool altHeld = (event.state & Mod1Mask) != 0 || (virtualKey == VK_MENU && down);
     const bool controlHeld = (event.state & ControlMask) != 0;
     const bool systemKey = !controlHeld && (altHeld || virtualKey == virtualKeyF10);
-    X11KeyMessage message;
+    KeyMessage message;
     message.message = down ? (systemKey ? WM_SYSKEYDOWN : WM_KEYDOWN) : (systemKey ? WM_SYSKEYUP : WM_KEYUP);
     message.virtualKey = virtualKey;
     message.keyData = KeyData(event.keycode, down, wasDown, altHeld);
     message.character = down ? CharacterOf(event) : 0;
-    message.waitsForEmptyPass = !down && X11TakeHandoverRelease(virtualKey);
+    message.waitsForEmptyPass = !down && TakeHandoverRelease(virtualKey);
     return message;
 }
+
+}  // namespace x11

@@ -15,6 +15,8 @@
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_layer.h"
 
+namespace x11 {
+
 namespace {
 
 constexpr time_t longestHold = 1;  // seconds
@@ -34,7 +36,7 @@ bool Before(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-void X11HoldKeyboardForHandover(Display* display) {
+void HoldKeyboardForHandover(Display* display) {
     // owner_events: keys for the program's own windows (the next one, a box) reach them as usual.
     holding = XGrabKeyboard(display, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync, CurrentTime) ==
               GrabSuccess;
@@ -42,14 +44,16 @@ void X11HoldKeyboardForHandover(Display* display) {
     holdEnds.tv_sec += longestHold;
 }
 
-void X11ReleaseKeyboardAfterHandover() {
+void ReleaseKeyboardAfterHandover() {
     if (!holding) return;
     holding = false;
-    Display* display = X11Display();
+    Display* display = Connection();
     XUngrabKeyboard(display, CurrentTime);
     XFlush(display);
 }
 
-void X11ReleaseKeyboardIfHeldTooLong() {
-    if (holding && Before(holdEnds, Now())) X11ReleaseKeyboardAfterHandover();
+void ReleaseKeyboardIfHeldTooLong() {
+    if (holding && Before(holdEnds, Now())) ReleaseKeyboardAfterHandover();
 }
+
+}  // namespace x11

@@ -10,12 +10,17 @@
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
 struct QueuedMessage {
     MSG message;
     char16_t character;  // what TranslateMessage turns a key-down into
-    bool waitsForEmptyPass;  // see X11KeyMessage
+    bool waitsForEmptyPass;  // see KeyMessage
 };
 
 // A fixed ring, so that taking and posting never allocate. Win32's queue has a
@@ -62,7 +67,7 @@ enum class Taken { Nothing, Message, HeldBack };
 bool AddressedNow(int index) {
     QueuedMessage& entry = QueueAt(index);
     if (entry.message.hwnd != nullptr || !IsKeyboardInput(entry.message.message)) return true;
-    entry.message.hwnd = X11FocusWindow();
+    entry.message.hwnd = FocusWindow();
     if (entry.message.hwnd != nullptr) return true;
     RemoveQueuedAt(index);
     return false;
@@ -107,10 +112,10 @@ bool SameMessage(const MSG& a, const MSG& b) {
            a.time == b.time;
 }
 
-void OnKey(X11WindowRecord* record, XKeyEvent& event, bool handover = false) {
-    const X11KeyMessage key = X11TranslateKey(event, handover);
+void OnKey(WindowRecord* record, XKeyEvent& event, bool handover = false) {
+    const KeyMessage key = TranslateKey(event, handover);
     if (key.message == 0) return;
-    if (X11PostMessage(X11HandleOf(record), key.message, key.virtualKey, key.keyData, key.character)) {
+    if (PostMessage(HandleOf(record), key.message, key.virtualKey, key.keyData, key.character)) {
         QueuedMessage& entry = QueueAt(queueCount - 1);
         entry.message.time = static_cast<DWORD>(event.time);
         entry.waitsForEmptyPass = key.waitsForEmptyPass;
@@ -120,17 +125,17 @@ void OnKey(X11WindowRecord* record, XKeyEvent& event, bool handover = false) {
 // Typed while the program replaced its focused window, or sent to a window that has
 // gone since: for the window that has the focus now.
 void OnHandoverKey(XKeyEvent& event) {
-    X11WindowRecord* record = X11FindWindow(X11FocusWindow());
+    WindowRecord* record = FindWindow(FocusWindow());
     if (record != nullptr && !record->beingDestroyed) OnKey(record, event, true);
 }
 
 // The keys pressed while no window of ours had the focus reach this one as if
 // typed now.
 void OnKeymap(const XKeymapEvent& event) {
-    X11WindowRecord* record = X11FindWindowByXid(keymapWindow);
+    WindowRecord* record = FindWindowByXid(keymapWindow);
     if (record == nullptr || record->beingDestroyed) return;
-    Display* display = X11Display();
-    for (unsigned int keycode : X11TakeKeysPressedInGap(event.key_vector)) {
+    Display* display = Connection();
+    for (unsigned int keycode : TakeKeysPressedInGap(event.key_vector)) {
         XKeyEvent press = {};
         press.type = KeyPress;
         press.display = display;
@@ -144,51 +149,51 @@ void OnKeymap(const XKeymapEvent& event) {
 
 // A window larger than the bound keeps a surface of the bound's size in its
 // top-left corner, and the window procedure hears of the bound.
-void OnConfigure(X11WindowRecord* record, const XConfigureEvent& event) {
-    const X11Size size = X11BoundedClientArea(event.width, event.height);
+void OnConfigure(WindowRecord* record, const XConfigureEvent& event) {
+    const Size size = BoundedClientArea(event.width, event.height);
     if (size.width == record->width && size.height == record->height) return;
     record->width = size.width;
     record->height = size.height;
-    XResizeWindow(X11Display(), record->surface, static_cast<unsigned>(std::max(size.width, 1)),
+    XResizeWindow(Connection(), record->surface, static_cast<unsigned>(std::max(size.width, 1)),
                   static_cast<unsigned>(std::max(size.height, 1)));
     if (!record->minimized) {
-        X11SendMessage(X11HandleOf(record), WM_SIZE, SIZE_RESTORED,
+        SendMessage(HandleOf(record), WM_SIZE, SIZE_RESTORED,
                        MAKELPARAM(static_cast<WORD>(size.width), static_cast<WORD>(size.height)));
     }
 }
 
-void OnMap(X11WindowRecord* record) {
+void OnMap(WindowRecord* record) {
     record->viewable = true;
     if (record->fullScreenToAsk) {
         record->fullScreenToAsk = false;
-        X11RequestFullScreen(X11Display(), record->xid);
+        RequestFullScreen(Connection(), record->xid);
     }
     record->hiddenSwapInterval = timespec{0, 0};  // the mode may be another when it is hidden next
-    if (record->minimized) X11SetMinimized(record, false);
+    if (record->minimized) SetMinimized(record, false);
     // Without a window manager nobody else gives a newly shown window the focus.
-    if (record->focusWanted || !X11WindowManagerRuns()) X11TakeFocus(record);
+    if (record->focusWanted || !WindowManagerRuns()) TakeFocus(record);
 }
 
-void OnUnmap(X11WindowRecord* record) {
+void OnUnmap(WindowRecord* record) {
     record->viewable = false;
     if (record->pendingOwnUnmaps > 0) {
         record->pendingOwnUnmaps--;
     } else if (record->shown) {
-        X11SetMinimized(record, true);  // nobody but the window manager unmaps a shown window: iconified
+        SetMinimized(record, true);  // nobody but the window manager unmaps a shown window: iconified
     }
 }
 
-void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
+void OnFocus(WindowRecord* record, const XFocusChangeEvent& event) {
     // Grabs (a window manager's key bindings, a drag) move the focus only for a moment.
     if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
         event.detail == NotifyInferior) {
         return;
     }
     if (event.type == FocusIn) {
-        X11ReleaseKeyboardAfterHandover();
-        if (!record->minimized && !X11ModalBoxUp()) X11SetActive(record, true);
+        ReleaseKeyboardAfterHandover();
+        if (!record->minimized && !ModalBoxUp()) SetActive(record, true);
     } else {
-        X11SetActive(record, false);
+        SetActive(record, false);
     }
 }
 
@@ -196,24 +201,24 @@ void OnFocus(X11WindowRecord* record, const XFocusChangeEvent& event) {
 // DestroyWindow forgets the record first). Win32 has no such thing; the nearest is
 // a window closed by the user: the program is asked to close, and tears down
 // through its own DestroyWindow, as it would after the close button.
-void OnDestroyedByOthers(X11WindowRecord* record) {
+void OnDestroyedByOthers(WindowRecord* record) {
     record->destroyedByOthers = true;
     record->viewable = false;
-    X11ForgetDrawableOfDeadWindow(record);
-    X11PostMessage(X11HandleOf(record), WM_CLOSE, 0, 0);
+    ForgetDrawableOfDeadWindow(record);
+    PostMessage(HandleOf(record), WM_CLOSE, 0, 0);
 }
 
-void OnClientMessage(X11WindowRecord* record, const XClientMessageEvent& event) {
-    Display* display = X11Display();
-    if (event.message_type != X11AtomOf(display, X11Atom::WmProtocols) || event.format != 32) return;
-    if (static_cast<Atom>(event.data.l[0]) == X11AtomOf(display, X11Atom::WmDeleteWindow)) {
-        X11PostMessage(X11HandleOf(record), WM_SYSCOMMAND, SC_CLOSE, 0);  // the title bar's close button
+void OnClientMessage(WindowRecord* record, const XClientMessageEvent& event) {
+    Display* display = Connection();
+    if (event.message_type != AtomOf(display, AtomName::WmProtocols) || event.format != 32) return;
+    if (static_cast<Atom>(event.data.l[0]) == AtomOf(display, AtomName::WmDeleteWindow)) {
+        PostMessage(HandleOf(record), WM_SYSCOMMAND, SC_CLOSE, 0);  // the title bar's close button
     }
 }
 
 }  // namespace
 
-bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
     if (queueCount == queueCapacity) return false;
     QueuedMessage& entry = QueueAt(queueCount);
     entry.message = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
@@ -223,29 +228,29 @@ bool X11PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, cha
     return true;
 }
 
-void X11DiscardMessagesFor(HWND window) {
+void DiscardMessagesFor(HWND window) {
     for (int i = queueCount - 1; i >= 0; --i) {
         if (QueueAt(i).message.hwnd == window) RemoveQueuedAt(i);
     }
 }
 
-void X11KeepKeyMessagesOf(HWND window) {
+void KeepKeyMessagesOf(HWND window) {
     for (int i = 0; i < queueCount; ++i) {
         QueuedMessage& entry = QueueAt(i);
         const UINT message = entry.message.message;
         if (entry.message.hwnd != window || !IsKeyboardInput(message)) continue;
         entry.message.hwnd = nullptr;
-        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) X11NoteHandoverPress(entry.message.wParam);
-        if ((message == WM_KEYUP || message == WM_SYSKEYUP) && X11TakeHandoverRelease(entry.message.wParam)) {
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) NoteHandoverPress(entry.message.wParam);
+        if ((message == WM_KEYUP || message == WM_SYSKEYUP) && TakeHandoverRelease(entry.message.wParam)) {
             entry.waitsForEmptyPass = true;
         }
     }
 }
 
-void X11DeliverEvent(XEvent& event) {
-    X11NoteEventTime(event);
-    X11NoteWindowManagerEvent(event);
-    X11ReleaseKeyboardIfHeldTooLong();
+void DeliverEvent(XEvent& event) {
+    NoteEventTime(event);
+    NoteWindowManagerEvent(event);
+    ReleaseKeyboardIfHeldTooLong();
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         return;
@@ -255,7 +260,7 @@ void X11DeliverEvent(XEvent& event) {
         return;
     }
     if (event.type == FocusIn) keymapWindow = event.xfocus.window;
-    X11WindowRecord* record = X11FindWindowByXid(event.xany.window);
+    WindowRecord* record = FindWindowByXid(event.xany.window);
     // Keys reach the program's connection only on its own windows: one that is
     // not (any more) a window here is the root (held for a handover), or a window
     // that has gone.
@@ -305,18 +310,20 @@ __attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message,
         if (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0) return FALSE;
         XEvent event;
         XNextEvent(display, &event);
-        X11DeliverEvent(event);
+        DeliverEvent(event);
     }
 }
 
 }  // namespace
 
+}  // namespace x11
+
 // Most passes of a program's loop find nothing queued and nothing on the socket;
 // that answer costs a clock read (the screen saver's check) and one Xlib call.
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return FALSE;
-    Display* display = X11Display();
-    if (display != nullptr) X11PollScreenSaver();
+    Display* display = Connection();
+    if (display != nullptr) PollScreenSaver();
     if (queueCount == 0 && !quitPosted && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
         return FALSE;
     }
@@ -331,15 +338,17 @@ BOOL TranslateMessage(const MSG* message) {
     if (!down) return TRUE;
     const char16_t character = SameMessage(*message, lastKeyMessage)
                                    ? lastKeyCharacter
-                                   : X11CharacterOfVirtualKey(X11Display(), message->wParam);
+                                   : CharacterOfVirtualKey(Connection(), message->wParam);
     if (character != 0) {
-        X11PostMessage(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character,
+        PostMessage(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character,
                        message->lParam);
     }
     return TRUE;
 }
 
-void X11DispatchQueuedMessages() {
+namespace x11 {
+
+void DispatchQueuedMessages() {
     MSG message;
     // A box's loop draws no frame, so a release held back for one goes out with the rest.
     for (Taken taken; (taken = TakeQueued(&message, nullptr, 0, 0, PM_REMOVE)) != Taken::Nothing;) {
@@ -349,9 +358,11 @@ void X11DispatchQueuedMessages() {
     }
 }
 
+}  // namespace x11
+
 LRESULT DispatchMessageW(const MSG* message) {
     if (message == nullptr || message->hwnd == nullptr) return 0;
-    return X11SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+    return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
 void PostQuitMessage(int exitCode) {
@@ -369,18 +380,18 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_SYSKEYDOWN:
             // Win32 posts the close command, so it comes after what is queued already.
-            if (wParam == VK_F4 && (lParam & altHeld) != 0 && X11FindWindow(window) != nullptr) {
-                X11PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (wParam == VK_F4 && (lParam & altHeld) != 0 && FindWindow(window) != nullptr) {
+                PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {  // the low four bits are the system's own
                 case SC_CLOSE:
-                    X11SendMessage(window, WM_CLOSE, 0, 0);
+                    SendMessage(window, WM_CLOSE, 0, 0);
                     break;
                 case SC_SCREENSAVE:
                 case SC_MONITORPOWER:
-                    X11AllowScreenSaver(wParam, lParam);
+                    AllowScreenSaver(wParam, lParam);
                     break;
                 default:
                     break;
@@ -390,3 +401,4 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
     }
 }
+

@@ -26,6 +26,11 @@
 #include "platform/x11/windows/window_manager_requests.h"
 #include "platform/x11/x11_hooks.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
 // The first GLX call loads the driver, which may change the floating-point control
@@ -33,7 +38,7 @@ namespace {
 // so does the box that loads it early.
 void PrepareGlxKeepingFloatingPoint() {
     const FloatingPointControl savedControl = ReadFloatingPointControl();
-    X11PreparedGlx();
+    PreparedGlx();
     LoadFloatingPointControl(savedControl);
 }
 
@@ -173,9 +178,9 @@ bool MessageBoxWindow::Create(const std::string& caption) {
     const int screen = DefaultScreen(display_);
     const Window root = RootWindow(display_, screen);
     int screenWidth = 0, screenHeight = 0;
-    X11ScreenSize(&screenWidth, &screenHeight);
+    CurrentScreenSize(&screenWidth, &screenHeight);
 
-    X11ErrorTrap trap(display_);
+    ErrorTrap trap(display_);
     canvas_ = XCreatePixmap(display_, root, static_cast<unsigned>(layout_.width), static_cast<unsigned>(layout_.height),
                             static_cast<unsigned>(DefaultDepth(display_, screen)));
     gc_ = XCreateGC(display_, canvas_, 0, nullptr);
@@ -204,7 +209,7 @@ bool MessageBoxWindow::Create(const std::string& caption) {
 }
 
 void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
-    X11SetTitle(display_, window_, caption, true);
+    SetTitle(display_, window_, caption, true);
 
     XClassHint classHint{const_cast<char*>("vorngl"), const_cast<char*>("MessageBox")};
     XSetClassHint(display_, window_, &classHint);
@@ -216,20 +221,20 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
 
     SetSizeHints(x, y);
 
-    const Atom protocols[] = {X11AtomOf(display_, X11Atom::WmDeleteWindow), X11AtomOf(display_, X11Atom::NetWmPing)};
-    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::WmProtocols), XA_ATOM, 32, PropModeReplace,
+    const Atom protocols[] = {AtomOf(display_, AtomName::WmDeleteWindow), AtomOf(display_, AtomName::NetWmPing)};
+    XChangeProperty(display_, window_, AtomOf(display_, AtomName::WmProtocols), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(protocols), 2);
-    const Atom dialogType = X11AtomOf(display_, X11Atom::NetWmWindowTypeDialog);
-    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmWindowType), XA_ATOM, 32, PropModeReplace,
+    const Atom dialogType = AtomOf(display_, AtomName::NetWmWindowTypeDialog);
+    XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmWindowType), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialogType), 1);
-    const Atom above = X11AtomOf(display_, X11Atom::NetWmStateAbove);
-    XChangeProperty(display_, window_, X11AtomOf(display_, X11Atom::NetWmState), XA_ATOM, 32, PropModeReplace,
+    const Atom above = AtomOf(display_, AtomName::NetWmStateAbove);
+    XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmState), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&above), 1);
-    X11SetProcessProperties(display_, window_);
+    SetProcessProperties(display_, window_);
 
     // Motif hints: move always; close only where the box can be dismissed (Win32
     // greys the close box of a Yes/No box); never resize, minimise or maximise.
-    X11SetMotifHints(display_, window_, motifSetsFunctions | motifSetsDecorations,
+    SetMotifHints(display_, window_, motifSetsFunctions | motifSetsDecorations,
                      motifFunctionMove | (choice_.CloseRequested() != 0 ? motifFunctionClose : 0),
                      motifDecorationBorder | motifDecorationTitle | motifDecorationMenu);
 }
@@ -315,7 +320,7 @@ void MessageBoxWindow::PaintButton(size_t index) {
     }
 }
 
-bool MessageBoxWindow::WindowManagerRuns() const { return X11WindowManagerRuns(); }
+bool MessageBoxWindow::WindowManagerRuns() const { return x11::WindowManagerRuns(); }
 
 Bool IsFrameExtentsNotify(Display*, XEvent* event, XPointer frameExtentsOf) {
     const auto* wanted = reinterpret_cast<const Atom*>(frameExtentsOf);  // {window, atom}
@@ -329,12 +334,12 @@ void MessageBoxWindow::RequestFrameExtents() {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window_;
-    request.xclient.message_type = X11AtomOf(display_, X11Atom::NetRequestFrameExtents);
+    request.xclient.message_type = AtomOf(display_, AtomName::NetRequestFrameExtents);
     request.xclient.format = 32;
     XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
     XFlush(display_);
-    Atom wanted[2] = {window_, X11AtomOf(display_, X11Atom::NetFrameExtents)};
+    Atom wanted[2] = {window_, AtomOf(display_, AtomName::NetFrameExtents)};
     XEvent answer;
     for (int waited = 0; waited < answerMilliseconds; waited += 5) {
         if (XCheckIfEvent(display_, &answer, IsFrameExtentsNotify, reinterpret_cast<XPointer>(wanted))) return;
@@ -347,11 +352,11 @@ void MessageBoxWindow::RequestFrameExtents() {
 // maps the box; then the box moves once.
 void MessageBoxWindow::CentreInFrame() {
     const std::optional<std::vector<long>> frame =
-        X11ReadLongProperty(display_, window_, X11AtomOf(display_, X11Atom::NetFrameExtents), XA_CARDINAL, 4);
+        ReadLongProperty(display_, window_, AtomOf(display_, AtomName::NetFrameExtents), XA_CARDINAL, 4);
     if (frame && frame->size() == 4) {
         const long* extents = frame->data();  // left, right, top, bottom
         int screenWidth = 0, screenHeight = 0;
-        X11ScreenSize(&screenWidth, &screenHeight);
+        CurrentScreenSize(&screenWidth, &screenHeight);
         const int frameWidth = layout_.width + static_cast<int>(extents[0] + extents[1]);
         const int frameHeight = layout_.height + static_cast<int>(extents[2] + extents[3]);
         const int x = (screenWidth - frameWidth) / 2 + static_cast<int>(extents[0]);
@@ -367,9 +372,9 @@ void MessageBoxWindow::CentreInFrame() {
 // as a client should, and set it ourselves too in case it keeps focus elsewhere.
 void MessageBoxWindow::TakeFocus() {
     if (managed_) {
-        X11RequestActivation(display_, window_);
+        RequestActivation(display_, window_);
     }
-    X11ErrorTrap trap(display_);  // the window may be unmapped again already
+    ErrorTrap trap(display_);  // the window may be unmapped again already
     XRaiseWindow(display_, window_);
     XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
 }
@@ -400,16 +405,16 @@ int MessageBoxWindow::HandleKey(XKeyEvent& key) {
 }
 
 int MessageBoxWindow::HandleClientMessage(XClientMessageEvent& message) {
-    if (message.message_type != X11AtomOf(display_, X11Atom::WmProtocols) || message.format != 32) return 0;
+    if (message.message_type != AtomOf(display_, AtomName::WmProtocols) || message.format != 32) return 0;
     const Atom protocol = static_cast<Atom>(message.data.l[0]);
-    if (protocol == X11AtomOf(display_, X11Atom::NetWmPing)) {
+    if (protocol == AtomOf(display_, AtomName::NetWmPing)) {
         XEvent reply{};
         reply.xclient = message;
         reply.xclient.window = DefaultRootWindow(display_);
         XSendEvent(display_, reply.xclient.window, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
         return 0;
     }
-    return protocol == X11AtomOf(display_, X11Atom::WmDeleteWindow) ? choice_.CloseRequested() : 0;
+    return protocol == AtomOf(display_, AtomName::WmDeleteWindow) ? choice_.CloseRequested() : 0;
 }
 
 int MessageBoxWindow::Handle(XEvent& event) {
@@ -455,14 +460,14 @@ int MessageBoxWindow::RunModalLoop() {
                                        ? keymapIsTheBoxs
                                        : event.type != GenericEvent && event.xany.window == window_;
             if (forTheBox) {
-                X11NoteEventTime(event);
+                NoteEventTime(event);
                 if (const int answer = Handle(event)) return answer;
             } else {
-                X11DeliverEvent(event);  // the program's own windows keep getting their messages
+                DeliverEvent(event);  // the program's own windows keep getting their messages
             }
         }
-        X11DispatchQueuedMessages();  // as Win32's modal loop takes the program's posted messages
-        X11PollScreenSaver();
+        DispatchQueuedMessages();  // as Win32's modal loop takes the program's posted messages
+        PollScreenSaver();
         // The user takes longer to answer than GLX to get ready for the window
         // that usually follows; once the box is up, nothing else is waiting.
         if (mapped_) PrepareGlxKeepingFloatingPoint();
@@ -500,13 +505,15 @@ void WriteToStandardError(const std::string& caption, const std::string& text) {
 
 }  // namespace
 
+}  // namespace x11
+
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string textUtf8 = Utf16ToUtf8(text);
     const std::string captionUtf8 = caption != nullptr ? Utf16ToUtf8(caption) : "Error";  // Win32's default caption
     std::vector<BoxButton> buttons = ButtonsForType(type);
     if (buttons.empty()) return 0;
 
-    Display* display = X11Display();
+    Display* display = Connection();
     if (display == nullptr) {
         WriteToStandardError(captionUtf8, textUtf8);  // so that a start without a display says why
         return 0;
@@ -517,7 +524,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
         return 0;
     }
     int screenWidth = 0, screenHeight = 0;
-    X11ScreenSize(&screenWidth, &screenHeight);
+    CurrentScreenSize(&screenWidth, &screenHeight);
     const BoxIcon icon = IconForType(type);
     BoxLayout layout = LayOut(*look, textUtf8, captionUtf8, icon != BoxIcon::NoIcon, buttons, screenWidth);
     BoxChoice choice(std::move(buttons), static_cast<int>((type >> defaultButtonShift) & 0xF));
@@ -530,10 +537,11 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     {
         MessageBoxWindow box(display, *look, std::move(layout), icon, std::move(choice));
         if (!box.Create(captionUtf8)) return 0;
-        X11CloseKeyboardGap();
-        wasActive = X11DeactivateForModalBox();
+        CloseKeyboardGap();
+        wasActive = DeactivateForModalBox();
         answer = box.RunModalLoop();
     }
-    X11ReactivateAfterModalBox(wasActive);
+    ReactivateAfterModalBox(wasActive);
     return answer;
 }
+

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+namespace x11 {
+
 namespace {
 
 struct Point {
@@ -156,3 +158,5 @@ void DrawBoxIcon(Display* display, Drawable target, Picture targetPicture, GC gc
         }
     }
 }
+
+}  // namespace x11

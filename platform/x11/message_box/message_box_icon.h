@@ -8,8 +8,12 @@
 
 #include "platform/x11/decisions/message_box_choice.h"
 
+namespace x11 {
+
 constexpr int boxIconSize = 32;
 
 // Draws the icon with its top-left corner at (x, y). With a Render picture of the
 // target the edges are anti-aliased; with none (0) the core polygons are used.
 void DrawBoxIcon(Display* display, Drawable target, Picture targetPicture, GC gc, BoxIcon icon, int x, int y);
+
+}  // namespace x11

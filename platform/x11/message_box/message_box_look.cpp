@@ -8,6 +8,8 @@
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/utf16_text.h"
 
+namespace x11 {
+
 namespace {
 
 constexpr double textPointSize = 10.0;
@@ -58,7 +60,7 @@ bool BoxLook::Open(Display* display) {
         descent_ = font_->descent;
         lineGap_ = font_->height > ascent_ + descent_ ? font_->height - ascent_ - descent_ : 2;
     } else {
-        X11ErrorTrap trap(display);
+        ErrorTrap trap(display);
         coreFont_ = XLoadQueryFont(display, "fixed");
         if (coreFont_ == nullptr) return false;
         ascent_ = coreFont_->ascent;
@@ -98,3 +100,5 @@ void BoxLook::DrawText(XftDraw* draw, Drawable target, GC gc, const XftColor& co
     XSetForeground(display_, gc, color.pixel);
     XDrawString(display_, target, gc, x, y + ascent_, latin1.data(), static_cast<int>(latin1.size()));
 }
+
+}  // namespace x11

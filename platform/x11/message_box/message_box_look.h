@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace x11 {
+
 struct BoxPalette {
     XftColor window;         // the text area
     XftColor bar;            // the strip that holds the buttons
@@ -46,3 +48,5 @@ private:
     int lineGap_ = 0;
     BoxPalette palette_{};
 };
+
+}  // namespace x11

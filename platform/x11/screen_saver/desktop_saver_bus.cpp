@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+namespace x11 {
+
 namespace {
 
 // libdbus is loaded by the bus thread when a session bus exists, not linked: loading
@@ -316,17 +318,17 @@ void StartOnce() {
 
 }  // namespace
 
-bool X11SessionBusConfigured() {
+bool SessionBusConfigured() {
     StartOnce();
     return shared != nullptr;
 }
 
-bool X11DesktopSaverOffered() {
+bool DesktopSaverOffered() {
     StartOnce();
     return shared != nullptr && shared->offered.load(std::memory_order_relaxed);
 }
 
-void X11KeepDesktopSaverAway(bool keepAway) {
+void KeepDesktopSaverAway(bool keepAway) {
     if (keepAway == keepAwayAsked) {
         return;
     }
@@ -339,3 +341,5 @@ void X11KeepDesktopSaverAway(bool keepAway) {
     ssize_t ignored = write(shared->wakeFd, &one, sizeof one);
     (void)ignored;
 }
+
+}  // namespace x11

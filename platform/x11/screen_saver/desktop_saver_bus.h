@@ -9,13 +9,17 @@
 // program ends (exit, a signal, a crash, SIGKILL) nothing stays inhibited.
 #pragma once
 
+namespace x11 {
+
 // Whether the service is on the bus now, as far as the bus thread has seen; the
 // first call starts the thread when the session has a bus. Never waits.
-bool X11DesktopSaverOffered();
+bool DesktopSaverOffered();
 
 // Whether a session bus can exist at all; false means the thread is never started.
-bool X11SessionBusConfigured();
+bool SessionBusConfigured();
 
 // Holds (true) or releases (false) the inhibition; kept as the wish if the service
 // comes later, or comes back after a restart. Never waits.
-void X11KeepDesktopSaverAway(bool keepAway);
+void KeepDesktopSaverAway(bool keepAway);
+
+}  // namespace x11

@@ -30,6 +30,8 @@
 #include "platform/x11/screen_saver/screen_saver_idle_counter.h"
 #include "platform/x11/x11_hooks.h"
 
+namespace x11 {
+
 namespace {
 
 constexpr long neverMs = LONG_MAX;
@@ -63,9 +65,9 @@ void FindServerTimers(Display* display) {
     int eventBase = 0;
     int errorBase = 0;
     serverTimers.saver = XScreenSaverQueryExtension(display, &eventBase, &errorBase);
-    serverTimers.power = X11HasPowerManagement(display);
+    serverTimers.power = HasPowerManagement(display);
     if (!serverTimers.saver) {
-        serverTimers.idleCounter = X11FindIdleCounter(display);
+        serverTimers.idleCounter = FindIdleCounter(display);
     }
     serverTimers.checked = true;
 }
@@ -80,7 +82,7 @@ SaverState SaverStateFrom(int state) {
 
 void ReadPowerTimers(Display* display, IdleTimersReading* reading) {
     PowerTimers timers;
-    if (!X11ReadPowerTimers(display, &timers)) {
+    if (!ReadDpmsTimers(display, &timers)) {
         return;
     }
     reading->powerManaged = timers.enabled;
@@ -106,12 +108,12 @@ IdleTimersReading ReadIdleTimers(Display* display) {
     if (serverTimers.saver) {
         ReadServerSaver(display, &reading);
     } else {
-        reading.idleKnown = X11ReadIdleCounter(display, serverTimers.idleCounter, &reading.idleMs);
+        reading.idleKnown = ReadIdleCounter(display, serverTimers.idleCounter, &reading.idleMs);
     }
     if (serverTimers.power && serverTimers.saver && reading.idleKnown) {
         ReadPowerTimers(display, &reading);
     }
-    reading.desktopSaver = X11DesktopSaverOffered();
+    reading.desktopSaver = DesktopSaverOffered();
     return reading;
 }
 
@@ -120,7 +122,7 @@ bool WindowAllows(HWND window, const IdleQuestion& question) {
     askedQuestion = question;
     askedCommandAllowed = false;
     asking = true;
-    X11SendMessage(window, WM_SYSCOMMAND, question.command, question.lParam);
+    SendMessage(window, WM_SYSCOMMAND, question.command, question.lParam);
     asking = false;
     return askedCommandAllowed;
 }
@@ -128,7 +130,7 @@ bool WindowAllows(HWND window, const IdleQuestion& question) {
 // One reading of the server's timers, a question if one is due; returns when to look next.
 // Kept out of line so that the pass that only reads the clock stays a few instructions.
 __attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
-    Display* display = X11Display();
+    Display* display = Connection();
     if (display == nullptr) {
         return neverMs;
     }
@@ -138,12 +140,12 @@ __attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
     if (!serverTimers.saver && serverTimers.idleCounter == 0) {
         return neverMs;
     }
-    HWND window = X11ScreenSaverTarget();
+    HWND window = ScreenSaverTarget();
     if (window == nullptr) {
-        X11KeepDesktopSaverAway(false);  // the window that kept it away has gone
+        KeepDesktopSaverAway(false);  // the window that kept it away has gone
         return nowMs + noWindowWaitMs;
     }
-    if (!serverTimers.saver && !X11SessionBusConfigured()) {
+    if (!serverTimers.saver && !SessionBusConfigured()) {
         return neverMs;  // only the desktop's saver could be asked about, and there is none
     }
     const IdleStep step = schedule.Decide(ReadIdleTimers(display));
@@ -156,7 +158,7 @@ __attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
             XFlush(display);
         }
         if (step.question.command == SC_SCREENSAVE) {
-            X11KeepDesktopSaverAway(!allowed);
+            KeepDesktopSaverAway(!allowed);
         }
     }
     return CoarseClockMs() + step.msUntilNextLook;
@@ -165,7 +167,7 @@ __attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
 // The program passed a command to DefWindowProcW that the layer had not asked
 // about (it sent it to itself): Win32 then starts the saver or sets the power at once.
 void CarryOutNow(WPARAM command, LPARAM lParam) {
-    Display* display = X11Display();
+    Display* display = Connection();
     if (display == nullptr) {
         return;
     }
@@ -176,14 +178,14 @@ void CarryOutNow(WPARAM command, LPARAM lParam) {
         XActivateScreenSaver(display);
     } else if (command == SC_MONITORPOWER && serverTimers.power) {
         const PowerLevel level = lParam == 2 ? PowerLevel::Off : lParam == 1 ? PowerLevel::Standby : PowerLevel::On;
-        X11ForcePowerLevel(display, static_cast<int>(level));  // refused (and dropped) while DPMS is disabled
+        ForcePowerLevel(display, static_cast<int>(level));  // refused (and dropped) while DPMS is disabled
     }
     XFlush(display);
 }
 
 }  // namespace
 
-void X11PollScreenSaver() {
+void PollScreenSaver() {
     if (asking) {
         return;  // the window procedure is being asked and pumps messages meanwhile
     }
@@ -194,7 +196,7 @@ void X11PollScreenSaver() {
     nextLookMs = LookAtIdleTimers(nowMs);
 }
 
-void X11AllowScreenSaver(WPARAM wParam, LPARAM lParam) {
+void AllowScreenSaver(WPARAM wParam, LPARAM lParam) {
     const WPARAM command = wParam & 0xFFF0;  // the low four bits are the system's own
     if (asking && command == askedQuestion.command) {
         askedCommandAllowed = true;  // the server's own timer will do the rest
@@ -202,3 +204,5 @@ void X11AllowScreenSaver(WPARAM wParam, LPARAM lParam) {
     }
     CarryOutNow(command, lParam);
 }
+
+}  // namespace x11

@@ -2,13 +2,15 @@
 
 #include <X11/extensions/dpms.h>
 
-bool X11HasPowerManagement(Display* display) {
+namespace x11 {
+
+bool HasPowerManagement(Display* display) {
     int eventBase = 0;
     int errorBase = 0;
     return DPMSQueryExtension(display, &eventBase, &errorBase) && DPMSCapable(display);
 }
 
-bool X11ReadPowerTimers(Display* display, PowerTimers* timers) {
+bool ReadDpmsTimers(Display* display, PowerTimers* timers) {
     CARD16 level = DPMSModeOn;
     BOOL enabled = False;
     CARD16 standbySeconds = 0;
@@ -26,4 +28,6 @@ bool X11ReadPowerTimers(Display* display, PowerTimers* timers) {
     return true;
 }
 
-void X11ForcePowerLevel(Display* display, int level) { DPMSForceLevel(display, static_cast<CARD16>(level)); }
+void ForcePowerLevel(Display* display, int level) { DPMSForceLevel(display, static_cast<CARD16>(level)); }
+
+}  // namespace x11

@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+namespace x11 {
+
 struct PowerTimers {
     bool enabled = false;
     int level = 0;  // 0 on, 1 standby, 2 suspend, 3 off
@@ -13,10 +15,12 @@ struct PowerTimers {
 };
 
 // Whether the server has DPMS and its screen can be powered down.
-bool X11HasPowerManagement(Display* display);
+bool HasPowerManagement(Display* display);
 
 // False when the server did not answer.
-bool X11ReadPowerTimers(Display* display, PowerTimers* timers);
+bool ReadDpmsTimers(Display* display, PowerTimers* timers);
 
 // Sets the power level now (0 on, 1 standby, 3 off); refused while DPMS is disabled.
-void X11ForcePowerLevel(Display* display, int level);
+void ForcePowerLevel(Display* display, int level);
+
+}  // namespace x11

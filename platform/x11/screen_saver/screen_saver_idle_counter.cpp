@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-unsigned long X11FindIdleCounter(Display* display) {
+namespace x11 {
+
+unsigned long FindIdleCounter(Display* display) {
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -26,7 +28,7 @@ unsigned long X11FindIdleCounter(Display* display) {
     return idleCounter;
 }
 
-bool X11ReadIdleCounter(Display* display, unsigned long counter, long* idleMs) {
+bool ReadIdleCounter(Display* display, unsigned long counter, long* idleMs) {
     XSyncValue value;
     if (!XSyncQueryCounter(display, counter, &value)) {
         return false;
@@ -35,3 +37,5 @@ bool X11ReadIdleCounter(Display* display, unsigned long counter, long* idleMs) {
                                 static_cast<unsigned int>(XSyncValueLow32(value)));
     return true;
 }
+
+}  // namespace x11

@@ -5,8 +5,12 @@
 
 #include <X11/Xlib.h>
 
+namespace x11 {
+
 // The counter's id, or 0 when the server has no SYNC extension or no IDLETIME.
-unsigned long X11FindIdleCounter(Display* display);
+unsigned long FindIdleCounter(Display* display);
 
 // Milliseconds since the last user input; false when the server did not answer.
-bool X11ReadIdleCounter(Display* display, unsigned long counter, long* idleMs);
+bool ReadIdleCounter(Display* display, unsigned long counter, long* idleMs);
+
+}  // namespace x11

@@ -5,6 +5,11 @@
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_layer.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
 char arrowToken;
@@ -28,30 +33,33 @@ Cursor BlankCursor(Display* display) {
     return blankCursor;
 }
 
-void ApplyCursor(X11WindowRecord* record) { XDefineCursor(X11Display(), record->xid, X11CursorFor(record)); }
+void ApplyCursor(WindowRecord* record) { XDefineCursor(Connection(), record->xid, CursorFor(record)); }
 
 }  // namespace
 
-bool X11IsArrowCursor(HCURSOR cursor) { return cursor != nullptr && cursor == reinterpret_cast<HCURSOR>(&arrowToken); }
+bool IsArrowCursor(HCURSOR cursor) { return cursor != nullptr && cursor == reinterpret_cast<HCURSOR>(&arrowToken); }
 
-Cursor X11CursorFor(const X11WindowRecord* record) {
-    Display* display = X11Display();
+Cursor CursorFor(const WindowRecord* record) {
+    Display* display = Connection();
     if (displayCounter < 0) return BlankCursor(display);
-    return X11IsArrowCursor(record->classCursor) ? ArrowCursor(display) : None;
+    return IsArrowCursor(record->classCursor) ? ArrowCursor(display) : None;
 }
 
+}  // namespace x11
+
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-    if (X11Display() == nullptr || instance != nullptr || name != IDC_ARROW) return nullptr;
+    if (Connection() == nullptr || instance != nullptr || name != IDC_ARROW) return nullptr;
     return reinterpret_cast<HCURSOR>(&arrowToken);
 }
 
 int ShowCursor(BOOL show) {
     const bool wasShown = displayCounter >= 0;
     displayCounter += show ? 1 : -1;
-    Display* display = X11Display();
+    Display* display = Connection();
     if (display != nullptr && wasShown != (displayCounter >= 0)) {
-        X11ForEachWindow(ApplyCursor);
+        ForEachWindow(ApplyCursor);
         XFlush(display);
     }
     return displayCounter;
 }
+

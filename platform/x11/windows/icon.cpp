@@ -8,6 +8,11 @@
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_layer.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
 char logoToken;
@@ -36,18 +41,21 @@ void AppendIcon(std::vector<unsigned long>& data, int size) {
 
 }  // namespace
 
-bool X11IsLogoIcon(HICON icon) { return icon != nullptr && icon == reinterpret_cast<HICON>(&logoToken); }
+bool IsLogoIcon(HICON icon) { return icon != nullptr && icon == reinterpret_cast<HICON>(&logoToken); }
 
-void X11SetLogoIcon(Display* display, Window window) {
+void SetLogoIcon(Display* display, Window window) {
     std::vector<unsigned long> data;
     AppendIcon(data, 16);
     AppendIcon(data, 32);
-    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmIcon), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display, window, AtomOf(display, AtomName::NetWmIcon), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
+}  // namespace x11
+
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
     const bool systemLogo = name == IDI_WINLOGO || name == MAKEINTRESOURCEW(applicationIconId);
-    if (X11Display() == nullptr || instance != nullptr || !systemLogo) return nullptr;
+    if (Connection() == nullptr || instance != nullptr || !systemLogo) return nullptr;
     return reinterpret_cast<HICON>(&logoToken);
 }
+

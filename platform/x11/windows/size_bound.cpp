@@ -25,18 +25,20 @@
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
+namespace x11 {
+
 namespace {
 
 constexpr int bytesPerPixel = 4;  // what a 24- or 32-bit visual's image takes
 constexpr std::int64_t largestImageBytes = INT_MAX;
 
-X11Size glLimit{INT_MAX, INT_MAX};  // until a context has been current
+Size glLimit{INT_MAX, INT_MAX};  // until a context has been current
 bool glLimitKnown = false;
 
-X11Size LargestClientArea() {
-    X11Size bound = glLimit;
+Size LargestClientArea() {
+    Size bound = glLimit;
     int screenWidth = 0, screenHeight = 0;
-    X11RootSize(&screenWidth, &screenHeight);
+    RootSize(&screenWidth, &screenHeight);
     if (screenWidth > 0 && screenHeight > 0) {
         bound.width = std::min(bound.width, screenWidth);
         bound.height = std::min(bound.height, screenHeight);
@@ -46,19 +48,19 @@ X11Size LargestClientArea() {
 
 }  // namespace
 
-X11Size X11BoundedClientArea(int width, int height) {
-    const X11Size bound = LargestClientArea();
-    X11Size size{std::clamp(width, 0, bound.width), std::clamp(height, 0, bound.height)};
+Size BoundedClientArea(int width, int height) {
+    const Size bound = LargestClientArea();
+    Size size{std::clamp(width, 0, bound.width), std::clamp(height, 0, bound.height)};
     const std::int64_t rowBytes = static_cast<std::int64_t>(std::max(size.width, 1)) * bytesPerPixel;
     if (rowBytes * size.height > largestImageBytes) size.height = static_cast<int>(largestImageBytes / rowBytes);
     return size;
 }
 
-void X11SayLargestClientArea(Display* display, const X11WindowRecord* record) {
+void SayLargestClientArea(Display* display, const WindowRecord* record) {
     XSizeHints* hints = XAllocSizeHints();
     long supplied = 0;
     if (!XGetWMNormalHints(display, record->xid, hints, &supplied)) hints->flags = 0;
-    const X11Size largest = X11BoundedClientArea(INT_MAX, INT_MAX);
+    const Size largest = BoundedClientArea(INT_MAX, INT_MAX);
     if ((hints->flags & PMaxSize) == 0) {
         hints->max_width = largest.width;
         hints->max_height = largest.height;
@@ -70,11 +72,13 @@ void X11SayLargestClientArea(Display* display, const X11WindowRecord* record) {
     XFree(hints);
 }
 
-void X11LearnGlLimit(X11WindowRecord* record) {
+void LearnGlLimit(WindowRecord* record) {
     if (glLimitKnown) return;
     glLimitKnown = true;
     GLint dims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-    if (dims[0] > 0 && dims[1] > 0) glLimit = X11Size{dims[0], dims[1]};
-    X11SayLargestClientArea(X11Display(), record);
+    if (dims[0] > 0 && dims[1] > 0) glLimit = Size{dims[0], dims[1]};
+    SayLargestClientArea(Connection(), record);
 }
+
+}  // namespace x11

@@ -6,12 +6,17 @@
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/x11_layer.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
 constexpr ATOM firstClassAtom = 0xC000;  // where Win32 numbers registered classes from
 constexpr size_t maxClassNameLength = 255;
 
-std::vector<std::unique_ptr<X11WindowClass>> registeredClasses;
+std::vector<std::unique_ptr<WindowClass>> registeredClasses;
 ATOM nextClassAtom = firstClassAtom;
 char moduleToken;
 
@@ -30,13 +35,13 @@ size_t NameLength(LPCWSTR name) {
     return length;
 }
 
-HINSTANCE InstanceOrModule(HINSTANCE instance) { return instance != nullptr ? instance : X11ModuleHandle(); }
+HINSTANCE InstanceOrModule(HINSTANCE instance) { return instance != nullptr ? instance : ModuleHandle(); }
 
 }  // namespace
 
-HINSTANCE X11ModuleHandle() { return reinterpret_cast<HINSTANCE>(&moduleToken); }
+HINSTANCE ModuleHandle() { return reinterpret_cast<HINSTANCE>(&moduleToken); }
 
-X11WindowClass* X11FindClass(LPCWSTR nameOrAtom) {
+WindowClass* FindClass(LPCWSTR nameOrAtom) {
     if (nameOrAtom == nullptr) return nullptr;
     for (auto& windowClass : registeredClasses) {
         const bool found = IS_INTRESOURCE(nameOrAtom)
@@ -47,17 +52,19 @@ X11WindowClass* X11FindClass(LPCWSTR nameOrAtom) {
     return nullptr;
 }
 
-HINSTANCE GetModuleHandleW(LPCWSTR moduleName) { return moduleName == nullptr ? X11ModuleHandle() : nullptr; }
+}  // namespace x11
+
+HINSTANCE GetModuleHandleW(LPCWSTR moduleName) { return moduleName == nullptr ? ModuleHandle() : nullptr; }
 
 ATOM RegisterClassW(const WNDCLASSW* registration) {
     // A class without a window procedure registers, as on Win32; its windows just
     // get no messages here.
-    if (X11Display() == nullptr || registration == nullptr) return 0;
+    if (Connection() == nullptr || registration == nullptr) return 0;
     const LPCWSTR name = registration->lpszClassName;
     if (name == nullptr || IS_INTRESOURCE(name) || name[0] == 0 || NameLength(name) > maxClassNameLength) return 0;
-    if (X11FindClass(name) != nullptr) return 0;
+    if (FindClass(name) != nullptr) return 0;
 
-    auto windowClass = std::make_unique<X11WindowClass>();
+    auto windowClass = std::make_unique<WindowClass>();
     const size_t length = NameLength(name);
     for (size_t i = 0; i <= length; ++i) windowClass->name[i] = name[i];
     windowClass->atom = nextClassAtom++;
@@ -71,7 +78,7 @@ ATOM RegisterClassW(const WNDCLASSW* registration) {
 }
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
-    X11WindowClass* windowClass = X11FindClass(className);
+    WindowClass* windowClass = FindClass(className);
     if (windowClass == nullptr || windowClass->windowCount > 0 ||
         windowClass->instance != InstanceOrModule(instance)) {
         return FALSE;
@@ -84,3 +91,4 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
     }
     return TRUE;
 }
+

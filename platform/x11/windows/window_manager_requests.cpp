@@ -11,6 +11,8 @@
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 
+namespace x11 {
+
 namespace {
 
 constexpr long sourceIsApplication = 1;  // EWMH source indication: the program itself asks
@@ -49,8 +51,8 @@ Bool IsPropertyChange(Display*, XEvent* event, XPointer wanted) {
 // changes nothing but still makes one. The window hears of it only while it selects
 // PropertyChangeMask; the mask is put back as it was right after the change.
 Time ServerTimeNow(Display* display, Window window) {
-    const Atom stamp = X11AtomOf(display, X11Atom::VornglTimestamp);
-    X11ErrorTrap trap(display);
+    const Atom stamp = AtomOf(display, AtomName::VornglTimestamp);
+    ErrorTrap trap(display);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0) return CurrentTime;
     const long mask = attributes.your_event_mask;
@@ -68,12 +70,12 @@ Time ServerTimeNow(Display* display, Window window) {
     return event.xproperty.time;
 }
 
-void SendToWindowManager(Display* display, Window window, X11Atom messageType, long first, long second,
+void SendToWindowManager(Display* display, Window window, AtomName messageType, long first, long second,
                          long third = 0, long fourth = 0) {
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
-    request.xclient.message_type = X11AtomOf(display, messageType);
+    request.xclient.message_type = AtomOf(display, messageType);
     request.xclient.format = 32;
     request.xclient.data.l[0] = first;
     request.xclient.data.l[1] = second;
@@ -86,32 +88,32 @@ void SendToWindowManager(Display* display, Window window, X11Atom messageType, l
 
 }  // namespace
 
-void X11NoteEventTime(const XEvent& event) {
+void NoteEventTime(const XEvent& event) {
     const Time time = InputTimeOf(event);
     if (time != CurrentTime) lastInputTime = time;
 }
 
-Time X11UserTime(Display* display, Window window) {
+Time UserTime(Display* display, Window window) {
     return lastInputTime != CurrentTime ? lastInputTime : ServerTimeNow(display, window);
 }
 
-void X11RequestActivation(Display* display, Window window) {
-    SendToWindowManager(display, window, X11Atom::NetActiveWindow, sourceIsApplication,
-                        static_cast<long>(X11UserTime(display, window)));
+void RequestActivation(Display* display, Window window) {
+    SendToWindowManager(display, window, AtomName::NetActiveWindow, sourceIsApplication,
+                        static_cast<long>(UserTime(display, window)));
 }
 
 // EWMH lets a client set _NET_WM_STATE itself before mapping, but i3 adds its own
 // entry to what it finds there, and the window then listed the state twice. Asked
 // once the window is mapped, every window manager keeps the property itself.
-void X11RequestFullScreen(Display* display, Window window) {
-    const Atom fullScreen = X11AtomOf(display, X11Atom::NetWmStateFullScreen);
-    SendToWindowManager(display, window, X11Atom::NetWmState, netWmStateAdd, static_cast<long>(fullScreen), 0,
+void RequestFullScreen(Display* display, Window window) {
+    const Atom fullScreen = AtomOf(display, AtomName::NetWmStateFullScreen);
+    SendToWindowManager(display, window, AtomName::NetWmState, netWmStateAdd, static_cast<long>(fullScreen), 0,
                         sourceIsApplication);
 }
 
-void X11SetProcessProperties(Display* display, Window window) {
+void SetProcessProperties(Display* display, Window window) {
     const long pid = static_cast<long>(getpid());
-    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display, window, AtomOf(display, AtomName::NetWmPid), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof(host) - 1) == 0) {
@@ -120,14 +122,14 @@ void X11SetProcessProperties(Display* display, Window window) {
     }
 }
 
-void X11SetMotifHints(Display* display, Window window, long flags, long functions, long decorations) {
+void SetMotifHints(Display* display, Window window, long flags, long functions, long decorations) {
     const long hints[5] = {flags, functions, decorations, 0, 0};  // then input mode and status, unused
-    const Atom motifHints = X11AtomOf(display, X11Atom::MotifWmHints);
+    const Atom motifHints = AtomOf(display, AtomName::MotifWmHints);
     XChangeProperty(display, window, motifHints, motifHints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-void X11SetTitle(Display* display, Window window, const std::string& utf8, bool alsoIconName) {
+void SetTitle(Display* display, Window window, const std::string& utf8, bool alsoIconName) {
     char* textList[] = {const_cast<char*>(utf8.c_str())};
     XTextProperty name{};
     if (Xutf8TextListToTextProperty(display, textList, 1, XStdICCTextStyle, &name) >= Success) {
@@ -136,11 +138,13 @@ void X11SetTitle(Display* display, Window window, const std::string& utf8, bool 
         XFree(name.value);
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    const Atom utf8String = X11AtomOf(display, X11Atom::Utf8String);
-    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmName), utf8String, 8, PropModeReplace, bytes,
+    const Atom utf8String = AtomOf(display, AtomName::Utf8String);
+    XChangeProperty(display, window, AtomOf(display, AtomName::NetWmName), utf8String, 8, PropModeReplace, bytes,
                     static_cast<int>(utf8.size()));
     if (alsoIconName) {
-        XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmIconName), utf8String, 8, PropModeReplace,
+        XChangeProperty(display, window, AtomOf(display, AtomName::NetWmIconName), utf8String, 8, PropModeReplace,
                         bytes, static_cast<int>(utf8.size()));
     }
 }
+
+}  // namespace x11

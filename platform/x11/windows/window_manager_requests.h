@@ -8,24 +8,26 @@
 
 #include <string>
 
+namespace x11 {
+
 // Keeps the server time of the user's input (keys, buttons, pointer) that reached
 // any window of the program; called for every event the program reads.
-void X11NoteEventTime(const XEvent& event);
+void NoteEventTime(const XEvent& event);
 
 // The time of the user's last input the program received; before any, the server's
 // time now, read from a zero-length change of a property of `window`. CurrentTime
 // only when the window is gone.
-Time X11UserTime(Display* display, Window window);
+Time UserTime(Display* display, Window window);
 
 // Asks the window manager to raise the window and give it the focus.
-void X11RequestActivation(Display* display, Window window);
+void RequestActivation(Display* display, Window window);
 
 // Asks the window manager to make the (mapped) window fullscreen.
-void X11RequestFullScreen(Display* display, Window window);
+void RequestFullScreen(Display* display, Window window);
 
 // _NET_WM_PID and WM_CLIENT_MACHINE: the process behind the window (the pid means
 // nothing without the machine).
-void X11SetProcessProperties(Display* display, Window window);
+void SetProcessProperties(Display* display, Window window);
 
 // _MOTIF_WM_HINTS: which functions the window manager offers and which decorations
 // it draws; `flags` says which of the two are given.
@@ -36,9 +38,11 @@ constexpr long motifFunctionClose = 1L << 5;
 constexpr long motifDecorationBorder = 1L << 1;
 constexpr long motifDecorationTitle = 1L << 3;
 constexpr long motifDecorationMenu = 1L << 4;
-void X11SetMotifHints(Display* display, Window window, long flags, long functions, long decorations);
+void SetMotifHints(Display* display, Window window, long flags, long functions, long decorations);
 
 // The title: WM_NAME in the encoding the ICCCM asks for (Latin-1, or compound text
 // for what Latin-1 lacks) and _NET_WM_NAME in UTF-8; with `alsoIconName`,
 // WM_ICON_NAME and _NET_WM_ICON_NAME the same.
-void X11SetTitle(Display* display, Window window, const std::string& utf8, bool alsoIconName = false);
+void SetTitle(Display* display, Window window, const std::string& utf8, bool alsoIconName = false);
+
+}  // namespace x11

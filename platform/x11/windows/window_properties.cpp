@@ -12,6 +12,8 @@
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
+namespace x11 {
+
 namespace {
 
 void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
@@ -21,8 +23,8 @@ void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
     classHint.res_class = &name[0];
     XSetClassHint(display, window, &classHint);
 
-    const Atom deleteWindow = X11AtomOf(display, X11Atom::WmDeleteWindow);
-    XChangeProperty(display, window, X11AtomOf(display, X11Atom::WmProtocols), XA_ATOM, 32, PropModeReplace,
+    const Atom deleteWindow = AtomOf(display, AtomName::WmDeleteWindow);
+    XChangeProperty(display, window, AtomOf(display, AtomName::WmProtocols), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&deleteWindow), 1);
 
     XWMHints hints = {};
@@ -32,7 +34,7 @@ void SetClassAndProtocols(Display* display, Window window, LPCWSTR className) {
     XSetWMHints(display, window, &hints);
 }
 
-void SetPlacement(Display* display, const X11WindowRecord* record, int x, int y) {
+void SetPlacement(Display* display, const WindowRecord* record, int x, int y) {
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
     hints->x = x;
@@ -50,42 +52,44 @@ void SetPlacement(Display* display, const X11WindowRecord* record, int x, int y)
     XFree(hints);
 }
 
-bool CoversScreen(const X11WindowRecord* record, int x, int y) {
+bool CoversScreen(const WindowRecord* record, int x, int y) {
     int screenWidth = 0, screenHeight = 0;
-    X11ScreenSize(&screenWidth, &screenHeight);
+    CurrentScreenSize(&screenWidth, &screenHeight);
     return x <= 0 && y <= 0 && x + record->width >= screenWidth && y + record->height >= screenHeight;
 }
 
 // A popup has no frame; one that covers the screen is what Win32 treats as a
 // fullscreen window, which a window manager keeps above its docks and panels. A
 // window manager that runs is asked once the window is mapped (see
-// X11RequestFullScreen); with none, the state set here is what one started later finds.
-void SetPopupLook(Display* display, X11WindowRecord* record, int x, int y) {
-    X11SetMotifHints(display, record->xid, motifSetsDecorations, 0, 0);  // no decorations
+// RequestFullScreen); with none, the state set here is what one started later finds.
+void SetPopupLook(Display* display, WindowRecord* record, int x, int y) {
+    SetMotifHints(display, record->xid, motifSetsDecorations, 0, 0);  // no decorations
     if (!CoversScreen(record, x, y)) return;
-    if (X11WindowManagerRuns()) {
+    if (WindowManagerRuns()) {
         record->fullScreenToAsk = true;
         return;
     }
-    const Atom fullScreen = X11AtomOf(display, X11Atom::NetWmStateFullScreen);
-    XChangeProperty(display, record->xid, X11AtomOf(display, X11Atom::NetWmState), XA_ATOM, 32, PropModeReplace,
+    const Atom fullScreen = AtomOf(display, AtomName::NetWmStateFullScreen);
+    XChangeProperty(display, record->xid, AtomOf(display, AtomName::NetWmState), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
 }
 
 void SetWindowType(Display* display, Window window) {
-    const Atom normal = X11AtomOf(display, X11Atom::NetWmWindowTypeNormal);
-    XChangeProperty(display, window, X11AtomOf(display, X11Atom::NetWmWindowType), XA_ATOM, 32,
+    const Atom normal = AtomOf(display, AtomName::NetWmWindowTypeNormal);
+    XChangeProperty(display, window, AtomOf(display, AtomName::NetWmWindowType), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
 }
 
 }  // namespace
 
-void X11SetWindowProperties(Display* display, X11WindowRecord* record, LPCWSTR title, int x, int y) {
-    X11SetTitle(display, record->xid, Utf16ToUtf8(title));
+void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, int x, int y) {
+    SetTitle(display, record->xid, Utf16ToUtf8(title));
     SetClassAndProtocols(display, record->xid, record->windowClass->name);
-    X11SetProcessProperties(display, record->xid);
+    SetProcessProperties(display, record->xid);
     SetPlacement(display, record, x, y);
     SetWindowType(display, record->xid);
     if ((record->style & WS_POPUP) != 0) SetPopupLook(display, record, x, y);
-    if (X11IsLogoIcon(record->windowClass->registration.hIcon)) X11SetLogoIcon(display, record->xid);
+    if (IsLogoIcon(record->windowClass->registration.hIcon)) SetLogoIcon(display, record->xid);
 }
+
+}  // namespace x11

@@ -14,9 +14,14 @@
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layer.h"
 
+// The Win32 functions defined here stay global and call the layer by its own names.
+using namespace x11;
+
+namespace x11 {
+
 namespace {
 
-std::vector<std::unique_ptr<X11WindowRecord>> liveWindows;
+std::vector<std::unique_ptr<WindowRecord>> liveWindows;
 HWND focusWindow = nullptr;
 // Handles count up from here and are never given out twice.
 std::uintptr_t nextWindowHandle = 0x10000;
@@ -38,18 +43,18 @@ void SetFocusWindow(HWND window) {
     if (focusWindow == window) return;
     const HWND previous = focusWindow;
     focusWindow = window;
-    if (previous != nullptr) X11SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (window != nullptr) X11SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    if (previous != nullptr) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    if (window != nullptr) SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
 }
 
 // Win32 holds back the first WM_SIZE and WM_MOVE of a window that is neither a popup
 // nor a child until it is first shown; any other gets them inside CreateWindowExW.
 bool SizedWhenShown(DWORD style) { return (style & (WS_POPUP | WS_CHILD)) == 0; }
 
-void SendSizeAndPlace(X11WindowRecord* record, int x, int y) {
-    const HWND handle = X11HandleOf(record);
-    X11SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
-    X11SendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+void SendSizeAndPlace(WindowRecord* record, int x, int y) {
+    const HWND handle = HandleOf(record);
+    SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
+    SendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 std::vector<HWND> WindowsOwnedBy(HWND owner) {
@@ -60,8 +65,8 @@ std::vector<HWND> WindowsOwnedBy(HWND owner) {
     return owned;
 }
 
-bool CreateXWindow(Display* display, X11WindowRecord* record, int x, int y) {
-    const X11VisualChoice choice = X11ChooseWindowVisual(display);
+bool CreateXWindow(Display* display, WindowRecord* record, int x, int y) {
+    const VisualChoice choice = ChooseWindowVisual(display);
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     record->visual = choice.visual;
@@ -77,7 +82,7 @@ bool CreateXWindow(Display* display, X11WindowRecord* record, int x, int y) {
     attributes.border_pixel = 0;      // needed whenever the visual is not the parent's
     attributes.colormap = record->colormap;
     attributes.event_mask = windowEventMask;
-    X11ErrorTrap trap(display);
+    ErrorTrap trap(display);
     record->xid = XCreateWindow(display, root, x, y, width, height, 0, choice.depth, InputOutput, choice.visual,
                                 CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     // The surface takes no input of its own: key events pass up to the window.
@@ -97,39 +102,39 @@ bool CreateXWindow(Display* display, X11WindowRecord* record, int x, int y) {
     return true;
 }
 
-void RemoveRecord(X11WindowRecord* record) {
-    Display* display = X11Display();
-    const HWND handle = X11HandleOf(record);
+void RemoveRecord(WindowRecord* record) {
+    Display* display = Connection();
+    const HWND handle = HandleOf(record);
     if (focusWindow == handle) focusWindow = nullptr;
-    X11ReleaseWindowDrawable(record);
+    ReleaseWindowDrawable(record);
     if (record->xid != 0 && !record->destroyedByOthers) XDestroyWindow(display, record->xid);
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
     XFlush(display);
-    X11DiscardMessagesFor(handle);
+    DiscardMessagesFor(handle);
     record->windowClass->windowCount--;
     liveWindows.erase(std::find_if(liveWindows.begin(), liveWindows.end(),
                                    [record](const auto& live) { return live.get() == record; }));
 }
 
 // The messages Win32 sends while a window is created; false when the procedure refuses.
-bool SendCreationMessages(X11WindowRecord* record, int x, int y) {
-    const HWND handle = X11HandleOf(record);
-    if (X11SendMessage(handle, WM_NCCREATE, 0, 0) == FALSE) return false;
-    if (X11SendMessage(handle, WM_CREATE, 0, 0) == -1) return false;
-    if (!record->needsSize && X11FindWindow(handle) != nullptr) SendSizeAndPlace(record, x, y);
+bool SendCreationMessages(WindowRecord* record, int x, int y) {
+    const HWND handle = HandleOf(record);
+    if (SendMessage(handle, WM_NCCREATE, 0, 0) == FALSE) return false;
+    if (SendMessage(handle, WM_CREATE, 0, 0) == -1) return false;
+    if (!record->needsSize && FindWindow(handle) != nullptr) SendSizeAndPlace(record, x, y);
     return true;
 }
 
-void SendDestructionMessages(X11WindowRecord* record) {
-    const HWND handle = X11HandleOf(record);
-    X11SetActive(record, false);
+void SendDestructionMessages(WindowRecord* record) {
+    const HWND handle = HandleOf(record);
+    SetActive(record, false);
     SetFocusWindow(focusWindow == handle ? nullptr : focusWindow);
-    X11SendMessage(handle, WM_DESTROY, 0, 0);
-    X11SendMessage(handle, WM_NCDESTROY, 0, 0);
+    SendMessage(handle, WM_DESTROY, 0, 0);
+    SendMessage(handle, WM_NCDESTROY, 0, 0);
 }
 
 Window PropertyWindow(Display* display, Window window, Atom property) {
-    const std::optional<std::vector<long>> items = X11ReadLongProperty(display, window, property, XA_WINDOW, 1);
+    const std::optional<std::vector<long>> items = ReadLongProperty(display, window, property, XA_WINDOW, 1);
     return items && items->size() == 1 ? static_cast<Window>(items->front()) : 0;
 }
 
@@ -141,10 +146,10 @@ Window managerWindow = 0;
 bool listeningForManager = false;
 
 bool IsManagerChange(const XEvent& event) {
-    Display* display = X11Display();
+    Display* display = Connection();
     if (event.type == PropertyNotify) {
         return event.xproperty.window == DefaultRootWindow(display) &&
-               event.xproperty.atom == X11AtomOf(display, X11Atom::NetSupportingWmCheck);
+               event.xproperty.atom == AtomOf(display, AtomName::NetSupportingWmCheck);
     }
     return event.type == DestroyNotify && managerWindow != 0 && event.xdestroywindow.window == managerWindow;
 }
@@ -172,7 +177,7 @@ void ListenForManagerChanges(Display* display) {
 
 }  // namespace
 
-X11WindowRecord* X11FindWindow(HWND window) {
+WindowRecord* FindWindow(HWND window) {
     if (window == nullptr) return nullptr;
     for (auto& record : liveWindows) {
         if (record->handle == window) return record.get();
@@ -180,56 +185,56 @@ X11WindowRecord* X11FindWindow(HWND window) {
     return nullptr;
 }
 
-X11WindowRecord* X11FindWindowByXid(Window xid) {
+WindowRecord* FindWindowByXid(Window xid) {
     for (auto& record : liveWindows) {
         if (record->xid == xid) return record.get();
     }
     return nullptr;
 }
 
-X11WindowRecord* X11FindDeviceContext(HDC deviceContext) {
+WindowRecord* FindDeviceContext(HDC deviceContext) {
     for (auto& record : liveWindows) {
         if (deviceContext != nullptr && record->deviceContext == deviceContext) return record.get();
     }
     return nullptr;
 }
 
-HWND X11HandleOf(X11WindowRecord* record) { return record->handle; }
+HWND HandleOf(WindowRecord* record) { return record->handle; }
 
-bool X11ModalBoxUp() { return modalBoxesUp > 0; }
+bool ModalBoxUp() { return modalBoxesUp > 0; }
 
-HWND X11DeactivateForModalBox() {
+HWND DeactivateForModalBox() {
     ++modalBoxesUp;
     for (auto& record : liveWindows) {
         if (!record->active) continue;
         const HWND handle = record->handle;
-        X11SetActive(record.get(), false);
+        SetActive(record.get(), false);
         return handle;
     }
     return nullptr;
 }
 
-void X11ReactivateAfterModalBox(HWND window) {
+void ReactivateAfterModalBox(HWND window) {
     --modalBoxesUp;
-    X11WindowRecord* record = X11FindWindow(window);
+    WindowRecord* record = FindWindow(window);
     if (record == nullptr) return;
-    X11SetActive(record, true);
-    X11TakeFocus(record);
+    SetActive(record, true);
+    TakeFocus(record);
 }
 
-HWND X11FocusWindow() { return focusWindow; }
+HWND FocusWindow() { return focusWindow; }
 
-void X11ForEachWindow(void (*visit)(X11WindowRecord* record)) {
+void ForEachWindow(void (*visit)(WindowRecord* record)) {
     for (auto& record : liveWindows) visit(record.get());
 }
 
-bool X11WindowManagerRuns() {
-    Display* display = X11Display();
+bool WindowManagerRuns() {
+    Display* display = Connection();
     if (display == nullptr) return false;
     if (managerKnown && !ManagerChangePending(display)) return managerRuns;
     ListenForManagerChanges(display);
-    const Atom check = X11AtomOf(display, X11Atom::NetSupportingWmCheck);
-    X11ErrorTrap trap(display);  // the window named on the root may be gone already
+    const Atom check = AtomOf(display, AtomName::NetSupportingWmCheck);
+    ErrorTrap trap(display);  // the window named on the root may be gone already
     const Window manager = PropertyWindow(display, DefaultRootWindow(display), check);
     const bool runs = manager != 0 && PropertyWindow(display, manager, check) == manager;
     // Its check window goes with the window manager, even one that dies without a word.
@@ -240,69 +245,71 @@ bool X11WindowManagerRuns() {
     return managerRuns;
 }
 
-void X11NoteWindowManagerEvent(const XEvent& event) {
+void NoteWindowManagerEvent(const XEvent& event) {
     if (managerKnown && IsManagerChange(event)) managerKnown = false;
 }
 
-void X11TakeFocus(X11WindowRecord* record) {
+void TakeFocus(WindowRecord* record) {
     if (!record->viewable) {
         record->focusWanted = true;  // X refuses the focus to a window that is not viewable
         return;
     }
     record->focusWanted = false;
-    XSetInputFocus(X11Display(), record->xid, RevertToParent, CurrentTime);
-    XFlush(X11Display());
+    XSetInputFocus(Connection(), record->xid, RevertToParent, CurrentTime);
+    XFlush(Connection());
 }
 
-void X11SetActive(X11WindowRecord* record, bool active) {
+void SetActive(WindowRecord* record, bool active) {
     if (record->active == active) return;
     record->active = active;
-    const HWND handle = X11HandleOf(record);
-    X11SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->minimized), 0);
+    const HWND handle = HandleOf(record);
+    SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->minimized), 0);
     if (active) {
         SetFocusWindow(handle);
     } else {
-        X11ForgetHeldKeys();
+        ForgetHeldKeys();
         if (focusWindow == handle) SetFocusWindow(nullptr);
     }
 }
 
 // Minimising always says "inactive, minimised", even to a window that had already
 // lost the focus: the high word is what tells the program to stop drawing.
-void X11SetMinimized(X11WindowRecord* record, bool minimized) {
+void SetMinimized(WindowRecord* record, bool minimized) {
     if (record->minimized == minimized) return;
     record->minimized = minimized;
-    const HWND handle = X11HandleOf(record);
+    const HWND handle = HandleOf(record);
     if (minimized) {
         record->active = false;
-        X11ForgetHeldKeys();
-        X11SendMessage(handle, WM_ACTIVATE, ActivationWord(false, true), 0);
+        ForgetHeldKeys();
+        SendMessage(handle, WM_ACTIVATE, ActivationWord(false, true), 0);
         if (focusWindow == handle) SetFocusWindow(nullptr);
-        X11SendMessage(handle, WM_SIZE, SIZE_MINIMIZED, 0);
+        SendMessage(handle, WM_SIZE, SIZE_MINIMIZED, 0);
     } else {
-        X11SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
+        SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
         record->active = false;
-        X11SetActive(record, true);
+        SetActive(record, true);
     }
 }
 
-LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    X11WindowRecord* record = X11FindWindow(window);
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* record = FindWindow(window);
     if (record == nullptr || record->procedure == nullptr) return 0;
     return record->procedure(window, message, wParam, lParam);
 }
 
-HWND X11ScreenSaverTarget() {
+HWND ScreenSaverTarget() {
     for (auto& record : liveWindows) {
-        if (record->active && !record->minimized) return X11HandleOf(record.get());
+        if (record->active && !record->minimized) return HandleOf(record.get());
     }
     // Win32 asks the foreground window whatever its state: a minimised (unmapped by
     // the window manager) window that is shown still counts.
     for (auto it = liveWindows.rbegin(); it != liveWindows.rend(); ++it) {
-        if ((*it)->shown) return X11HandleOf(it->get());
+        if ((*it)->shown) return HandleOf(it->get());
     }
     return nullptr;
 }
+
+}  // namespace x11
 
 // The X window is the client area; the frame, if any, belongs to the window manager.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr ? TRUE : FALSE; }
@@ -312,22 +319,22 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr
 // draws into part of another window.
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU, HINSTANCE instance, void*) {
-    Display* display = X11Display();
-    X11WindowClass* windowClass = X11FindClass(className);
+    Display* display = Connection();
+    WindowClass* windowClass = FindClass(className);
     if (display == nullptr || windowClass == nullptr || (style & WS_CHILD) != 0) return nullptr;
     // Win32 finds a class by the module that registered it; a null instance is the program's.
     if (instance != nullptr && instance != windowClass->instance) return nullptr;
-    X11WindowRecord* owner = X11FindWindow(parent);
+    WindowRecord* owner = FindWindow(parent);
     if (parent != nullptr && owner == nullptr) return nullptr;
 
-    auto owned = std::make_unique<X11WindowRecord>();
-    X11WindowRecord* record = owned.get();
+    auto owned = std::make_unique<WindowRecord>();
+    WindowRecord* record = owned.get();
     record->windowClass = windowClass;
     record->procedure = windowClass->registration.lpfnWndProc;
     record->classCursor = windowClass->registration.hCursor;
     record->style = style;
     // Win32 too keeps a window within the largest size it can have.
-    const X11Size size = X11BoundedClientArea(width, height);
+    const Size size = BoundedClientArea(width, height);
     record->width = size.width;
     record->height = size.height;
     record->owner = parent;
@@ -338,10 +345,10 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     record->handle = reinterpret_cast<HWND>(nextWindowHandle++);
     record->deviceContext = reinterpret_cast<HDC>(nextDeviceContextHandle++);
 
-    X11SetWindowProperties(display, record, title, x, y);
+    SetWindowProperties(display, record, title, x, y);
     if (owner != nullptr) XSetTransientForHint(display, record->xid, owner->xid);
-    X11SayLargestClientArea(display, record);
-    XDefineCursor(display, record->xid, X11CursorFor(record));
+    SayLargestClientArea(display, record);
+    XDefineCursor(display, record->xid, CursorFor(record));
     XFlush(display);
     windowClass->windowCount++;
     liveWindows.push_back(std::move(owned));
@@ -351,19 +358,19 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
         RemoveRecord(record);
         return nullptr;
     }
-    return X11HandleOf(record);
+    return HandleOf(record);
 }
 
 BOOL DestroyWindow(HWND window) {
-    X11WindowRecord* record = X11FindWindow(window);
+    WindowRecord* record = FindWindow(window);
     if (record == nullptr || record->beingDestroyed) return FALSE;
     record->beingDestroyed = true;
     for (HWND owned : WindowsOwnedBy(window)) DestroyWindow(owned);  // Win32 destroys owned windows first
     const bool focused = focusWindow == window;
     if (focused) {
-        X11OpenKeyboardGap();
-        X11HoldKeyboardForHandover(X11Display());
-        X11KeepKeyMessagesOf(window);
+        OpenKeyboardGap();
+        HoldKeyboardForHandover(Connection());
+        KeepKeyMessagesOf(window);
     }
     SendDestructionMessages(record);
     RemoveRecord(record);
@@ -371,9 +378,9 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
-    X11WindowRecord* record = X11FindWindow(window);
+    WindowRecord* record = FindWindow(window);
     if (record == nullptr) return FALSE;
-    Display* display = X11Display();
+    Display* display = Connection();
     const bool wasVisible = record->shown;
     if (command == SW_HIDE) {
         if (!wasVisible) return FALSE;
@@ -381,18 +388,18 @@ BOOL ShowWindow(HWND window, int command) {
         if (record->viewable) record->pendingOwnUnmaps++;
         XWithdrawWindow(display, record->xid, DefaultScreen(display));
         XFlush(display);
-        X11SendMessage(window, WM_SHOWWINDOW, FALSE, 0);
-        X11SetActive(record, false);
+        SendMessage(window, WM_SHOWWINDOW, FALSE, 0);
+        SetActive(record, false);
         return TRUE;
     }
     if (!wasVisible) {
         record->shown = true;
         XMapRaised(display, record->xid);
         XFlush(display);
-        X11SendMessage(window, WM_SHOWWINDOW, TRUE, 0);
-        X11SetActive(record, true);  // showing a window activates it
-        X11TakeFocus(record);
-        record = X11FindWindow(window);
+        SendMessage(window, WM_SHOWWINDOW, TRUE, 0);
+        SetActive(record, true);  // showing a window activates it
+        TakeFocus(record);
+        record = FindWindow(window);
         if (record != nullptr && record->needsSize) {
             record->needsSize = false;
             SendSizeAndPlace(record, record->placedX, record->placedY);
@@ -402,16 +409,16 @@ BOOL ShowWindow(HWND window, int command) {
 }
 
 BOOL SetForegroundWindow(HWND window) {
-    X11WindowRecord* record = X11FindWindow(window);
+    WindowRecord* record = FindWindow(window);
     if (record == nullptr) return FALSE;
-    Display* display = X11Display();
-    if (X11WindowManagerRuns()) {
-        X11RequestActivation(display, record->xid);
+    Display* display = Connection();
+    if (WindowManagerRuns()) {
+        RequestActivation(display, record->xid);
     } else {
         XRaiseWindow(display, record->xid);
     }
-    X11TakeFocus(record);
-    X11SetActive(record, true);
+    TakeFocus(record);
+    SetActive(record, true);
     return TRUE;
 }
 
@@ -421,10 +428,11 @@ HWND SetFocus(HWND window) {
         SetFocusWindow(nullptr);
         return previous;
     }
-    X11WindowRecord* record = X11FindWindow(window);
+    WindowRecord* record = FindWindow(window);
     if (record == nullptr) return nullptr;
-    X11SetActive(record, true);
+    SetActive(record, true);
     SetFocusWindow(window);
-    X11TakeFocus(record);
+    TakeFocus(record);
     return previous;
 }
+
