@@ -71,8 +71,6 @@ void SetMinimized(WindowRecord* record, bool minimized);
 bool ModalBoxUp();
 
 // input/messages.cpp
-// Queues a message as PostMessage does; false when the queue is full.
-bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
 void DiscardMessagesFor(HWND window);
 // The focused window is going: the key messages queued for it are the thread's
 // input, for whichever window has the focus when they are read.
@@ -110,7 +108,6 @@ KeyMessage TranslateKey(XKeyEvent& event, bool handover = false);
 void NoteHandoverPress(WPARAM virtualKey);
 // The release of a handover press, queued already: true once, for its first release.
 bool TakeHandoverRelease(WPARAM virtualKey);
-WPARAM VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state);
 // The character a key-down of this virtual key types with no modifier held, or 0:
 // what TranslateMessage makes of a message that did not come from the X server.
 char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey);
@@ -158,7 +155,6 @@ void PaceHiddenSwap(WindowRecord* record);
 // windows/cursor.cpp
 // The cursor the window shows now: blank while the display counter is below 0.
 Cursor CursorFor(const WindowRecord* record);
-bool IsArrowCursor(HCURSOR cursor);
 
 // windows/icon.cpp
 bool IsLogoIcon(HICON icon);
@@ -174,6 +170,5 @@ struct WindowClass {
 };
 // The registered class of this name (any case) or atom; null when there is none.
 WindowClass* FindClass(LPCWSTR nameOrAtom);
-HINSTANCE ModuleHandle();
 
 }  // namespace x11

@@ -7,7 +7,6 @@
 
 namespace x11 {
 
-
 namespace {
 
 // Win32 lists display modes at 16 and 32 bits per pixel, never 24. X keeps the depth
@@ -171,6 +170,5 @@ std::optional<Configuration> ParseConfiguration(const std::string& text) {
     }
     return configuration;
 }
-
 
 }  // namespace x11

@@ -12,7 +12,6 @@
 
 namespace x11 {
 
-
 using ModeId = unsigned long;
 using CrtcId = unsigned long;
 using OutputId = unsigned long;
@@ -102,6 +101,5 @@ LONG SwitchConfiguration(ScreenConfigurator& server, const Configuration& from, 
 // A configuration as one line of text and back, for the guardian process.
 std::string FormatConfiguration(const Configuration& configuration);
 std::optional<Configuration> ParseConfiguration(const std::string& text);
-
 
 }  // namespace x11

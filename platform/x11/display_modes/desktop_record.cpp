@@ -10,7 +10,6 @@
 
 namespace x11 {
 
-
 namespace {
 
 // A text property, so that `xprop -root` shows it to whoever wonders why the
@@ -27,14 +26,15 @@ void WriteDesktopRecord(Display* display, const Configuration& desktop) {
 
 void RemoveDesktopRecord(Display* display) { XDeleteProperty(display, DefaultRootWindow(display), RecordAtom(display)); }
 
-}  // namespace
-
+// The recorded desktop, if a temporary mode may be in force.
 std::optional<Configuration> ReadDesktopRecord(Display* display) {
     const std::optional<std::string> record =
         ReadTextProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, longestRecord);
     if (!record) return std::nullopt;
     return ParseConfiguration(*record);
 }
+
+}  // namespace
 
 void KeepDesktopRecorded(Display* display, const Configuration& inForce) {
     if (!ReadDesktopRecord(display)) {
@@ -53,6 +53,5 @@ bool PutBackRecordedDesktop(Display* display) {
     RemoveDesktopRecord(display);
     return true;
 }
-
 
 }  // namespace x11

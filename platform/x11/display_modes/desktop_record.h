@@ -18,10 +18,6 @@
 
 namespace x11 {
 
-
-// The recorded desktop, if a temporary mode may be in force.
-std::optional<Configuration> ReadDesktopRecord(Display* display);
-
 // Before a switch: records the configuration in force as the desktop's, unless a
 // desktop is recorded already (the screen may then show another program's mode).
 void KeepDesktopRecorded(Display* display, const Configuration& inForce);
@@ -30,6 +26,5 @@ void KeepDesktopRecorded(Display* display, const Configuration& inForce);
 // recorded (the desktop is in force already). False when the server refused, and
 // the record stays for the next attempt.
 bool PutBackRecordedDesktop(Display* display);
-
 
 }  // namespace x11

@@ -26,7 +26,6 @@ namespace x11 {
 
 namespace {
 
-
 bool switchInForce = false;  // a switch of ours may be in force: the guardian is armed
 std::optional<Configuration> emulationDesktop;  // XWayland: our mode before our first switch
 std::optional<ScreenSize> emulatedSize;         // XWayland: the size of the mode we see now

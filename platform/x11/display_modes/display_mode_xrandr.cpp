@@ -9,7 +9,6 @@
 
 namespace x11 {
 
-
 namespace {
 
 struct ResourcesFree {
@@ -292,6 +291,5 @@ bool RestoreConfiguration(Display* display, const Configuration& saved) {
     RandrConfigurator server(display, resources.get());
     return MoveToConfiguration(server, current, saved);
 }
-
 
 }  // namespace x11

@@ -11,7 +11,6 @@
 
 namespace x11 {
 
-
 // The output in use and everything a switch of it needs to know.
 struct ScreenReading {
     OutputSituation output;
@@ -51,6 +50,5 @@ LONG ApplyConfiguration(Display* display, const Configuration& from, const Confi
 // Puts `saved` back from whatever the screen is now. False when the server
 // refused. The caller holds a ServerGrab.
 bool RestoreConfiguration(Display* display, const Configuration& saved);
-
 
 }  // namespace x11

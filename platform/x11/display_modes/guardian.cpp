@@ -176,5 +176,4 @@ void DisarmGuardian() {
     }
 }
 
-
 }  // namespace x11

@@ -12,7 +12,6 @@
 
 namespace x11 {
 
-
 // Starts the guardian on first use and tells it that a switch of the program's
 // may be in force. False when no guardian could be started or told.
 bool ArmGuardian();
@@ -25,6 +24,5 @@ void DisarmGuardian();
 // guardian by it.
 inline constexpr char guardianVariable[] = "VORNGL_DISPLAY_GUARDIAN";
 inline constexpr char guardianProcessName[] = "vorngl-display-guardian";
-
 
 }  // namespace x11

@@ -133,8 +133,6 @@ LPARAM KeyData(unsigned int keycode, bool down, bool wasDown, bool altHeld) {
     return data;
 }
 
-}  // namespace
-
 WPARAM VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state) {
     KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0);
     if (IsKeypadKey(keysym)) {
@@ -144,6 +142,8 @@ WPARAM VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state) 
     const WPARAM virtualKey = VirtualKeyOfKeysym(keysym);
     return virtualKey != 0 ? virtualKey : VirtualKeyOfPosition(keycode);
 }
+
+}  // namespace
 
 char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey) {
     if (display == nullptr) return 0;

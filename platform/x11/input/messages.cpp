@@ -17,6 +17,9 @@ namespace x11 {
 
 namespace {
 
+// Queues a message as PostMessage does; false when the queue is full.
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
+
 struct QueuedMessage {
     MSG message;
     char16_t character;  // what TranslateMessage turns a key-down into
@@ -216,8 +219,6 @@ void OnClientMessage(WindowRecord* record, const XClientMessageEvent& event) {
     }
 }
 
-}  // namespace
-
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
     if (queueCount == queueCapacity) return false;
     QueuedMessage& entry = QueueAt(queueCount);
@@ -227,6 +228,8 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16
     ++queueCount;
     return true;
 }
+
+}  // namespace
 
 void DiscardMessagesFor(HWND window) {
     for (int i = queueCount - 1; i >= 0; --i) {

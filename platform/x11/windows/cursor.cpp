@@ -35,9 +35,9 @@ Cursor BlankCursor(Display* display) {
 
 void ApplyCursor(WindowRecord* record) { XDefineCursor(Connection(), record->xid, CursorFor(record)); }
 
-}  // namespace
-
 bool IsArrowCursor(HCURSOR cursor) { return cursor != nullptr && cursor == reinterpret_cast<HCURSOR>(&arrowToken); }
+
+}  // namespace
 
 Cursor CursorFor(const WindowRecord* record) {
     Display* display = Connection();

@@ -35,11 +35,11 @@ size_t NameLength(LPCWSTR name) {
     return length;
 }
 
+HINSTANCE ModuleHandle() { return reinterpret_cast<HINSTANCE>(&moduleToken); }
+
 HINSTANCE InstanceOrModule(HINSTANCE instance) { return instance != nullptr ? instance : ModuleHandle(); }
 
 }  // namespace
-
-HINSTANCE ModuleHandle() { return reinterpret_cast<HINSTANCE>(&moduleToken); }
 
 WindowClass* FindClass(LPCWSTR nameOrAtom) {
     if (nameOrAtom == nullptr) return nullptr;

@@ -86,15 +86,18 @@ void SendToWindowManager(Display* display, Window window, AtomName messageType, 
     XFlush(display);
 }
 
+// The time of the user's last input the program received; before any, the server's
+// time now, read from a zero-length change of a property of `window`. CurrentTime
+// only when the window is gone.
+Time UserTime(Display* display, Window window) {
+    return lastInputTime != CurrentTime ? lastInputTime : ServerTimeNow(display, window);
+}
+
 }  // namespace
 
 void NoteEventTime(const XEvent& event) {
     const Time time = InputTimeOf(event);
     if (time != CurrentTime) lastInputTime = time;
-}
-
-Time UserTime(Display* display, Window window) {
-    return lastInputTime != CurrentTime ? lastInputTime : ServerTimeNow(display, window);
 }
 
 void RequestActivation(Display* display, Window window) {

@@ -14,11 +14,6 @@ namespace x11 {
 // any window of the program; called for every event the program reads.
 void NoteEventTime(const XEvent& event);
 
-// The time of the user's last input the program received; before any, the server's
-// time now, read from a zero-length change of a property of `window`. CurrentTime
-// only when the window is gone.
-Time UserTime(Display* display, Window window);
-
 // Asks the window manager to raise the window and give it the focus.
 void RequestActivation(Display* display, Window window);
 
