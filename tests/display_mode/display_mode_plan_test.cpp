@@ -1,6 +1,7 @@
 // The mode choice, the screen size and the order of XRandR requests, checked
 // against a fake server that refuses what a real one refuses.
 #include "platform/x11/decisions/display_mode_plan.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"HeightKeptWithoutItsField", {DM_PELSWIDTH, 1024, 768, 0}, 24, Verdict::BadMode, 0},
         ChoiceCase{"NoFieldsAtAll", {0, 640, 480, 8}, 24, Verdict::AlreadyInEffect, 0},
         ChoiceCase{"HugeWidth", {allFields, 0x7FFFFFFF, 480, 32}, 24, Verdict::BadMode, 0}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+    vorntest::CaseName());
 
 TEST(ModeChoice, OnlyTheCurrentSizeWhereTheOutputCannotSwitch) {
     OutputSituation fixed;  // XRandR missing or without a CRTC: no modes known
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"WiderButShorter", 2, 4, {"size 2560x768", "crtc 4", "size 2560x720"}},
                       MoveCase{"NarrowerButTaller", 4, 2, {"size 2560x768", "crtc 2", "size 1024x768"}},
                       MoveCase{"NothingToDo", 2, 2, {}}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    vorntest::CaseName());
 
 struct FailureCase {
     const char* name;
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   4,
                                   2,
                                   {"size 2560x768", "crtc 4", "size 2560x720", "crtc 2", "size 1024x768"}}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    vorntest::CaseName());
 
 TEST(ConfigurationText, RoundTrips) {
     Configuration configuration = At(2);

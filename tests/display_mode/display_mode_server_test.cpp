@@ -21,6 +21,7 @@
 #include "tests/display_mode/mode_request.h"
 #include "harness/screen_reading.h"
 #include "harness/x_session.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, GuardianTest,
                          ::testing::Values(Ending{"Exit", "exit", 0}, Ending{"Abort", "abort", 0},
                                            Ending{"Segv", "segv", 0}, Ending{"Sigkill", "wait", SIGKILL},
                                            Ending{"Sigterm", "wait", SIGTERM}),
-                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+                         vorntest::CaseName());
 
 TEST_F(DisplayModeServerTest, ATeardownThatRestoredLeavesTheGuardianNothingToDo) {
     auto switcher = vorntest::ChildProcess::Start({MODE_SWITCHER, "640", "480", "restore-then-wait"},
@@ -372,6 +373,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A program that starts after the desktop came back while another is still
         // fullscreen takes the desktop as it is then.
         SharedScenario{"StartAfterAPutBack", "A+640x480 B+1024x768 A-escape C+640x480 B-kill C-escape"}),
-    [](const ::testing::TestParamInfo<SharedScenario>& info) { return std::string(info.param.name); });
+    vorntest::CaseName());
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness/screen_reading.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -161,6 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"ThreeCopiesOneCrashing",
                  "A:y=1024x768 B:n=1024x768 B:F1=640x480 C:y=1024x768 B:SIGSEGV=1920x1080 "
                  "C:Escape=1920x1080 A:F1=1920x1080 A:Escape=1920x1080"}),
-    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+    vorntest::CaseName());
 
 }  // namespace

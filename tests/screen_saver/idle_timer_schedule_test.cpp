@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace x11 {
 namespace {
 
@@ -125,7 +127,7 @@ const ScheduleCase firstReadings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(IdleTimerSchedule, FirstReading, testing::ValuesIn(firstReadings),
-                         [](const testing::TestParamInfo<ScheduleCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 TEST(IdleTimerSchedule, SwallowedSaverIsAskedAgainInTheNextIdlePeriod) {
     IdleTimerSchedule schedule;
