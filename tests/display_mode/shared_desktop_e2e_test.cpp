@@ -65,29 +65,15 @@ protected:
         Window found = 0;
         vorntest::WaitUntil(
             [&] {
-                found = Search(DefaultRootWindow(display_), std::to_string(pid), previous, 3);
-                return found != 0;
+                for (const Window window : vorntest::FindWindowsByTitle(display_, mainTitle)) {
+                    if (window == previous || !vorntest::IsWindowViewable(display_, window)) continue;
+                    if (vorntest::WindowProperty(display_, window, "_NET_WM_PID") != std::to_string(pid)) continue;
+                    found = window;
+                    return true;
+                }
+                return false;
             },
             Milliseconds(10000));
-        return found;
-    }
-
-    Window Search(Window parent, const std::string& pid, Window previous, int depth) {
-        Window root = 0, parentOut = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display_, parent, &root, &parentOut, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            const Window child = children[i];
-            if (child != previous && vorntest::WindowProperty(display_, child, "_NET_WM_NAME") == mainTitle &&
-                vorntest::WindowProperty(display_, child, "_NET_WM_PID") == pid &&
-                vorntest::IsWindowViewable(display_, child)) {
-                found = child;
-            } else if (depth > 0) {
-                found = Search(child, pid, previous, depth - 1);
-            }
-        }
-        if (children) XFree(children);
         return found;
     }
 
