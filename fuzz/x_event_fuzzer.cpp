@@ -14,8 +14,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/x11_hooks.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/input/input.h"
+#include "platform/x11/windows/windows.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void OpenTargetWindow() {
                                    150, nullptr, nullptr, windowClass.hInstance, nullptr);
     Expect(targetWindow != nullptr);
     ShowWindow(targetWindow, SW_SHOW);
-    targetXid = x11::FindWindow(targetWindow)->xid;
+    targetXid = x11::XidOf(targetWindow);
     protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
     deleteWindowAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/display_modes/display_mode.h"
 #include "tests/display_mode/mode_request.h"
 #include "harness/screen_reading.h"
 #include "harness/x_session.h"

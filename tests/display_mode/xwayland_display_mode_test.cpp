@@ -15,7 +15,7 @@
 
 #include "platform/win32.h"
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/display_modes/display_mode.h"
 #include "tests/display_mode/mode_request.h"
 #include "harness/screen_reading.h"
 #include "harness/weston_session.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/screen_saver/screen_saver.h"
 
 namespace savercheck {
 

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/screen_saver/screen_saver.h"
 #include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/desktop_saver_service.h"
 #include "tests/screen_saver/stub_window_hooks.h"

@@ -13,7 +13,7 @@
 
 #include "platform/x11/screen_saver/screen_saver_dpms.h"
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/screen_saver/screen_saver.h"
 #include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/stub_window_hooks.h"
 #include "harness/x_session.h"

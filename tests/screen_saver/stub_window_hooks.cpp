@@ -1,6 +1,7 @@
 #include "tests/screen_saver/stub_window_hooks.h"
 
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/screen_saver/screen_saver.h"
+#include "platform/x11/windows/windows.h"
 
 namespace stubwindow {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/x11/display_modes/desktop_record.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/display_modes/guardian.h"
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/display_modes/display_mode.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.
 using namespace x11;

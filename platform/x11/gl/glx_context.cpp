@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/gl/glx_preparation.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/gl/render_targets.h"
+#include "platform/x11/gl/gl.h"
+#include "platform/x11/visual/glx_preparation.h"
+#include "platform/x11/windows/windows.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.
 using namespace x11;
@@ -32,13 +34,21 @@ struct RenderContext {
 
 std::vector<RenderContext> liveContexts;
 std::uintptr_t nextContextHandle = 0x30000;
+std::vector<RenderTarget> renderTargets;  // of the live windows whose pixel format is set
+
+RenderTarget* FindRenderTarget(HDC deviceContext) {
+    for (RenderTarget& target : renderTargets) {
+        if (target.deviceContext == deviceContext) return &target;
+    }
+    return nullptr;
+}
 
 // The device context's pixel formats: the double-buffered RGBA window configs of
 // the window's visual. Format n is element n - 1.
-const std::vector<GLXFBConfig>& WindowConfigs(const WindowRecord* record) {
+const std::vector<GLXFBConfig>& WindowConfigs(HDC deviceContext) {
     static const std::vector<GLXFBConfig> none;
     const GlxPreparation& glx = PreparedGlx();
-    return record->visual == glx.windowVisual ? glx.windowConfigs : none;
+    return VisualOf(deviceContext) == glx.windowVisual ? glx.windowConfigs : none;
 }
 
 bool MeetsRequest(Display* display, GLXFBConfig config, const PIXELFORMATDESCRIPTOR& request) {
@@ -78,13 +88,6 @@ HGLRC KeepContext(GLXContext context, GLXFBConfig config) {
 void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, None, nullptr); }
 
 }  // namespace
-
-VisualChoice ChooseWindowVisual(Display* display) {
-    const GlxPreparation& glx = PreparedGlx();
-    if (glx.windowVisual != nullptr) return {glx.windowVisual, glx.windowDepth};
-    const int screen = DefaultScreen(display);
-    return {DefaultVisual(display, screen), DefaultDepth(display, screen)};
-}
 
 // Mesa's software rasteriser sizes a window's buffers by XGetGeometry after every
 // swap and uses the width and height even when the call fails. Once another client
@@ -127,36 +130,30 @@ namespace x11 {
 // program has torn it down its frames draw nowhere, as GL calls without a current
 // context do, and it has no drawable to swap or make current. The drawable is
 // forgotten rather than destroyed: it goes with the connection.
-void ForgetDrawableOfDeadWindow(WindowRecord* record) {
-    if (record->glxWindow == 0) return;
-    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(Connection());
-    record->glxWindow = 0;
+void ForgetDrawableOfDeadWindow(HDC deviceContext) {
+    RenderTarget* target = FindRenderTarget(deviceContext);
+    if (target == nullptr || target->glxWindow == 0) return;
+    if (glXGetCurrentDrawable() == target->glxWindow) ReleaseCurrent(Connection());
+    target->glxWindow = 0;
 }
 
-void ReleaseWindowDrawable(WindowRecord* record) {
-    if (record->glxWindow == 0) return;
-    Display* display = Connection();
-    if (glXGetCurrentDrawable() == record->glxWindow) ReleaseCurrent(display);  // it is about to vanish
-    glXDestroyWindow(display, record->glxWindow);
-    record->glxWindow = 0;
+void ReleaseWindowDrawable(HDC deviceContext) {
+    RenderTarget* target = FindRenderTarget(deviceContext);
+    if (target == nullptr) return;
+    if (target->glxWindow != 0) {
+        Display* display = Connection();
+        if (glXGetCurrentDrawable() == target->glxWindow) ReleaseCurrent(display);  // it is about to vanish
+        glXDestroyWindow(display, target->glxWindow);
+    }
+    renderTargets.erase(renderTargets.begin() + (target - renderTargets.data()));
 }
 
 }  // namespace x11
 
-HDC GetDC(HWND window) {
-    WindowRecord* record = FindWindow(window);
-    return record != nullptr ? record->deviceContext : nullptr;
-}
-
-// The window's own device context stays with it: as for a CS_OWNDC window on Win32,
-// releasing it is no release, and succeeds whatever window the call names.
-int ReleaseDC(HWND, HDC deviceContext) { return FindDeviceContext(deviceContext) != nullptr ? 1 : 0; }
-
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
-    WindowRecord* record = FindDeviceContext(deviceContext);
-    if (record == nullptr || request == nullptr) return 0;
+    if (WindowOfDeviceContext(deviceContext) == nullptr || request == nullptr) return 0;
     Display* display = Connection();
-    const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
+    const std::vector<GLXFBConfig>& configs = WindowConfigs(deviceContext);
     int best = 0;
     for (size_t i = 0; i < configs.size(); ++i) {
         if (!MeetsRequest(display, configs[i], *request)) continue;
@@ -168,51 +165,58 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
 }
 
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
-    WindowRecord* record = FindDeviceContext(deviceContext);
-    if (record == nullptr) return FALSE;
-    if (record->pixelFormat != 0) return format == record->pixelFormat ? TRUE : FALSE;  // set once per window
+    const Window surface = SurfaceOf(deviceContext);
+    if (surface == 0) return FALSE;
+    if (const RenderTarget* set = FindRenderTarget(deviceContext)) {
+        return format == set->pixelFormat ? TRUE : FALSE;  // set once per window
+    }
     Display* display = Connection();
-    const std::vector<GLXFBConfig>& configs = WindowConfigs(record);
+    const std::vector<GLXFBConfig>& configs = WindowConfigs(deviceContext);
     if (format < 1 || format > static_cast<int>(configs.size())) return FALSE;
     const GLXFBConfig config = configs[static_cast<size_t>(format) - 1];
     ErrorTrap trap(display);
-    const GLXWindow drawable = glXCreateWindow(display, config, record->surface, nullptr);
-    if (trap.Failed() || drawable == 0) return FALSE;
-    record->glxWindow = drawable;
-    record->config = config;
-    record->pixelFormat = format;
+    const GLXWindow glxWindow = glXCreateWindow(display, config, surface, nullptr);
+    if (trap.Failed() || glxWindow == 0) return FALSE;
+    RenderTarget target;
+    target.deviceContext = deviceContext;
+    target.pixelFormat = format;
+    target.config = config;
+    target.glxWindow = glxWindow;
+    renderTargets.push_back(target);
     return TRUE;
 }
 
 BOOL SwapBuffers(HDC deviceContext) {
-    WindowRecord* record = FindDeviceContext(deviceContext);
-    if (record == nullptr || record->glxWindow == 0) return FALSE;
-    if (record->minimized || !record->shown) {
-        PaceHiddenSwap(record);
+    RenderTarget* target = FindRenderTarget(deviceContext);
+    if (target == nullptr || target->glxWindow == 0) return FALSE;
+    if (!CanBeSeen(deviceContext)) {
+        PaceHiddenSwap(*target);
         return TRUE;
     }
-    glXSwapBuffers(Connection(), record->glxWindow);
+    target->hiddenSwapInterval = timespec{0, 0};  // the mode may be another when it is hidden next
+    glXSwapBuffers(Connection(), target->glxWindow);
     return TRUE;
 }
 
 HGLRC wglCreateContext(HDC deviceContext) {
-    WindowRecord* record = FindDeviceContext(deviceContext);
-    if (record == nullptr || record->config == nullptr) return nullptr;
+    const RenderTarget* target = FindRenderTarget(deviceContext);
+    if (target == nullptr) return nullptr;
+    const GLXFBConfig config = target->config;
     Display* display = Connection();
     GlxPreparation& glx = PreparedGlx();
-    if (glx.context != nullptr && glx.contextConfig == record->config) {
+    if (glx.context != nullptr && glx.contextConfig == config) {
         const GLXContext prepared = glx.context;
         glx.context = nullptr;  // made ahead the same way as below; taken once
-        return KeepContext(prepared, record->config);
+        return KeepContext(prepared, config);
     }
     ErrorTrap trap(display);
     // A context of the old kind: OpenGL 1.1 and GLU work on it as on Win32.
-    const GLXContext context = glXCreateNewContext(display, record->config, GLX_RGBA_TYPE, nullptr, True);
+    const GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
     if (trap.Failed() || context == nullptr) {
         if (context != nullptr) glXDestroyContext(display, context);
         return nullptr;
     }
-    return KeepContext(context, record->config);
+    return KeepContext(context, config);
 }
 
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
@@ -226,13 +230,13 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         return TRUE;
     }
     RenderContext* context = FindContext(renderContext);
-    WindowRecord* record = FindDeviceContext(deviceContext);
-    if (context == nullptr || record == nullptr || record->config != context->config) return FALSE;
-    if (record->glxWindow == 0) return FALSE;  // its window is gone
+    const RenderTarget* target = FindRenderTarget(deviceContext);
+    if (context == nullptr || target == nullptr || target->config != context->config) return FALSE;
+    if (target->glxWindow == 0) return FALSE;  // its window is gone
     ErrorTrap trap(display);
-    const Bool made = glXMakeContextCurrent(display, record->glxWindow, record->glxWindow, context->context);
+    const Bool made = glXMakeContextCurrent(display, target->glxWindow, target->glxWindow, context->context);
     if (!made || trap.Failed()) return FALSE;
-    LearnGlLimit(record);
+    LearnGlLimit(deviceContext);
     return TRUE;
 }
 

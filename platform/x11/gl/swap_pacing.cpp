@@ -15,7 +15,7 @@
 
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/gl/render_targets.h"
 
 namespace x11 {
 
@@ -39,17 +39,17 @@ timespec IntervalOf(double hertz) {
 
 }  // namespace
 
-void PaceHiddenSwap(WindowRecord* record) {
+void PaceHiddenSwap(RenderTarget& target) {
     Display* display = Connection();
     // What the swap would have done for the frame: its commands are carried out.
-    if (glXGetCurrentDrawable() == record->glxWindow) glFlush();
+    if (glXGetCurrentDrawable() == target.glxWindow) glFlush();
     XFlush(display);
     if (XEventsQueued(display, QueuedAlready) > 0) return;  // read already, waiting for the program
-    if (record->hiddenSwapInterval.tv_sec == 0 && record->hiddenSwapInterval.tv_nsec == 0) {
-        record->hiddenSwapInterval = IntervalOf(RefreshRateNow(display));
+    if (target.hiddenSwapInterval.tv_sec == 0 && target.hiddenSwapInterval.tv_nsec == 0) {
+        target.hiddenSwapInterval = IntervalOf(RefreshRateNow(display));
     }
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    ppoll(&connection, 1, &record->hiddenSwapInterval, nullptr);
+    ppoll(&connection, 1, &target.hiddenSwapInterval, nullptr);
 }
 
 }  // namespace x11

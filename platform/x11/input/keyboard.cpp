@@ -4,8 +4,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include "platform/x11/x11_hooks.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/input/input.h"
+#include "platform/x11/input/keyboard.h"
+#include "platform/x11/windows/windows.h"
 
 namespace x11 {
 

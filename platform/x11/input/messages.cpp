@@ -6,9 +6,12 @@
 
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/gl/gl.h"
+#include "platform/x11/input/input.h"
+#include "platform/x11/input/keyboard.h"
+#include "platform/x11/screen_saver/screen_saver.h"
 #include "platform/x11/windows/window_manager_requests.h"
-#include "platform/x11/x11_hooks.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/windows/windows.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.
 using namespace x11;
@@ -115,10 +118,10 @@ bool SameMessage(const MSG& a, const MSG& b) {
            a.time == b.time;
 }
 
-void OnKey(WindowRecord* record, XKeyEvent& event, bool handover = false) {
+void OnKey(HWND window, XKeyEvent& event, bool handover = false) {
     const KeyMessage key = TranslateKey(event, handover);
     if (key.message == 0) return;
-    if (PostMessage(HandleOf(record), key.message, key.virtualKey, key.keyData, key.character)) {
+    if (PostMessage(window, key.message, key.virtualKey, key.keyData, key.character)) {
         QueuedMessage& entry = QueueAt(queueCount - 1);
         entry.message.time = static_cast<DWORD>(event.time);
         entry.waitsForEmptyPass = key.waitsForEmptyPass;
@@ -128,94 +131,42 @@ void OnKey(WindowRecord* record, XKeyEvent& event, bool handover = false) {
 // Typed while the program replaced its focused window, or sent to a window that has
 // gone since: for the window that has the focus now.
 void OnHandoverKey(XKeyEvent& event) {
-    WindowRecord* record = FindWindow(FocusWindow());
-    if (record != nullptr && !record->beingDestroyed) OnKey(record, event, true);
+    const HWND window = FocusWindow();
+    if (window != nullptr && !IsBeingDestroyed(window)) OnKey(window, event, true);
 }
 
 // The keys pressed while no window of ours had the focus reach this one as if
 // typed now.
 void OnKeymap(const XKeymapEvent& event) {
-    WindowRecord* record = FindWindowByXid(keymapWindow);
-    if (record == nullptr || record->beingDestroyed) return;
+    const HWND window = WindowOfXid(keymapWindow);
+    if (window == nullptr || IsBeingDestroyed(window)) return;
     Display* display = Connection();
     for (unsigned int keycode : TakeKeysPressedInGap(event.key_vector)) {
         XKeyEvent press = {};
         press.type = KeyPress;
         press.display = display;
-        press.window = record->xid;
+        press.window = keymapWindow;
         press.root = DefaultRootWindow(display);
         press.keycode = keycode;
         press.same_screen = True;
-        OnKey(record, press, true);
+        OnKey(window, press, true);
     }
 }
 
-// A window larger than the bound keeps a surface of the bound's size in its
-// top-left corner, and the window procedure hears of the bound.
-void OnConfigure(WindowRecord* record, const XConfigureEvent& event) {
-    const Size size = BoundedClientArea(event.width, event.height);
-    if (size.width == record->width && size.height == record->height) return;
-    record->width = size.width;
-    record->height = size.height;
-    XResizeWindow(Connection(), record->surface, static_cast<unsigned>(std::max(size.width, 1)),
-                  static_cast<unsigned>(std::max(size.height, 1)));
-    if (!record->minimized) {
-        SendMessage(HandleOf(record), WM_SIZE, SIZE_RESTORED,
-                       MAKELPARAM(static_cast<WORD>(size.width), static_cast<WORD>(size.height)));
-    }
+// Only another client destroys a window of ours behind our back. Win32 has no such
+// thing; the nearest is a window closed by the user: the program is asked to close,
+// and tears down through its own DestroyWindow, as it would after the close button.
+void OnDestroyedByOthers(HWND window, const XDestroyWindowEvent& event) {
+    if (!OnWindowDestroyedByOthers(window, event.window)) return;
+    ForgetDrawableOfDeadWindow(DeviceContextOf(window));
+    PostMessage(window, WM_CLOSE, 0, 0);
 }
 
-void OnMap(WindowRecord* record) {
-    record->viewable = true;
-    if (record->fullScreenToAsk) {
-        record->fullScreenToAsk = false;
-        RequestFullScreen(Connection(), record->xid);
-    }
-    record->hiddenSwapInterval = timespec{0, 0};  // the mode may be another when it is hidden next
-    if (record->minimized) SetMinimized(record, false);
-    // Without a window manager nobody else gives a newly shown window the focus.
-    if (record->focusWanted || !WindowManagerRuns()) TakeFocus(record);
-}
-
-void OnUnmap(WindowRecord* record) {
-    record->viewable = false;
-    if (record->pendingOwnUnmaps > 0) {
-        record->pendingOwnUnmaps--;
-    } else if (record->shown) {
-        SetMinimized(record, true);  // nobody but the window manager unmaps a shown window: iconified
-    }
-}
-
-void OnFocus(WindowRecord* record, const XFocusChangeEvent& event) {
-    // Grabs (a window manager's key bindings, a drag) move the focus only for a moment.
-    if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
-        event.detail == NotifyInferior) {
-        return;
-    }
-    if (event.type == FocusIn) {
-        ReleaseKeyboardAfterHandover();
-        if (!record->minimized && !ModalBoxUp()) SetActive(record, true);
-    } else {
-        SetActive(record, false);
-    }
-}
-
-// Only another client destroys a window of ours behind our back (our own
-// DestroyWindow forgets the record first). Win32 has no such thing; the nearest is
-// a window closed by the user: the program is asked to close, and tears down
-// through its own DestroyWindow, as it would after the close button.
-void OnDestroyedByOthers(WindowRecord* record) {
-    record->destroyedByOthers = true;
-    record->viewable = false;
-    ForgetDrawableOfDeadWindow(record);
-    PostMessage(HandleOf(record), WM_CLOSE, 0, 0);
-}
-
-void OnClientMessage(WindowRecord* record, const XClientMessageEvent& event) {
+void OnClientMessage(HWND window, const XClientMessageEvent& event) {
     Display* display = Connection();
     if (event.message_type != AtomOf(display, AtomName::WmProtocols) || event.format != 32) return;
     if (static_cast<Atom>(event.data.l[0]) == AtomOf(display, AtomName::WmDeleteWindow)) {
-        PostMessage(HandleOf(record), WM_SYSCOMMAND, SC_CLOSE, 0);  // the title bar's close button
+        PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // the title bar's close button
     }
 }
 
@@ -263,40 +214,28 @@ void DeliverEvent(XEvent& event) {
         return;
     }
     if (event.type == FocusIn) keymapWindow = event.xfocus.window;
-    WindowRecord* record = FindWindowByXid(event.xany.window);
+    const HWND window = WindowOfXid(event.xany.window);
     // Keys reach the program's connection only on its own windows: one that is
     // not (any more) a window here is the root (held for a handover), or a window
     // that has gone.
-    if ((event.type == KeyPress || event.type == KeyRelease) && record == nullptr) {
+    if ((event.type == KeyPress || event.type == KeyRelease) && window == nullptr) {
         OnHandoverKey(event.xkey);
         return;
     }
-    if (record == nullptr || record->beingDestroyed) return;
+    if (window == nullptr || IsBeingDestroyed(window)) return;
     switch (event.type) {
         case KeyPress:
         case KeyRelease:
-            OnKey(record, event.xkey);
-            break;
-        case ConfigureNotify:
-            OnConfigure(record, event.xconfigure);
-            break;
-        case MapNotify:
-            OnMap(record);
-            break;
-        case UnmapNotify:
-            OnUnmap(record);
-            break;
-        case FocusIn:
-        case FocusOut:
-            OnFocus(record, event.xfocus);
+            OnKey(window, event.xkey);
             break;
         case ClientMessage:
-            OnClientMessage(record, event.xclient);
+            OnClientMessage(window, event.xclient);
             break;
         case DestroyNotify:
-            if (event.xdestroywindow.window == record->xid) OnDestroyedByOthers(record);
+            OnDestroyedByOthers(window, event.xdestroywindow);
             break;
         default:
+            OnWindowEvent(window, event);
             break;
     }
 }
@@ -383,7 +322,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_SYSKEYDOWN:
             // Win32 posts the close command, so it comes after what is queued already.
-            if (wParam == VK_F4 && (lParam & altHeld) != 0 && FindWindow(window) != nullptr) {
+            if (wParam == VK_F4 && (lParam & altHeld) != 0 && IsLiveWindow(window)) {
                 PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
             return 0;

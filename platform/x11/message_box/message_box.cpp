@@ -20,11 +20,14 @@
 #include "platform/x11/connection/x11_properties.h"
 #include "platform/x11/decisions/message_box_choice.h"
 #include "platform/x11/decisions/message_box_text.h"
-#include "platform/x11/gl/glx_preparation.h"
+#include "platform/x11/display_modes/display_mode.h"
+#include "platform/x11/input/input.h"
 #include "platform/x11/message_box/message_box_icon.h"
 #include "platform/x11/message_box/message_box_look.h"
+#include "platform/x11/screen_saver/screen_saver.h"
+#include "platform/x11/visual/glx_preparation.h"
 #include "platform/x11/windows/window_manager_requests.h"
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/windows/windows.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.
 using namespace x11;

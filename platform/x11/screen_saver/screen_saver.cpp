@@ -28,7 +28,8 @@
 #include "platform/x11/screen_saver/desktop_saver_bus.h"
 #include "platform/x11/screen_saver/screen_saver_dpms.h"
 #include "platform/x11/screen_saver/screen_saver_idle_counter.h"
-#include "platform/x11/x11_hooks.h"
+#include "platform/x11/screen_saver/screen_saver.h"
+#include "platform/x11/windows/windows.h"
 
 namespace x11 {
 

@@ -3,7 +3,7 @@
 #include <X11/cursorfont.h>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/windows/window_record.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.
 using namespace x11;

@@ -22,8 +22,8 @@
 #include <cstdint>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/x11_hooks.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/display_modes/display_mode.h"
+#include "platform/x11/windows/window_record.h"
 
 namespace x11 {
 
@@ -72,13 +72,13 @@ void SayLargestClientArea(Display* display, const WindowRecord* record) {
     XFree(hints);
 }
 
-void LearnGlLimit(WindowRecord* record) {
+void LearnGlLimit(HDC deviceContext) {
     if (glLimitKnown) return;
     glLimitKnown = true;
     GLint dims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
     if (dims[0] > 0 && dims[1] > 0) glLimit = Size{dims[0], dims[1]};
-    SayLargestClientArea(Connection(), record);
+    if (const WindowRecord* record = FindDeviceContext(deviceContext)) SayLargestClientArea(Connection(), record);
 }
 
 }  // namespace x11

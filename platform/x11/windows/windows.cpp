@@ -10,9 +10,10 @@
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/connection/x11_properties.h"
+#include "platform/x11/visual/glx_preparation.h"
 #include "platform/x11/windows/window_manager_requests.h"
-#include "platform/x11/x11_hooks.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/windows/window_record.h"
+#include "platform/x11/windows/window_watchers.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.
 using namespace x11;
@@ -52,7 +53,7 @@ void SetFocusWindow(HWND window) {
 bool SizedWhenShown(DWORD style) { return (style & (WS_POPUP | WS_CHILD)) == 0; }
 
 void SendSizeAndPlace(WindowRecord* record, int x, int y) {
-    const HWND handle = HandleOf(record);
+    const HWND handle = record->handle;
     SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
     SendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
@@ -104,13 +105,13 @@ bool CreateXWindow(Display* display, WindowRecord* record, int x, int y) {
 
 void RemoveRecord(WindowRecord* record) {
     Display* display = Connection();
-    const HWND handle = HandleOf(record);
+    const HWND handle = record->handle;
     if (focusWindow == handle) focusWindow = nullptr;
-    ReleaseWindowDrawable(record);
+    windowWatchers.windowEnding(record->deviceContext);
     if (record->xid != 0 && !record->destroyedByOthers) XDestroyWindow(display, record->xid);
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
     XFlush(display);
-    DiscardMessagesFor(handle);
+    windowWatchers.windowEnded(handle);
     record->windowClass->windowCount--;
     liveWindows.erase(std::find_if(liveWindows.begin(), liveWindows.end(),
                                    [record](const auto& live) { return live.get() == record; }));
@@ -118,7 +119,7 @@ void RemoveRecord(WindowRecord* record) {
 
 // The messages Win32 sends while a window is created; false when the procedure refuses.
 bool SendCreationMessages(WindowRecord* record, int x, int y) {
-    const HWND handle = HandleOf(record);
+    const HWND handle = record->handle;
     if (SendMessage(handle, WM_NCCREATE, 0, 0) == FALSE) return false;
     if (SendMessage(handle, WM_CREATE, 0, 0) == -1) return false;
     if (!record->needsSize && FindWindow(handle) != nullptr) SendSizeAndPlace(record, x, y);
@@ -126,7 +127,7 @@ bool SendCreationMessages(WindowRecord* record, int x, int y) {
 }
 
 void SendDestructionMessages(WindowRecord* record) {
-    const HWND handle = HandleOf(record);
+    const HWND handle = record->handle;
     SetActive(record, false);
     SetFocusWindow(focusWindow == handle ? nullptr : focusWindow);
     SendMessage(handle, WM_DESTROY, 0, 0);
@@ -199,7 +200,47 @@ WindowRecord* FindDeviceContext(HDC deviceContext) {
     return nullptr;
 }
 
-HWND HandleOf(WindowRecord* record) { return record->handle; }
+HWND WindowOfXid(Window xid) {
+    WindowRecord* record = FindWindowByXid(xid);
+    return record != nullptr ? record->handle : nullptr;
+}
+
+HWND WindowOfDeviceContext(HDC deviceContext) {
+    WindowRecord* record = FindDeviceContext(deviceContext);
+    return record != nullptr ? record->handle : nullptr;
+}
+
+HDC DeviceContextOf(HWND window) {
+    WindowRecord* record = FindWindow(window);
+    return record != nullptr ? record->deviceContext : nullptr;
+}
+
+Window XidOf(HWND window) {
+    WindowRecord* record = FindWindow(window);
+    return record != nullptr ? record->xid : 0;
+}
+
+bool IsLiveWindow(HWND window) { return FindWindow(window) != nullptr; }
+
+bool IsBeingDestroyed(HWND window) {
+    WindowRecord* record = FindWindow(window);
+    return record != nullptr && record->beingDestroyed;
+}
+
+bool CanBeSeen(HDC deviceContext) {
+    WindowRecord* record = FindDeviceContext(deviceContext);
+    return record != nullptr && record->shown && !record->minimized;
+}
+
+Window SurfaceOf(HDC deviceContext) {
+    WindowRecord* record = FindDeviceContext(deviceContext);
+    return record != nullptr ? record->surface : 0;
+}
+
+Visual* VisualOf(HDC deviceContext) {
+    WindowRecord* record = FindDeviceContext(deviceContext);
+    return record != nullptr ? record->visual : nullptr;
+}
 
 bool ModalBoxUp() { return modalBoxesUp > 0; }
 
@@ -262,12 +303,12 @@ void TakeFocus(WindowRecord* record) {
 void SetActive(WindowRecord* record, bool active) {
     if (record->active == active) return;
     record->active = active;
-    const HWND handle = HandleOf(record);
+    const HWND handle = record->handle;
     SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->minimized), 0);
     if (active) {
         SetFocusWindow(handle);
     } else {
-        ForgetHeldKeys();
+        windowWatchers.activationLost();
         if (focusWindow == handle) SetFocusWindow(nullptr);
     }
 }
@@ -277,10 +318,10 @@ void SetActive(WindowRecord* record, bool active) {
 void SetMinimized(WindowRecord* record, bool minimized) {
     if (record->minimized == minimized) return;
     record->minimized = minimized;
-    const HWND handle = HandleOf(record);
+    const HWND handle = record->handle;
     if (minimized) {
         record->active = false;
-        ForgetHeldKeys();
+        windowWatchers.activationLost();
         SendMessage(handle, WM_ACTIVATE, ActivationWord(false, true), 0);
         if (focusWindow == handle) SetFocusWindow(nullptr);
         SendMessage(handle, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -299,12 +340,12 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 HWND ScreenSaverTarget() {
     for (auto& record : liveWindows) {
-        if (record->active && !record->minimized) return HandleOf(record.get());
+        if (record->active && !record->minimized) return record->handle;
     }
     // Win32 asks the foreground window whatever its state: a minimised (unmapped by
     // the window manager) window that is shown still counts.
     for (auto it = liveWindows.rbegin(); it != liveWindows.rend(); ++it) {
-        if ((*it)->shown) return HandleOf(it->get());
+        if ((*it)->shown) return (*it)->handle;
     }
     return nullptr;
 }
@@ -358,7 +399,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
         RemoveRecord(record);
         return nullptr;
     }
-    return HandleOf(record);
+    return record->handle;
 }
 
 BOOL DestroyWindow(HWND window) {
@@ -368,14 +409,19 @@ BOOL DestroyWindow(HWND window) {
     for (HWND owned : WindowsOwnedBy(window)) DestroyWindow(owned);  // Win32 destroys owned windows first
     const bool focused = focusWindow == window;
     if (focused) {
-        OpenKeyboardGap();
+        windowWatchers.focusedWindowEnding(window);
         HoldKeyboardForHandover(Connection());
-        KeepKeyMessagesOf(window);
     }
     SendDestructionMessages(record);
     RemoveRecord(record);
     return TRUE;
 }
+
+HDC GetDC(HWND window) { return DeviceContextOf(window); }
+
+// The window's own device context stays with it: as for a CS_OWNDC window on Win32,
+// releasing it is no release, and succeeds whatever window the call names.
+int ReleaseDC(HWND, HDC deviceContext) { return FindDeviceContext(deviceContext) != nullptr ? 1 : 0; }
 
 BOOL ShowWindow(HWND window, int command) {
     WindowRecord* record = FindWindow(window);

@@ -8,12 +8,12 @@
 // keys that would reach another client come to it, reported on the root window,
 // and together with those that reach a window of its own that has gone by the time
 // they are read, they are the thread's input, read by the next window
-// (messages.cpp). The hold is short and ends on its own after a second, so that a
+// (input/messages.cpp). The hold is short and ends on its own after a second, so that a
 // window that never gets the focus cannot keep the user's keyboard.
 #include <ctime>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/x11_layer.h"
+#include "platform/x11/windows/window_record.h"
 
 namespace x11 {
 

@@ -25,4 +25,12 @@ int ConfigAttribute(Display* display, GLXFBConfig config, int attribute);
 // The preparation, made now on the layer's connection if it has not been made yet.
 GlxPreparation& PreparedGlx();
 
+// The visual a new window gets, so that an OpenGL pixel format can be set on it
+// later: the prepared one, else the screen's default.
+struct VisualChoice {
+    Visual* visual;
+    int depth;
+};
+VisualChoice ChooseWindowVisual(Display* display);
+
 }  // namespace x11

@@ -1,4 +1,4 @@
-#include "platform/x11/gl/glx_preparation.h"
+#include "platform/x11/visual/glx_preparation.h"
 
 #include <cstdio>
 #include <tuple>
@@ -132,6 +132,13 @@ GlxPreparation& PreparedGlx() {
         Prepare(Connection());
     }
     return preparation;
+}
+
+VisualChoice ChooseWindowVisual(Display* display) {
+    const GlxPreparation& glx = PreparedGlx();
+    if (glx.windowVisual != nullptr) return {glx.windowVisual, glx.windowDepth};
+    const int screen = DefaultScreen(display);
+    return {DefaultVisual(display, screen), DefaultDepth(display, screen)};
 }
 
 }  // namespace x11

@@ -1,0 +1,36 @@
+// Key events as Win32 key messages: what keyboard.cpp offers the queue.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace x11 {
+
+struct KeyMessage {
+    UINT message;      // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP; 0 for no key
+    WPARAM virtualKey;
+    LPARAM keyData;    // repeat count, scan code, extended, context, previous state, transition
+    char16_t character;  // what TranslateMessage makes of it; 0 for none
+    // A release whose press came while the program was replacing its window: a key
+    // tapped then would otherwise come and go before any frame could see it.
+    bool waitsForEmptyPass;
+};
+// `handover`: the press comes from the time the program replaced its window, when
+// it could not look; its release then waits for a pass that finds the queue empty
+// (see KeyMessage::waitsForEmptyPass).
+KeyMessage TranslateKey(XKeyEvent& event, bool handover = false);
+// A key-down taken from the queue kept across the handover counts as a handover press.
+void NoteHandoverPress(WPARAM virtualKey);
+// The release of a handover press, queued already: true once, for its first release.
+bool TakeHandoverRelease(WPARAM virtualKey);
+// The character a key-down of this virtual key types with no modifier held, or 0:
+// what TranslateMessage makes of a message that did not come from the X server.
+char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey);
+// The keycodes held in `keys` (a KeymapNotify vector) whose press no window of ours
+// has seen, when a gap is open; closes it.
+std::vector<unsigned int> TakeKeysPressedInGap(const char keys[32]);
+
+}  // namespace x11

@@ -1,0 +1,101 @@
+// The window module's own record of each window, and what its files offer one
+// another. Only files in platform/x11/windows include this: the other modules know a
+// window by its handles and ask through windows.h.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/win32.h"
+#include "platform/x11/windows/windows.h"
+
+namespace x11 {
+
+struct WindowClass;
+
+// Every window has exactly one device context for its whole life, as CS_OWNDC gives.
+// Both handles are serial numbers, never reused, so that a handle kept past its
+// window's end names nothing rather than a newer window in the same memory.
+struct WindowRecord {
+    HWND handle = nullptr;
+    HDC deviceContext = nullptr;
+    HWND owner = nullptr;       // the parent given to CreateWindowExW: an owned window goes with it
+    Window xid = 0;             // the client area
+    Window surface = 0;         // the child OpenGL draws into: the client area up to the size bound
+    Colormap colormap = 0;
+    bool ownsColormap = false;
+    Visual* visual = nullptr;
+    int depth = 0;
+    WindowClass* windowClass = nullptr;
+    WNDPROC procedure = nullptr;
+    HCURSOR classCursor = nullptr;
+    DWORD style = 0;
+    int width = 0;              // the client area as the window procedure knows it: within the size bound
+    int height = 0;
+    int placedX = 0;            // where CreateWindowExW put it
+    int placedY = 0;
+    bool shown = false;         // mapped by ShowWindow
+    bool viewable = false;      // MapNotify seen and no UnmapNotify since
+    bool minimized = false;
+    bool active = false;        // WM_ACTIVATE with WA_ACTIVE is the last one sent
+    bool focusWanted = false;   // SetFocus came before the window could take it
+    bool fullScreenToAsk = false;  // the window manager is asked for the fullscreen state once mapped
+    bool beingDestroyed = false;
+    bool destroyedByOthers = false;  // another client destroyed the X window; the record waits for DestroyWindow
+    int pendingOwnUnmaps = 0;   // UnmapNotify events we caused ourselves (hide, reparent)
+    bool needsSize = false;     // the first WM_SIZE and WM_MOVE wait for the first ShowWindow
+};
+
+// windows.cpp
+WindowRecord* FindWindow(HWND window);         // null unless a live window
+WindowRecord* FindWindowByXid(Window xid);     // null for windows not ours
+WindowRecord* FindDeviceContext(HDC deviceContext);
+void ForEachWindow(void (*visit)(WindowRecord* record));
+// Gives the window the input focus now if it is viewable, else once it is mapped.
+void TakeFocus(WindowRecord* record);
+// Sends WM_ACTIVATE (and the focus message) only when the state changes.
+void SetActive(WindowRecord* record, bool active);
+void SetMinimized(WindowRecord* record, bool minimized);
+// While a message box is up it has the activation: the program's windows take none
+// from the focus events the X server sends meanwhile.
+bool ModalBoxUp();
+
+// keyboard_handover.cpp: keys typed while the program replaces its focused window
+// come to the program, whoever has the X focus meanwhile.
+void HoldKeyboardForHandover(Display* display);
+
+// window_properties.cpp: what the window manager reads: title, class, protocols,
+// process, icon, placement and, for a popup, no decorations (and fullscreen when it
+// covers the screen: set here with no window manager running, else marked to be
+// asked once the window is mapped).
+void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, int x, int y);
+
+// size_bound.cpp: how large a client area the GL and the X connection can draw, on
+// this screen.
+struct Size {
+    int width;
+    int height;
+};
+// The size within the bound.
+Size BoundedClientArea(int width, int height);
+// The bound as the window's largest size in its WM_NORMAL_HINTS.
+void SayLargestClientArea(Display* display, const WindowRecord* record);
+
+// cursor.cpp: the cursor the window shows now: blank while the display counter is below 0.
+Cursor CursorFor(const WindowRecord* record);
+
+// icon.cpp
+bool IsLogoIcon(HICON icon);
+void SetLogoIcon(Display* display, Window window);
+
+// window_classes.cpp
+struct WindowClass {
+    char16_t name[256];
+    ATOM atom;
+    WNDCLASSW registration;  // lpszClassName points at name
+    HINSTANCE instance;
+    int windowCount;
+};
+// The registered class of this name (any case) or atom; null when there is none.
+WindowClass* FindClass(LPCWSTR nameOrAtom);
+
+}  // namespace x11
