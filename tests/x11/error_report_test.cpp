@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ const std::vector<ErrorReportCase> errorReportCases = {
     {"OtherConnectionsUnsetGoToTheEarlierHandler", nullptr, OtherConnectionsErrorThenTheLayersOutsideTraps,
      EarlierHandlerGotTheOtherConnectionsError, {}},
 };
+
+void PrintTo(const ErrorReportCase& errorCase, std::ostream* out) { *out << errorCase.name; }
 
 // Runs in the case's own process and ends it.
 [[noreturn]] void ProvokeAndExit(const ErrorReportCase& errorCase) {
