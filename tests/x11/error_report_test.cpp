@@ -37,7 +37,8 @@ Display* layerConnection = nullptr;
 Display* otherConnection = nullptr;
 int seenByEarlierHandler = 0;
 
-// Installed before the layer's connection opens, so the layer's handler comes after it.
+// Installed before the layer's connection opens: the layer's handler takes its place and
+// hands it the errors of every other connection.
 int EarlierHandler(Display* display, XErrorEvent* error) {
     if (display == layerConnection) {
         seenByEarlierHandler |= EarlierHandlerGotALayerError;
