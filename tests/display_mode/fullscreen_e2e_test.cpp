@@ -16,11 +16,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "harness/client_resources.h"
 #include "harness/screen_reading.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -116,7 +118,16 @@ TEST_F(FullScreenTest, F1GoesToAWindowOnTheDesktopAndBackToASmallerFullScreen) {
     EXPECT_EQ(ScreenSize(), "1920x1080");
 }
 
-class DeathWhileFullScreenTest : public FullScreenTest, public ::testing::WithParamInterface<int> {};
+struct SignalCase {
+    const char* name;
+    int signalNumber;
+};
+
+// Printed as the signal number alone, as when the parameter was the number: ctest's test
+// names carry it.
+void PrintTo(const SignalCase& signalCase, std::ostream* out) { *out << signalCase.signalNumber; }
+
+class DeathWhileFullScreenTest : public FullScreenTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(DeathWhileFullScreenTest, TheDesktopComesBackAndNoGuardianStays) {
     StartServer(vorntest::ServerKind::XorgDummy, false);
@@ -126,7 +137,7 @@ TEST_P(DeathWhileFullScreenTest, TheDesktopComesBackAndNoGuardianStays) {
     ASSERT_TRUE(vorntest::WaitUntil([&] { return screen_reading::GuardiansOf(server_->Name()).size() == 1; },
                                     Milliseconds(5000)))
         << "no guardian while fullscreen";
-    program_->Signal(GetParam());
+    program_->Signal(GetParam().signalNumber);
     ASSERT_TRUE(program_->WaitForExit(Milliseconds(10000)).has_value());
     EXPECT_TRUE(ScreenBecomes("1920x1080", Milliseconds(1000))) << "the desktop was not back within a second";
     EXPECT_TRUE(vorntest::WaitUntil([&] { return screen_reading::GuardiansOf(server_->Name()).empty(); },
@@ -134,12 +145,10 @@ TEST_P(DeathWhileFullScreenTest, TheDesktopComesBackAndNoGuardianStays) {
         << "a guardian is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, DeathWhileFullScreenTest, ::testing::Values(SIGKILL, SIGTERM, SIGSEGV),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGKILL   ? "Sigkill"
-                                                : info.param == SIGTERM ? "Sigterm"
-                                                                        : "Sigsegv");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, DeathWhileFullScreenTest,
+                         ::testing::Values(SignalCase{"Sigkill", SIGKILL}, SignalCase{"Sigterm", SIGTERM},
+                                           SignalCase{"Sigsegv", SIGSEGV}),
+                         vorntest::CaseName());
 
 // A creation step after the switch fails (the preload refuses every GL context):
 // the desktop's mode is back before the failure box appears.

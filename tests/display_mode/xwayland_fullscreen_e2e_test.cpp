@@ -15,12 +15,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "harness/screen_reading.h"
 #include "harness/weston_session.h"
 #include "harness/x_session.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -256,14 +258,22 @@ TEST_F(XwaylandFullScreenTest, EachProgramsModeIsItsOwn) {
 
 enum class Ending { Close, Sigterm, Sigkill };
 
-class XwaylandEndingTest : public XwaylandFullScreenTest, public ::testing::WithParamInterface<Ending> {};
+struct EndingCase {
+    const char* name;
+    Ending ending;
+};
+
+// Printed as the ending alone, as when the parameter was the ending: ctest's test names carry it.
+void PrintTo(const EndingCase& endingCase, std::ostream* out) { *out << ::testing::PrintToString(endingCase.ending); }
+
+class XwaylandEndingTest : public XwaylandFullScreenTest, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(XwaylandEndingTest, TheDesktopIsAsItWasAfterTheProgram) {
     auto program = StartProgram();
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(GoFullScreen(*program, &window));
     EXPECT_TRUE(screen_reading::GuardiansOf(weston_->Name()).empty()) << "a guardian under XWayland";
-    switch (GetParam()) {
+    switch (GetParam().ending) {
         case Ending::Close:
             vorntest::SendDeleteWindow(display_, window);  // as a window manager does when the user closes it
             EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program->Stderr();
@@ -280,11 +290,9 @@ TEST_P(XwaylandEndingTest, TheDesktopIsAsItWasAfterTheProgram) {
     ExpectDesktopAsItWas();
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, XwaylandEndingTest, ::testing::Values(Ending::Close, Ending::Sigterm, Ending::Sigkill),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param == Ending::Close     ? "Close"
-                                                : info.param == Ending::Sigterm ? "Sigterm"
-                                                                                : "Sigkill");
-                         });
+INSTANTIATE_TEST_SUITE_P(Endings, XwaylandEndingTest,
+                         ::testing::Values(EndingCase{"Close", Ending::Close}, EndingCase{"Sigterm", Ending::Sigterm},
+                                           EndingCase{"Sigkill", Ending::Sigkill}),
+                         vorntest::CaseName());
 
 }  // namespace

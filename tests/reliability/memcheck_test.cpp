@@ -1,6 +1,7 @@
 // The program under valgrind's memcheck from start to Escape on Xvfb: no invalid
 // memory access, and no block definitely lost that our own code allocated.
 #include "tests/reliability/sampled_session.h"
+#include "tests/support/case_name.h"
 
 #include <unistd.h>
 
@@ -106,19 +107,20 @@ bool ValgrindInstalled() { return std::system("valgrind --version >/dev/null 2>&
 // window and its context down and builds them again.
 enum class Route { StraightToEscape, ThroughARefusedToggle };
 
-std::string NameOf(Route route) {
-    return route == Route::StraightToEscape ? "StraightToEscape" : "ThroughARefusedToggle";
-}
+struct RouteCase {
+    const char* name;
+    Route route;
+};
 
-void PrintTo(Route route, std::ostream* out) { *out << NameOf(route); }
+void PrintTo(const RouteCase& routeCase, std::ostream* out) { *out << routeCase.name; }
 
-class MemcheckTest : public SampledSession, public ::testing::WithParamInterface<Route> {
+class MemcheckTest : public SampledSession, public ::testing::WithParamInterface<RouteCase> {
 protected:
     // The window the program ends in, once it draws there; 0 on failure.
     Window Drive(Milliseconds slow) {
         Window window = OpenWindowed(slow, slow);
         if (window == 0 || !FramesAdvance(5, slow)) return 0;
-        if (GetParam() == Route::ThroughARefusedToggle) {
+        if (GetParam().route == Route::ThroughARefusedToggle) {
             server_->Run("xset r off");  // a held F1 does not repeat into the next window
             if (!HoldUntil(window, "F1", [&] { return !vorntest::IsWindowViewable(display_, window); }, slow) ||
                 !Answer("Vorn GL", "y", slow)) {
@@ -177,8 +179,9 @@ TEST_P(MemcheckTest, NoInvalidAccessAndNoLeakOfOurOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, MemcheckTest,
-                         ::testing::Values(Route::StraightToEscape, Route::ThroughARefusedToggle),
-                         [](const ::testing::TestParamInfo<Route>& info) { return NameOf(info.param); });
+                         ::testing::Values(RouteCase{"StraightToEscape", Route::StraightToEscape},
+                                           RouteCase{"ThroughARefusedToggle", Route::ThroughARefusedToggle}),
+                         vorntest::CaseName());
 
 }  // namespace
 }  // namespace reliability

@@ -14,11 +14,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 
 #include "platform/x11/screen_saver/screen_saver.h"
 #include "tests/screen_saver/check_loop.h"
 #include "tests/screen_saver/desktop_saver_service.h"
 #include "tests/screen_saver/stub_window_hooks.h"
+#include "tests/support/case_name.h"
 #include "harness/x_session.h"
 
 namespace {
@@ -32,16 +34,13 @@ using savercheck::SaverInfo;
 
 enum class Bus { Absent, MissingSocket, Silent, WithoutService, WithService };
 
-const char* NameOf(Bus bus) {
-    switch (bus) {
-        case Bus::Absent: return "NoBus";
-        case Bus::MissingSocket: return "MissingSocket";
-        case Bus::Silent: return "SilentBus";
-        case Bus::WithoutService: return "BusWithoutService";
-        case Bus::WithService: return "Service";
-    }
-    return "";
-}
+struct BusCase {
+    const char* name;
+    Bus bus;
+};
+
+// Printed as the bus alone, as when the parameter was the bus: ctest's test names carry it.
+void PrintTo(const BusCase& busCase, std::ostream* out) { *out << testing::PrintToString(busCase.bus); }
 
 class DesktopSaverCheck : public testing::Test {
 protected:
@@ -112,12 +111,12 @@ protected:
     std::string busDir_;
 };
 
-class EveryBus : public DesktopSaverCheck, public testing::WithParamInterface<Bus> {};
+class EveryBus : public DesktopSaverCheck, public testing::WithParamInterface<BusCase> {};
 
 // Whatever the bus does, or fails to do, the check asks in time and keeps the
 // server's saver away: it never waits for the bus.
 TEST_P(EveryBus, SwallowedCommandKeepsTheServersSaverOffWithQuestionsOnTime) {
-    UseBus(GetParam());
+    UseBus(GetParam().bus);
     std::vector<long> msLeftWhenAsked;
     stubwindow::OnMessage([&](const stubwindow::SentMessage&) {
         msLeftWhenAsked.push_back(static_cast<long>(SaverInfo(Watcher()).til_or_since));
@@ -131,7 +130,7 @@ TEST_P(EveryBus, SwallowedCommandKeepsTheServersSaverOffWithQuestionsOnTime) {
         EXPECT_GT(msLeft, 0);
         EXPECT_LE(msLeft, 1000);
     }
-    if (GetParam() == Bus::WithService) {
+    if (GetParam().bus == Bus::WithService) {
         EXPECT_TRUE(HeldByThisProcess()) << service_->Log();
         ASSERT_EQ(service_->Held().size(), 1u);
         EXPECT_EQ(service_->Held()[0].application, "desktop_saver_check_test");
@@ -139,9 +138,11 @@ TEST_P(EveryBus, SwallowedCommandKeepsTheServersSaverOffWithQuestionsOnTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopSaverCheck, EveryBus,
-                         testing::Values(Bus::Absent, Bus::MissingSocket, Bus::Silent, Bus::WithoutService,
-                                         Bus::WithService),
-                         [](const testing::TestParamInfo<Bus>& info) { return NameOf(info.param); });
+                         testing::Values(BusCase{"NoBus", Bus::Absent}, BusCase{"MissingSocket", Bus::MissingSocket},
+                                         BusCase{"SilentBus", Bus::Silent},
+                                         BusCase{"BusWithoutService", Bus::WithoutService},
+                                         BusCase{"Service", Bus::WithService}),
+                         vorntest::CaseName());
 
 TEST_F(DesktopSaverCheck, CommandPassedOnReleasesTheInhibitionAndTheSaverStarts) {
     UseBus(Bus::WithService);

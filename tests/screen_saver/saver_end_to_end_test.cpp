@@ -8,6 +8,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include <chrono>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "platform/win32.h"
 #include "tests/screen_saver/desktop_saver_service.h"
+#include "tests/support/case_name.h"
 #include "harness/x_session.h"
 
 namespace {
@@ -301,26 +303,36 @@ TEST_F(DesktopSaverEndToEnd, FrameworkHoldsOneInhibitionWhileItDrawsAndNoneAfter
     EXPECT_EQ(program->Stderr(), "");
 }
 
-class DesktopSaverAfterASignal : public DesktopSaverEndToEnd, public testing::WithParamInterface<int> {};
+struct SignalCase {
+    const char* name;
+    int signalNumber;
+};
+
+// Printed as the signal number alone, as when the parameter was the number: ctest's test
+// names carry it.
+void PrintTo(const SignalCase& signalCase, std::ostream* out) { *out << signalCase.signalNumber; }
+
+class DesktopSaverAfterASignal : public DesktopSaverEndToEnd, public testing::WithParamInterface<SignalCase> {};
 
 // However the program ends, the bus drops what its connection held.
 TEST_P(DesktopSaverAfterASignal, NothingIsLeftInhibited) {
     std::unique_ptr<ChildProcess> probe;
+    const int signalNumber = GetParam().signalNumber;
     ASSERT_NO_FATAL_FAILURE(StartHoldingProbe(&probe));
-    probe->Signal(GetParam());
+    probe->Signal(signalNumber);
     const std::optional<int> status = probe->WaitForExit(milliseconds(5000));
     ASSERT_TRUE(status.has_value());
     // AddressSanitizer reports a crash itself and exits with 1
-    EXPECT_TRUE(*status == 128 + GetParam() || (GetParam() == SIGSEGV && *status == 1)) << *status;
+    EXPECT_TRUE(*status == 128 + signalNumber || (signalNumber == SIGSEGV && *status == 1)) << *status;
     EXPECT_TRUE(NothingHeld()) << service_->Log();
     EXPECT_NE(service_->Log().find("has died: uninhibiting"), std::string::npos)
         << "the service dropped the inhibition of a connection that closed";
 }
 
-INSTANTIATE_TEST_SUITE_P(DesktopSaverEndToEnd, DesktopSaverAfterASignal, testing::Values(SIGKILL, SIGSEGV, SIGABRT),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGKILL ? "Kill" : info.param == SIGSEGV ? "Crash" : "Abort");
-                         });
+INSTANTIATE_TEST_SUITE_P(DesktopSaverEndToEnd, DesktopSaverAfterASignal,
+                         testing::Values(SignalCase{"Kill", SIGKILL}, SignalCase{"Crash", SIGSEGV},
+                                         SignalCase{"Abort", SIGABRT}),
+                         vorntest::CaseName());
 
 TEST_F(DesktopSaverEndToEnd, WindowThatStopsSwallowingReleasesTheInhibitionAndTheSaverStarts) {
     std::unique_ptr<ChildProcess> probe;
@@ -346,7 +358,15 @@ TEST_F(DesktopSaverEndToEnd, WindowThatPassesTheCommandOnNeverInhibits) {
 // draws and keeps the server's saver away as without any bus, and says nothing.
 enum class BrokenBus { Silent, WithoutService };
 
-class FrameworkOnABrokenBus : public SaverEndToEnd, public testing::WithParamInterface<BrokenBus> {};
+struct BrokenBusCase {
+    const char* name;
+    BrokenBus bus;
+};
+
+// Printed as the bus alone, as when the parameter was the bus: ctest's test names carry it.
+void PrintTo(const BrokenBusCase& busCase, std::ostream* out) { *out << testing::PrintToString(busCase.bus); }
+
+class FrameworkOnABrokenBus : public SaverEndToEnd, public testing::WithParamInterface<BrokenBusCase> {};
 
 TEST_P(FrameworkOnABrokenBus, StartsDrawsAndKeepsTheSaverAwayWithoutAWord) {
     vorntest::SilentBus silent;
@@ -355,7 +375,7 @@ TEST_P(FrameworkOnABrokenBus, StartsDrawsAndKeepsTheSaverAwayWithoutAWord) {
     std::string why;
     std::unique_ptr<vorntest::PrivateBus> bare;
     std::string address = silent.Address();
-    if (GetParam() == BrokenBus::WithoutService) {
+    if (GetParam().bus == BrokenBus::WithoutService) {
         bare = vorntest::PrivateBus::Start(dir, "session", &why);
         ASSERT_TRUE(bare) << why;
         address = bare->Address();
@@ -374,9 +394,9 @@ TEST_P(FrameworkOnABrokenBus, StartsDrawsAndKeepsTheSaverAwayWithoutAWord) {
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(SaverEndToEnd, FrameworkOnABrokenBus, testing::Values(BrokenBus::Silent, BrokenBus::WithoutService),
-                         [](const testing::TestParamInfo<BrokenBus>& info) {
-                             return std::string(info.param == BrokenBus::Silent ? "SilentBus" : "BusWithoutService");
-                         });
+INSTANTIATE_TEST_SUITE_P(SaverEndToEnd, FrameworkOnABrokenBus,
+                         testing::Values(BrokenBusCase{"SilentBus", BrokenBus::Silent},
+                                         BrokenBusCase{"BusWithoutService", BrokenBus::WithoutService}),
+                         vorntest::CaseName());
 
 }  // namespace
