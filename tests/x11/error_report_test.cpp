@@ -17,7 +17,7 @@
 
 #include "platform/x11/connection/x11_connection.h"
 #include "tests/support/case_name.h"
-#include "harness/x_server.h"
+#include "tests/x11/forked_layer_suite.h"
 
 namespace {
 
@@ -136,31 +136,18 @@ std::string ReportPattern(const char* fate) {
            std::to_string(X_MapWindow) + R"(\.0, resource )" + resource + R"(, serial [0-9]+\))" + "\n";
 }
 
-class ErrorReportTest : public testing::TestWithParam<ErrorReportCase> {
+class ErrorReportTest : public testing::TestWithParam<ErrorReportCase>, protected vorntest::ForkedLayerSuite {
 protected:
     static void SetUpTestSuite() {
-        // The children share this process's server and its gone window: forked, not started anew.
-        GTEST_FLAG_SET(death_test_style, "fast");
-        server = vorntest::XServer::Start(vorntest::ServerKind::Xvfb, &whyNoServer).release();
-        if (server == nullptr) return;
-        setenv("DISPLAY", server->Name().c_str(), 1);
-        Display* own = server->Connection();
+        Display* own = StartServer();
+        if (own == nullptr) return;
         goneWindow = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 10, 10, 0, 0, 0);
         XDestroyWindow(own, goneWindow);
         XSync(own, False);
     }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(server, nullptr) << whyNoServer; }
-
-    static vorntest::XServer* server;
-    static std::string whyNoServer;
+    static void TearDownTestSuite() { StopServer(); }
+    void SetUp() override { ExpectServer(); }
 };
-
-vorntest::XServer* ErrorReportTest::server = nullptr;
-std::string ErrorReportTest::whyNoServer;
 
 TEST_P(ErrorReportTest, StandardErrorSaysWhatBecameOfEachError) {
     const ErrorReportCase& errorCase = GetParam();

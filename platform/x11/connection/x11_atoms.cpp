@@ -44,6 +44,8 @@ void InternAtoms(Display* display) {
     }
 }
 
+void ForgetAtoms() { internedFor = nullptr; }
+
 Atom AtomOf(Display* display, AtomName which) {
     const std::size_t index = static_cast<std::size_t>(which);
     if (display == internedFor) return atoms[index];

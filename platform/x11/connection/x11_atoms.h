@@ -37,5 +37,7 @@ Atom AtomOf(Display* display, AtomName which);
 
 // Interns the whole table; called once, when the layer's connection opens.
 void InternAtoms(Display* display);
+// The layer's connection is closing: the table is no longer its.
+void ForgetAtoms();
 
 }  // namespace x11

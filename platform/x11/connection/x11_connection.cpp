@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,26 @@ namespace x11 {
 
 namespace {
 
-Display* connection = nullptr;
-bool connectionTried = false;
-ErrorTrap* innermostTrap = nullptr;
-// Whoever handled X errors before the layer: the errors of their own connections stay theirs.
-XErrorHandler previousErrorHandler = nullptr;
-bool reportErrors = false;  // VORNGL_DEBUG_X11=1
+// The layer's state at the connection's level: started once, by the first call that
+// needs the display, and ended once, as the process exits.
+struct LayerState {
+    enum class Stage { NotStarted, Running, NoDisplay, Ended };
+    Stage stage = Stage::NotStarted;
+    Display* display = nullptr;
+    pid_t opener = 0;  // a forked child shares the socket: only the process that opened it ends it
+    ErrorTrap* innermostTrap = nullptr;
+    // Whoever handled X errors before the layer: the errors of their own connections stay theirs.
+    XErrorHandler previousErrorHandler = nullptr;
+    XIOErrorHandler previousIoErrorHandler = nullptr;
+    bool reportErrors = false;  // VORNGL_DEBUG_X11=1
+    // What the modules undo before the connection closes; a fixed table, so that the
+    // end allocates nothing and no destructor of its own runs before it.
+    static constexpr int endStepCapacity = 8;
+    void (*endSteps[endStepCapacity])() = {};
+    int endStepCount = 0;
+};
+
+LayerState layer;
 
 // What became of an error, for VORNGL_DEBUG_X11=1: the layer's errors are otherwise
 // silent, as a failed Win32 call is.
@@ -63,63 +78,95 @@ void IgnoreBrokenPipe() {
 }  // namespace
 
 int HandleXError(Display* display, XErrorEvent* error) {
-    if (display != connection) {
-        return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+    if (display != layer.display) {
+        return layer.previousErrorHandler != nullptr ? layer.previousErrorHandler(display, error) : 0;
     }
     // An error outside any trap belongs to a request whose result nobody tests
     // (a property on a window that has just gone, say): it is dropped, never fatal.
-    if (innermostTrap == nullptr) {
-        if (reportErrors) ReportError(display, *error, "dropped");
+    if (layer.innermostTrap == nullptr) {
+        if (layer.reportErrors) ReportError(display, *error, "dropped");
         return 0;
     }
-    if (reportErrors) ReportError(display, *error, "trapped");
-    if (innermostTrap->errorCode_ == 0) {
-        innermostTrap->errorCode_ = error->error_code;
+    if (layer.reportErrors) ReportError(display, *error, "trapped");
+    if (layer.innermostTrap->errorCode_ == 0) {
+        layer.innermostTrap->errorCode_ = error->error_code;
     }
     return 0;
 }
 
 namespace {
 
+// At the end the server may have gone already (a test's server stopped before the
+// test program exits): the closing round trip then fails quietly, and the process
+// ends with its own status, not the lost connection's.
+int IgnoreLostConnection(Display*) { return 0; }
+void ContinueAfterLostConnection(Display*, void*) {}
+
+void EndLayer() {
+    if (layer.stage != LayerState::Stage::Running || getpid() != layer.opener) return;
+    for (int i = layer.endStepCount - 1; i >= 0; --i) layer.endSteps[i]();
+    Display* display = layer.display;
+    layer.stage = LayerState::Stage::Ended;
+    layer.display = nullptr;
+    XSetIOErrorHandler(IgnoreLostConnection);
+    XSetIOErrorExitHandler(display, ContinueAfterLostConnection, nullptr);
+    ForgetAtoms();
+    XCloseDisplay(display);
+    XSetErrorHandler(layer.previousErrorHandler);
+    XSetIOErrorHandler(layer.previousIoErrorHandler);
+}
+
+void InstallErrorPolicy() {
+    const char* debug = std::getenv("VORNGL_DEBUG_X11");
+    layer.reportErrors = debug != nullptr && std::string_view(debug) == "1";
+    layer.previousErrorHandler = XSetErrorHandler(HandleXError);
+    layer.previousIoErrorHandler = XSetIOErrorHandler(HandleLostConnection);
+}
+
 // Apart from Connection, which the frame loop calls a few times a pass: inlined
 // there, its stack frame was set up on every call, not only on the first.
-[[gnu::noinline, gnu::cold]] void OpenConnection() {
-    connectionTried = true;
+[[gnu::noinline, gnu::cold]] void StartLayer() {
+    layer.stage = LayerState::Stage::NoDisplay;
     IgnoreBrokenPipe();
-    connection = XOpenDisplay(nullptr);
-    if (connection == nullptr) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
         ReportNoDisplay();
         return;
     }
-    const char* debug = std::getenv("VORNGL_DEBUG_X11");
-    reportErrors = debug != nullptr && std::string_view(debug) == "1";
-    previousErrorHandler = XSetErrorHandler(HandleXError);
-    XSetIOErrorHandler(HandleLostConnection);
-    InternAtoms(connection);
+    layer.display = display;
+    layer.opener = getpid();
+    layer.stage = LayerState::Stage::Running;
+    InstallErrorPolicy();
+    InternAtoms(display);
     // A held key then repeats key presses with one release at the end, as on Win32.
     Bool supported = False;
-    XkbSetDetectableAutoRepeat(connection, True, &supported);
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    std::atexit(EndLayer);
 }
 
 }  // namespace
 
 Display* Connection() {
-    if (!connectionTried) OpenConnection();
-    return connection;
+    if (layer.stage == LayerState::Stage::NotStarted) StartLayer();
+    return layer.display;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
+void AtLayerEnd(void (*step)()) {
+    if (layer.endStepCount < LayerState::endStepCapacity) layer.endSteps[layer.endStepCount++] = step;
+}
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(layer.innermostTrap) {
     if (display_ != nullptr) {
         XSync(display_, False);  // errors of earlier requests are not ours
     }
-    innermostTrap = this;
+    layer.innermostTrap = this;
 }
 
 ErrorTrap::~ErrorTrap() {
     if (display_ != nullptr) {
         XSync(display_, False);
     }
-    innermostTrap = outer_;
+    layer.innermostTrap = outer_;
     if (outer_ != nullptr && outer_->errorCode_ == 0) {
         outer_->errorCode_ = errorCode_;
     }

@@ -6,10 +6,16 @@
 
 namespace x11 {
 
-// The connection, opened on first use (from $DISPLAY); null when no display can
-// be opened, which is then said once on standard error, and every call of the
-// layer fails as Win32 would.
+// The connection, opened on first use (from $DISPLAY) with the layer's start-up:
+// the error handlers, the atom table, the keyboard's auto-repeat. Null when no
+// display can be opened, which is then said once on standard error, and after the
+// layer's end; every call of the layer then fails as Win32 would.
 Display* Connection();
+
+// Something a module must undo on the connection before it closes, at the layer's
+// end: when the process exits, as Win32 takes a process's windows and contexts
+// with it. The steps run in the reverse order of these calls.
+void AtLayerEnd(void (*step)());
 
 // Catches the X errors of the requests made while it lives, so that a failed
 // request becomes a failed call instead of ending the process. Nests.

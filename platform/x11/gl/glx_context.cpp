@@ -35,6 +35,7 @@ struct RenderContext {
 std::vector<RenderContext> liveContexts;
 std::uintptr_t nextContextHandle = 0x30000;
 std::vector<RenderTarget> renderTargets;  // of the live windows whose pixel format is set
+bool endStepAsked = false;
 
 RenderTarget* FindRenderTarget(HDC deviceContext) {
     for (RenderTarget& target : renderTargets) {
@@ -86,6 +87,24 @@ HGLRC KeepContext(GLXContext context, GLXFBConfig config) {
 }
 
 void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, None, nullptr); }
+
+// At the layer's end what the program left behind goes before the connection closes:
+// nothing current, then the contexts and the GLX windows, as Win32 ends a process's.
+void ReleaseEverything() {
+    Display* display = Connection();
+    if (glXGetCurrentContext() != nullptr) ReleaseCurrent(display);
+    for (const RenderContext& live : liveContexts) glXDestroyContext(display, live.context);
+    liveContexts.clear();
+    for (const RenderTarget& target : renderTargets) {
+        if (target.glxWindow != 0) glXDestroyWindow(display, target.glxWindow);
+    }
+    renderTargets.clear();
+}
+
+void ReleaseEverythingAtLayerEnd() {
+    if (!endStepAsked) AtLayerEnd(ReleaseEverything);
+    endStepAsked = true;
+}
 
 }  // namespace
 
@@ -183,6 +202,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
     target.config = config;
     target.glxWindow = glxWindow;
     renderTargets.push_back(target);
+    ReleaseEverythingAtLayerEnd();
     return TRUE;
 }
 

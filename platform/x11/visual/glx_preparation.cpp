@@ -99,6 +99,13 @@ void ReadWindowConfigs(Display* display) {
     XFree(candidates);
 }
 
+// A context made ahead and never taken goes before the connection closes.
+void DestroyUntakenContext() {
+    if (preparation.context == nullptr) return;
+    glXDestroyContext(Connection(), preparation.context);
+    preparation.context = nullptr;
+}
+
 // The context wglCreateContext would make for the window visual's first format.
 void MakeFirstContext(Display* display) {
     const GLXFBConfig config = preparation.windowConfigs.front();
@@ -110,6 +117,7 @@ void MakeFirstContext(Display* display) {
     }
     preparation.context = context;
     preparation.contextConfig = config;
+    AtLayerEnd(DestroyUntakenContext);
 }
 
 void Prepare(Display* display) {

@@ -1,0 +1,109 @@
+// The layer's end, as the process exits: the modules' end steps run in reverse
+// order while the connection is still open, then the connection closes and the layer
+// answers as with no display. Each case runs in a forked process of its own that
+// ends with exit(), as a program returning from main does, so that the end runs.
+// gtest before Xlib, whose macros (None, Bool) would break it
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+#include "platform/x11/connection/x11_connection.h"
+#include "tests/support/case_name.h"
+#include "tests/x11/forked_layer_suite.h"
+
+namespace {
+
+constexpr int endedWith = 7;  // what each case's process passes to exit()
+
+void Say(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", what, x11::Connection() != nullptr ? "open" : "closed");
+}
+
+void FirstStep() { Say("first step"); }
+void SecondStep() { Say("second step"); }
+void AfterTheEnd() { Say("after the end"); }
+
+// Registered with atexit before the layer starts, so it runs after the layer's end.
+void WatchTheEnd() {
+    std::atexit(AfterTheEnd);
+    x11::Connection();
+}
+
+void StepsRunInReverseBeforeTheConnectionCloses() {
+    WatchTheEnd();
+    x11::AtLayerEnd(FirstStep);
+    x11::AtLayerEnd(SecondStep);
+}
+
+// Another client has the server close the layer's connection while the program is
+// not looking: the closing round trip at the end finds it gone.
+void ConnectionClosedByAnotherClient() {
+    WatchTheEnd();
+    Display* layer = x11::Connection();
+    const Window window = XCreateSimpleWindow(layer, DefaultRootWindow(layer), 0, 0, 10, 10, 0, 0, 0);
+    XSync(layer, False);
+    Display* other = XOpenDisplay(nullptr);
+    XKillClient(other, window);
+    XSync(other, False);
+    XCloseDisplay(other);
+}
+
+// A child forked after the connection opened shares its socket: its exit must not
+// close the parent's connection or talk on it. (Its own atexit handlers still run:
+// to the child the layer has not ended.)
+void ForkedChildExits() {
+    WatchTheEnd();
+    Display* layer = x11::Connection();
+    const pid_t child = fork();
+    if (child == 0) std::exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    XSetInputFocus(layer, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(layer, False);
+    Say("parent after its child");
+}
+
+struct EndCase {
+    const char* name;
+    void (*run)();
+    const char* standardError;  // what the process writes, the layer's end included
+};
+
+const EndCase endCases[] = {
+    {"StepsRunInReverseBeforeTheConnectionCloses", StepsRunInReverseBeforeTheConnectionCloses,
+     "^second step: open\nfirst step: open\nafter the end: closed\n$"},
+    {"ConnectionClosedByAnotherClientKeepsTheProcessStatus", ConnectionClosedByAnotherClient,
+     "^after the end: closed\n$"},
+    {"ForkedChildLeavesTheConnectionAlone", ForkedChildExits,
+     "^after the end: open\nparent after its child: open\nafter the end: closed\n$"},
+};
+
+void PrintTo(const EndCase& endCase, std::ostream* out) { *out << endCase.name; }
+
+class LayerEndTest : public testing::TestWithParam<EndCase>, protected vorntest::ForkedLayerSuite {
+protected:
+    static void SetUpTestSuite() { StartServer(); }
+    static void TearDownTestSuite() { StopServer(); }
+    void SetUp() override { ExpectServer(); }
+};
+
+TEST_P(LayerEndTest, EndsAsTheProcessExits) {
+    const EndCase& endCase = GetParam();
+    EXPECT_EXIT(
+        {
+            endCase.run();
+            std::fflush(stderr);
+            std::exit(endedWith);
+        },
+        testing::ExitedWithCode(endedWith), endCase.standardError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LayerEndTest, testing::ValuesIn(endCases), vorntest::CaseName());
+
+}  // namespace
