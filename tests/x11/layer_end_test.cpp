@@ -30,8 +30,12 @@ void SecondStep() { Say("second step"); }
 void AfterTheEnd() { Say("after the end"); }
 
 // Registered with atexit before the layer starts, so it runs after the layer's end.
+// The process has no X error handler of its own, as a program of the framework has
+// none: Xlib's default one, which prints an error and exits, is the one before the
+// layer's (the harness that started the server had set another).
 void WatchTheEnd() {
     std::atexit(AfterTheEnd);
+    XSetErrorHandler(nullptr);
     x11::Connection();
 }
 
@@ -52,6 +56,20 @@ void ConnectionClosedByAnotherClient() {
     XKillClient(other, window);
     XSync(other, False);
     XCloseDisplay(other);
+}
+
+// A request still on its way when the program exits fails at the close: its error is
+// the layer's, dropped as any other, not Xlib's default handler's, which would print
+// it and end the process with status 1.
+void RequestFailsAtTheClose() {
+    WatchTheEnd();
+    Display* layer = x11::Connection();
+    Display* other = XOpenDisplay(nullptr);
+    const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(other, window);
+    XSync(other, False);
+    XCloseDisplay(other);
+    XMapWindow(layer, window);  // not flushed: it goes out with the close
 }
 
 // A child forked after the connection opened shares its socket: its exit must not
@@ -80,6 +98,7 @@ const EndCase endCases[] = {
      "^second step: open\nfirst step: open\nafter the end: closed\n$"},
     {"ConnectionClosedByAnotherClientKeepsTheProcessStatus", ConnectionClosedByAnotherClient,
      "^after the end: closed\n$"},
+    {"RequestFailingAtTheCloseIsDropped", RequestFailsAtTheClose, "^after the end: closed\n$"},
     {"ForkedChildLeavesTheConnectionAlone", ForkedChildExits,
      "^after the end: open\nparent after its child: open\nafter the end: closed\n$"},
 };

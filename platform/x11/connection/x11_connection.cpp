@@ -105,13 +105,14 @@ void ContinueAfterLostConnection(Display*, void*) {}
 void EndLayer() {
     if (layer.stage != LayerState::Stage::Running || getpid() != layer.opener) return;
     for (int i = layer.endStepCount - 1; i >= 0; --i) layer.endSteps[i]();
-    Display* display = layer.display;
-    layer.stage = LayerState::Stage::Ended;
-    layer.display = nullptr;
     XSetIOErrorHandler(IgnoreLostConnection);
-    XSetIOErrorExitHandler(display, ContinueAfterLostConnection, nullptr);
+    XSetIOErrorExitHandler(layer.display, ContinueAfterLostConnection, nullptr);
     ForgetAtoms();
-    XCloseDisplay(display);
+    // The errors of the last requests come back during the close: still the layer's,
+    // so dropped as any other.
+    XCloseDisplay(layer.display);
+    layer.display = nullptr;
+    layer.stage = LayerState::Stage::Ended;
     XSetErrorHandler(layer.previousErrorHandler);
     XSetIOErrorHandler(layer.previousIoErrorHandler);
 }

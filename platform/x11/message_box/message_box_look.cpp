@@ -37,18 +37,26 @@ XftFont* OpenSansFont(Display* display, int screen) {
     return font;
 }
 
+// Made for the first box and kept until the layer's end, when its fonts are closed
+// while the connection is still open.
+std::unique_ptr<BoxLook> keptLook;
+
+void CloseKeptLook() { keptLook.reset(); }
+
 }  // namespace
 
-// Kept for the life of the connection. A look made for an earlier connection
-// goes when another is asked for; its fonts and colours went with that connection.
 const BoxLook* BoxLook::For(Display* display) {
-    static std::unique_ptr<BoxLook> look;
-    if (look == nullptr || look->display_ != display) {
-        std::unique_ptr<BoxLook> fresh(new BoxLook());
-        if (!fresh->Open(display)) return nullptr;
-        look = std::move(fresh);
-    }
-    return look.get();
+    if (keptLook != nullptr && keptLook->display_ == display) return keptLook.get();
+    std::unique_ptr<BoxLook> fresh(new BoxLook());
+    if (!fresh->Open(display)) return nullptr;
+    if (keptLook == nullptr) AtLayerEnd(CloseKeptLook);
+    keptLook = std::move(fresh);
+    return keptLook.get();
+}
+
+BoxLook::~BoxLook() {
+    if (font_ != nullptr) XftFontClose(display_, font_);
+    if (coreFont_ != nullptr) XFreeFont(display_, coreFont_);
 }
 
 bool BoxLook::Open(Display* display) {

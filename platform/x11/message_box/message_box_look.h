@@ -22,8 +22,8 @@ struct BoxPalette {
 
 class BoxLook {
 public:
-    // The look for this connection's default screen, made on the first call; null
-    // when no font at all can be opened.
+    // The look for the layer's connection's default screen, made on the first call
+    // and kept until the layer's end; null when no font at all can be opened.
     static const BoxLook* For(Display* display);
 
     const BoxPalette& Palette() const { return palette_; }
@@ -34,7 +34,9 @@ public:
     void DrawText(XftDraw* draw, Drawable target, GC gc, const XftColor& color, int x, int y,
                   const std::string& utf8) const;
 
-    ~BoxLook() = default;  // the fonts and colours belong to the connection
+    ~BoxLook();  // closes the fonts; the colours go with the connection
+    BoxLook(const BoxLook&) = delete;
+    BoxLook& operator=(const BoxLook&) = delete;
 
 private:
     BoxLook() = default;
