@@ -1,6 +1,6 @@
 // The layer's end, as the process exits: the modules' end steps run in reverse
-// order while the connection is still open, then the connection closes and the layer
-// answers as with no display. Each case runs in a forked process of its own that
+// order while the connection still serves, the last requests reach the server, and
+// then the layer answers as with no display. Each case runs in a forked process of its own that
 // ends with exit(), as a program returning from main does, so that the end runs.
 // gtest before Xlib, whose macros (None, Bool) would break it
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 constexpr int endedWith = 7;  // what each case's process passes to exit()
 
 void Say(const char* what) {
-    std::fprintf(stderr, "%s: %s\n", what, x11::Connection() != nullptr ? "open" : "closed");
+    std::fprintf(stderr, "%s: %s\n", what, x11::Connection() != nullptr ? "connected" : "no display");
 }
 
 void FirstStep() { Say("first step"); }
@@ -39,14 +39,14 @@ void WatchTheEnd() {
     x11::Connection();
 }
 
-void StepsRunInReverseBeforeTheConnectionCloses() {
+void StepsRunInReverseWhileTheConnectionServes() {
     WatchTheEnd();
     x11::AtLayerEnd(FirstStep);
     x11::AtLayerEnd(SecondStep);
 }
 
 // Another client has the server close the layer's connection while the program is
-// not looking: the closing round trip at the end finds it gone.
+// not looking: the last round trip at the end finds it gone.
 void ConnectionClosedByAnotherClient() {
     WatchTheEnd();
     Display* layer = x11::Connection();
@@ -58,10 +58,10 @@ void ConnectionClosedByAnotherClient() {
     XCloseDisplay(other);
 }
 
-// A request still on its way when the program exits fails at the close: its error is
+// A request still on its way when the program exits fails at the end: its error is
 // the layer's, dropped as any other, not Xlib's default handler's, which would print
 // it and end the process with status 1.
-void RequestFailsAtTheClose() {
+void RequestFailsAtTheEnd() {
     WatchTheEnd();
     Display* layer = x11::Connection();
     Display* other = XOpenDisplay(nullptr);
@@ -69,11 +69,11 @@ void RequestFailsAtTheClose() {
     XDestroyWindow(other, window);
     XSync(other, False);
     XCloseDisplay(other);
-    XMapWindow(layer, window);  // not flushed: it goes out with the close
+    XMapWindow(layer, window);  // not flushed: it goes out at the end
 }
 
 // A child forked after the connection opened shares its socket: its exit must not
-// close the parent's connection or talk on it. (Its own atexit handlers still run:
+// talk on the parent's connection. (Its own atexit handlers still run:
 // to the child the layer has not ended.)
 void ForkedChildExits() {
     WatchTheEnd();
@@ -94,13 +94,13 @@ struct EndCase {
 };
 
 const EndCase endCases[] = {
-    {"StepsRunInReverseBeforeTheConnectionCloses", StepsRunInReverseBeforeTheConnectionCloses,
-     "^second step: open\nfirst step: open\nafter the end: closed\n$"},
+    {"StepsRunInReverseWhileTheConnectionServes", StepsRunInReverseWhileTheConnectionServes,
+     "^second step: connected\nfirst step: connected\nafter the end: no display\n$"},
     {"ConnectionClosedByAnotherClientKeepsTheProcessStatus", ConnectionClosedByAnotherClient,
-     "^after the end: closed\n$"},
-    {"RequestFailingAtTheCloseIsDropped", RequestFailsAtTheClose, "^after the end: closed\n$"},
+     "^after the end: no display\n$"},
+    {"RequestFailingAtTheEndIsDropped", RequestFailsAtTheEnd, "^after the end: no display\n$"},
     {"ForkedChildLeavesTheConnectionAlone", ForkedChildExits,
-     "^after the end: open\nparent after its child: open\nafter the end: closed\n$"},
+     "^after the end: connected\nparent after its child: connected\nafter the end: no display\n$"},
 };
 
 void PrintTo(const EndCase& endCase, std::ostream* out) { *out << endCase.name; }

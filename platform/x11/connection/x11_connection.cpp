@@ -26,8 +26,8 @@ struct LayerState {
     XErrorHandler previousErrorHandler = nullptr;
     XIOErrorHandler previousIoErrorHandler = nullptr;
     bool reportErrors = false;  // VORNGL_DEBUG_X11=1
-    // What the modules undo before the connection closes; a fixed table, so that the
-    // end allocates nothing and no destructor of its own runs before it.
+    // What the modules undo at the end: a fixed table, so that the end allocates
+    // nothing and no destructor of its own runs before it.
     static constexpr int endStepCapacity = 8;
     void (*endSteps[endStepCapacity])() = {};
     int endStepCount = 0;
@@ -97,20 +97,23 @@ int HandleXError(Display* display, XErrorEvent* error) {
 namespace {
 
 // At the end the server may have gone already (a test's server stopped before the
-// test program exits): the closing round trip then fails quietly, and the process
-// ends with its own status, not the lost connection's.
+// test program exits): the last round trip then fails quietly, and the process ends
+// with its own status, not the lost connection's.
 int IgnoreLostConnection(Display*) { return 0; }
 void ContinueAfterLostConnection(Display*, void*) {}
 
+// The modules' end steps, then one round trip: the last requests reach the server
+// and their errors are the layer's, dropped as any other. The connection itself is
+// left to the process's end, which closes its socket: closing it here would run
+// the GL driver's close hook, which unloads the driver while the process is still
+// running its exit handlers, for nothing the server does not do anyway.
 void EndLayer() {
     if (layer.stage != LayerState::Stage::Running || getpid() != layer.opener) return;
     for (int i = layer.endStepCount - 1; i >= 0; --i) layer.endSteps[i]();
     XSetIOErrorHandler(IgnoreLostConnection);
     XSetIOErrorExitHandler(layer.display, ContinueAfterLostConnection, nullptr);
+    XSync(layer.display, False);
     ForgetAtoms();
-    // The errors of the last requests come back during the close: still the layer's,
-    // so dropped as any other.
-    XCloseDisplay(layer.display);
     layer.display = nullptr;
     layer.stage = LayerState::Stage::Ended;
     XSetErrorHandler(layer.previousErrorHandler);

@@ -12,9 +12,9 @@ namespace x11 {
 // layer's end; every call of the layer then fails as Win32 would.
 Display* Connection();
 
-// Something a module must undo on the connection before it closes, at the layer's
-// end: when the process exits, as Win32 takes a process's windows and contexts
-// with it. The steps run in the reverse order of these calls.
+// Something a module must undo on the connection at the layer's end: when the
+// process exits, as Win32 takes a process's windows and contexts with it. The steps
+// run in the reverse order of these calls, while the connection still serves.
 void AtLayerEnd(void (*step)());
 
 // Catches the X errors of the requests made while it lives, so that a failed

@@ -88,7 +88,7 @@ HGLRC KeepContext(GLXContext context, GLXFBConfig config) {
 
 void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, None, nullptr); }
 
-// At the layer's end what the program left behind goes before the connection closes:
+// At the layer's end what the program left behind goes while the connection serves:
 // nothing current, then the contexts and the GLX windows, as Win32 ends a process's.
 void ReleaseEverything() {
     Display* display = Connection();

@@ -37,8 +37,7 @@ XftFont* OpenSansFont(Display* display, int screen) {
     return font;
 }
 
-// Made for the first box and kept until the layer's end, when its fonts are closed
-// while the connection is still open.
+// Made for the first box and kept until the layer's end, when its fonts are closed.
 std::unique_ptr<BoxLook> keptLook;
 
 void CloseKeptLook() { keptLook.reset(); }

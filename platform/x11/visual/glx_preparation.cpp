@@ -99,7 +99,7 @@ void ReadWindowConfigs(Display* display) {
     XFree(candidates);
 }
 
-// A context made ahead and never taken goes before the connection closes.
+// A context made ahead and never taken goes at the layer's end.
 void DestroyUntakenContext() {
     if (preparation.context == nullptr) return;
     glXDestroyContext(Connection(), preparation.context);
