@@ -10,7 +10,7 @@
 #include "platform/x11/input/input.h"
 #include "platform/x11/input/keyboard.h"
 #include "platform/x11/screen_saver/screen_saver.h"
-#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/windows/window_manager.h"
 #include "platform/x11/windows/windows.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.

@@ -26,7 +26,7 @@
 #include "platform/x11/message_box/message_box_look.h"
 #include "platform/x11/screen_saver/screen_saver.h"
 #include "platform/x11/visual/glx_preparation.h"
-#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/windows/window_manager.h"
 #include "platform/x11/windows/windows.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.

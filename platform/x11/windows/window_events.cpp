@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/windows/window_manager.h"
 #include "platform/x11/windows/window_record.h"
 
 namespace x11 {

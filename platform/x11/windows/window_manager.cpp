@@ -1,4 +1,4 @@
-#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/windows/window_manager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -10,6 +10,7 @@
 
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/connection/x11_properties.h"
 
 namespace x11 {
 
@@ -17,6 +18,52 @@ namespace {
 
 constexpr long sourceIsApplication = 1;  // EWMH source indication: the program itself asks
 constexpr long netWmStateAdd = 1;
+
+Window PropertyWindow(Display* display, Window window, Atom property) {
+    const std::optional<std::vector<long>> items = ReadLongProperty(display, window, property, XA_WINDOW, 1);
+    return items && items->size() == 1 ? static_cast<Window>(items->front()) : 0;
+}
+
+// The window manager's identity, found once and read again when it may have changed:
+// the root's _NET_SUPPORTING_WM_CHECK changed, or the window it named is gone.
+struct Identity {
+    bool known = false;
+    bool runs = false;
+    Window checkWindow = 0;     // the window both ends of the check name
+    bool listening = false;     // to the root's property changes
+};
+Identity manager;
+
+bool IsManagerChange(const XEvent& event) {
+    Display* display = Connection();
+    if (event.type == PropertyNotify) {
+        return event.xproperty.window == DefaultRootWindow(display) &&
+               event.xproperty.atom == AtomOf(display, AtomName::NetSupportingWmCheck);
+    }
+    return event.type == DestroyNotify && manager.checkWindow != 0 &&
+           event.xdestroywindow.window == manager.checkWindow;
+}
+
+Bool IsManagerChangeEvent(Display*, XEvent* event, XPointer found) {
+    if (IsManagerChange(*event)) *reinterpret_cast<bool*>(found) = true;
+    return False;  // only looks: the event stays queued for its delivery
+}
+
+// A change the server has sent but the program has not yet read: the queue is
+// looked through as it is, without a round trip.
+bool ManagerChangePending(Display* display) {
+    if (XEventsQueued(display, QueuedAfterReading) == 0) return false;
+    bool found = false;
+    XEvent event;
+    XCheckIfEvent(display, &event, IsManagerChangeEvent, reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
+void ListenForManagerChanges(Display* display) {
+    if (manager.listening) return;
+    manager.listening = true;
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+}
 
 Time lastInputTime = CurrentTime;
 
@@ -148,6 +195,27 @@ void SetTitle(Display* display, Window window, const std::string& utf8, bool als
         XChangeProperty(display, window, AtomOf(display, AtomName::NetWmIconName), utf8String, 8, PropModeReplace,
                         bytes, static_cast<int>(utf8.size()));
     }
+}
+
+bool WindowManagerRuns() {
+    Display* display = Connection();
+    if (display == nullptr) return false;
+    if (manager.known && !ManagerChangePending(display)) return manager.runs;
+    ListenForManagerChanges(display);
+    const Atom check = AtomOf(display, AtomName::NetSupportingWmCheck);
+    ErrorTrap trap(display);  // the window named on the root may be gone already
+    const Window checkWindow = PropertyWindow(display, DefaultRootWindow(display), check);
+    const bool runs = checkWindow != 0 && PropertyWindow(display, checkWindow, check) == checkWindow;
+    // Its check window goes with the window manager, even one that dies without a word.
+    if (runs) XSelectInput(display, checkWindow, StructureNotifyMask);
+    manager.runs = runs && !trap.Failed();
+    manager.checkWindow = manager.runs ? checkWindow : 0;
+    manager.known = true;
+    return manager.runs;
+}
+
+void NoteWindowManagerEvent(const XEvent& event) {
+    if (manager.known && IsManagerChange(event)) manager.known = false;
 }
 
 }  // namespace x11

@@ -1,4 +1,5 @@
-// What the layer asks of the window manager, for its windows and message boxes alike.
+// The window manager: whether one runs, and what the layer asks of it, for its
+// windows and message boxes alike.
 // Requests that a window manager may weigh against the user's doings (activation)
 // carry the time of the user's last input, as EWMH asks: with none, metacity and
 // mutter take the request for a buggy client's and say so in their log.
@@ -9,6 +10,13 @@
 #include <string>
 
 namespace x11 {
+
+// Whether a window manager that follows the EWMH runs on the display now: read when
+// first asked and again after the root's _NET_SUPPORTING_WM_CHECK changed or the
+// window it named was destroyed.
+bool WindowManagerRuns();
+// Every event read: tells whether the window manager may have changed.
+void NoteWindowManagerEvent(const XEvent& event);
 
 // Keeps the server time of the user's input (keys, buttons, pointer) that reached
 // any window of the program; called for every event the program reads.

@@ -8,7 +8,7 @@
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/decisions/utf16_text.h"
-#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/windows/window_manager.h"
 #include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/windows/window_record.h"
 

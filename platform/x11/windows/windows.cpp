@@ -1,17 +1,12 @@
 // Windows and their procedures: creation, showing, activation, focus and
 // destruction, with the window procedure called at the points where Win32 calls it.
-#include <X11/Xatom.h>
-
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/connection/x11_properties.h"
 #include "platform/x11/visual/glx_preparation.h"
-#include "platform/x11/windows/window_manager_requests.h"
+#include "platform/x11/windows/window_manager.h"
 #include "platform/x11/windows/window_record.h"
 #include "platform/x11/windows/window_watchers.h"
 
@@ -134,48 +129,6 @@ void SendDestructionMessages(WindowRecord* record) {
     SendMessage(handle, WM_NCDESTROY, 0, 0);
 }
 
-Window PropertyWindow(Display* display, Window window, Atom property) {
-    const std::optional<std::vector<long>> items = ReadLongProperty(display, window, property, XA_WINDOW, 1);
-    return items && items->size() == 1 ? static_cast<Window>(items->front()) : 0;
-}
-
-// The window manager's identity, found once and read again when it may have changed:
-// the root's _NET_SUPPORTING_WM_CHECK changed, or the window it named is gone.
-bool managerKnown = false;
-bool managerRuns = false;
-Window managerWindow = 0;
-bool listeningForManager = false;
-
-bool IsManagerChange(const XEvent& event) {
-    Display* display = Connection();
-    if (event.type == PropertyNotify) {
-        return event.xproperty.window == DefaultRootWindow(display) &&
-               event.xproperty.atom == AtomOf(display, AtomName::NetSupportingWmCheck);
-    }
-    return event.type == DestroyNotify && managerWindow != 0 && event.xdestroywindow.window == managerWindow;
-}
-
-Bool IsManagerChangeEvent(Display*, XEvent* event, XPointer found) {
-    if (IsManagerChange(*event)) *reinterpret_cast<bool*>(found) = true;
-    return False;  // only looks: the event stays queued for its delivery
-}
-
-// A change the server has sent but the program has not yet read: the queue is
-// looked through as it is, without a round trip.
-bool ManagerChangePending(Display* display) {
-    if (XEventsQueued(display, QueuedAfterReading) == 0) return false;
-    bool found = false;
-    XEvent event;
-    XCheckIfEvent(display, &event, IsManagerChangeEvent, reinterpret_cast<XPointer>(&found));
-    return found;
-}
-
-void ListenForManagerChanges(Display* display) {
-    if (listeningForManager) return;
-    listeningForManager = true;
-    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
-}
-
 }  // namespace
 
 WindowRecord* FindWindow(HWND window) {
@@ -267,27 +220,6 @@ HWND FocusWindow() { return focusWindow; }
 
 void ForEachWindow(void (*visit)(WindowRecord* record)) {
     for (auto& record : liveWindows) visit(record.get());
-}
-
-bool WindowManagerRuns() {
-    Display* display = Connection();
-    if (display == nullptr) return false;
-    if (managerKnown && !ManagerChangePending(display)) return managerRuns;
-    ListenForManagerChanges(display);
-    const Atom check = AtomOf(display, AtomName::NetSupportingWmCheck);
-    ErrorTrap trap(display);  // the window named on the root may be gone already
-    const Window manager = PropertyWindow(display, DefaultRootWindow(display), check);
-    const bool runs = manager != 0 && PropertyWindow(display, manager, check) == manager;
-    // Its check window goes with the window manager, even one that dies without a word.
-    if (runs) XSelectInput(display, manager, StructureNotifyMask);
-    managerRuns = runs && !trap.Failed();
-    managerWindow = managerRuns ? manager : 0;
-    managerKnown = true;
-    return managerRuns;
-}
-
-void NoteWindowManagerEvent(const XEvent& event) {
-    if (managerKnown && IsManagerChange(event)) managerKnown = false;
 }
 
 void TakeFocus(WindowRecord* record) {

@@ -26,11 +26,6 @@ Window SurfaceOf(HDC deviceContext);
 Visual* VisualOf(HDC deviceContext);
 // Calls a window's procedure directly, as Win32's SendMessage does.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Whether a window manager that follows the EWMH runs on the display now (for the
-// program's windows and its message boxes alike).
-bool WindowManagerRuns();
-// Every event read: tells whether the window manager may have changed.
-void NoteWindowManagerEvent(const XEvent& event);
 // The program window the system would ask before starting the screen saver: the
 // foreground window, else the most recent one that is mapped; null if none.
 HWND ScreenSaverTarget();
