@@ -46,7 +46,7 @@ void StepsRunInReverseWhileTheConnectionServes() {
 }
 
 // Another client has the server close the layer's connection while the program is
-// not looking: the last round trip at the end finds it gone.
+// not looking: the last write at the end finds it gone.
 void ConnectionClosedByAnotherClient() {
     WatchTheEnd();
     Display* layer = x11::Connection();
@@ -58,9 +58,9 @@ void ConnectionClosedByAnotherClient() {
     XCloseDisplay(other);
 }
 
-// A request still on its way when the program exits fails at the end: its error is
-// the layer's, dropped as any other, not Xlib's default handler's, which would print
-// it and end the process with status 1.
+// A request still on its way when the program exits fails after the end: no
+// handler, Xlib's default one least of all (it would print the error and end the
+// process with status 1), hears of it.
 void RequestFailsAtTheEnd() {
     WatchTheEnd();
     Display* layer = x11::Connection();

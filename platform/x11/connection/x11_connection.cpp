@@ -97,22 +97,24 @@ int HandleXError(Display* display, XErrorEvent* error) {
 namespace {
 
 // At the end the server may have gone already (a test's server stopped before the
-// test program exits): the last round trip then fails quietly, and the process ends
-// with its own status, not the lost connection's.
+// test program exits): the last write then fails quietly, and the process ends with
+// its own status, not the lost connection's.
 int IgnoreLostConnection(Display*) { return 0; }
 void ContinueAfterLostConnection(Display*, void*) {}
 
-// The modules' end steps, then one round trip: the last requests reach the server
-// and their errors are the layer's, dropped as any other. The connection itself is
-// left to the process's end, which closes its socket: closing it here would run
-// the GL driver's close hook, which unloads the driver while the process is still
-// running its exit handlers, for nothing the server does not do anyway.
+// The modules' end steps, then the last requests go out. No answer is awaited: a
+// server that does not read (frozen, or grabbed by another client) must not hold
+// the program's exit, and the errors of those requests concern nobody any more.
+// The connection itself is left to the process's end, which closes its socket:
+// closing it here would run the GL driver's close hook, which unloads the driver
+// while the process is still running its exit handlers, for nothing the server
+// does not do anyway.
 void EndLayer() {
     if (layer.stage != LayerState::Stage::Running || getpid() != layer.opener) return;
     for (int i = layer.endStepCount - 1; i >= 0; --i) layer.endSteps[i]();
     XSetIOErrorHandler(IgnoreLostConnection);
     XSetIOErrorExitHandler(layer.display, ContinueAfterLostConnection, nullptr);
-    XSync(layer.display, False);
+    XFlush(layer.display);
     ForgetAtoms();
     layer.display = nullptr;
     layer.stage = LayerState::Stage::Ended;
