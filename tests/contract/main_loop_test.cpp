@@ -86,6 +86,8 @@ struct EscapeCase {
     int frames;
 };
 
+void PrintTo(const EscapeCase& escape, std::ostream* out) { *out << escape.name; }
+
 class EscapeTest : public MainLoopTest, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EscapeTest, EndsOnTheFirstIdlePassAfterTheKeyDownWithoutSwapping) {

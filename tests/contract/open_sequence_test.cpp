@@ -1,6 +1,7 @@
 // A successful OpenRenderWindow, call by call: the class, the display-mode record,
 // the styles and rectangle, the window, the pixel format, and the GL state it leaves.
 #include <cstring>
+#include <ostream>
 
 #include "tests/contract/contract_fixture.h"
 #include "tests/scene/gl_readback.h"
@@ -17,6 +18,8 @@ struct OpenCase {
     DWORD extendedStyle, style;
     int windowWidth, windowHeight;  // the rectangle after AdjustWindowRectEx
 };
+
+void PrintTo(const OpenCase& openCase, std::ostream* out) { *out << openCase.name; }
 
 const OpenCase openCases[] = {
     {"Windowed", false, 1024, 768, 32,

@@ -159,6 +159,8 @@ struct NothingHeld {
     Names calls;
 };
 
+void PrintTo(const NothingHeld& nothingHeld, std::ostream* out) { *out << nothingHeld.name; }
+
 const NothingHeld nothingHeldCases[] = {
     {"FullScreenNoClass", true, false, {"ChangeDisplaySettingsW", "ShowCursor", "UnregisterClassW", "MessageBoxW"}},
     {"FullScreenWithClass", true, true, {"ChangeDisplaySettingsW", "ShowCursor", "UnregisterClassW"}},

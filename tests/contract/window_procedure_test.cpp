@@ -115,6 +115,8 @@ struct SizeCase {
     readback::Viewport viewport;
 };
 
+void PrintTo(const SizeCase& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+
 class SizeMessageTest : public WindowProcedureTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SizeMessageTest, ResizesTheViewportToTheClientSizeInLParam) {
