@@ -5,6 +5,7 @@
 
 #include "tests/contract/contract_fixture.h"
 #include "tests/scene/gl_readback.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_P(OpenSequenceTest, LeavesTheRequestedViewportAndTheRenderStateOnTheNewCont
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OpenSequenceTest, ::testing::ValuesIn(openCases),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 class CreationMessagesTest : public ContractTest {
 protected:

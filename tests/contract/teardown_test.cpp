@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "tests/contract/contract_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_P(NothingHeldTest, SkipsTheReleasesButRestoresTheDisplayAndUnregisters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NothingHeldTest, ::testing::ValuesIn(nothingHeldCases),
-                         [](const ::testing::TestParamInfo<NothingHeld>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 TEST_F(TeardownTest, BoxesShownWhileTheWindowExistsReenterTheWindowProcedure) {
     ASSERT_TRUE(contract::OpenWindowed());
