@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/conformance/conformance_layer.h"
+#include "tests/support/case_name.h"
 
 namespace conformance {
 namespace {
@@ -364,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, AdjustWindowRectTest,
                          ::testing::Values(AdjustCase{"Overlapped", overlappedStyle,
                                                       WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, true},
                                            AdjustCase{"Popup", popupStyle, WS_EX_APPWINDOW, false}),
-                         [](const ::testing::TestParamInfo<AdjustCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 // ---------------------------------------------------------------------------
 // The messages the window procedure gets inside each call the program makes
@@ -460,7 +461,7 @@ const MessageCase messageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Calls, WindowMessageTest, ::testing::ValuesIn(messageCases),
-                         [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 // ---------------------------------------------------------------------------
 // The default window procedure and the queue
@@ -563,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TranslateCase{"F1Down", WM_KEYDOWN, VK_F1, 0x003B0001, TRUE, 0},
                       TranslateCase{"EscapeUp", WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u), TRUE, 0},
                       TranslateCase{"NotAKey", WM_SIZE, 0, 0, FALSE, 0}),
-    [](const ::testing::TestParamInfo<TranslateCase>& info) { return info.param.name; });
+    vorntest::CaseName());
 
 // ---------------------------------------------------------------------------
 // Device contexts, pixel formats, rendering contexts and swapping
@@ -623,7 +624,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, ChoosePixelFormatTest,
                                            FormatCase{"Colour16Depth16", 16, 40, 1},
                                            FormatCase{"SizeAndVersionZero", 32, 0, 0},
                                            FormatCase{"SizeAndVersionOdd", 32, 1234, 7}),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 TEST_F(DeviceContextTest, SetPixelFormatAgainOnlyWithTheSameFormat) {
     HWND window = MakeWindow();
@@ -736,7 +737,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"RecordSizeZero", true, 32, 0, DISP_CHANGE_BADMODE, nullptr},
                       DisplayCase{"RecordWithoutIcmFields", true, 32, 188, DISP_CHANGE_SUCCESSFUL, nullptr},
                       DisplayCase{"RecordShorterThanThat", true, 32, 187, DISP_CHANGE_BADMODE, nullptr}),
-    [](const ::testing::TestParamInfo<DisplayCase>& info) { return info.param.name; });
+    vorntest::CaseName());
 
 TEST_F(ConformanceTest, RestoreWithNothingSwitchedSucceeds) {
     EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "tests/contract/contract_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeAnswer{"No", [] { scripted::AnswerMessageBoxes({IDNO}); }, false, 0x06CF0000},
                       ModeAnswer{"Yes", [] { scripted::AnswerMessageBoxes({IDYES}); }, true, 0x86000000},
                       ModeAnswer{"BoxFailed", [] { scripted::SetResult("MessageBoxW", 0, 1); }, true, 0x86000000}),
-    [](const ::testing::TestParamInfo<ModeAnswer>& info) { return info.param.name; });
+    vorntest::CaseName());
 
 TEST_F(ContractTest, AFailedFirstWindowEndsRunApplicationWithNoFurtherTeardown) {
     scripted::AnswerMessageBoxes({IDNO});
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      Seam().drawFrameResult = false;
                                  },
                                  1}),
-    [](const ::testing::TestParamInfo<ProcessRun>& info) { return info.param.name; });
+    vorntest::CaseName());
 
 class FloatingPointTest : public ContractTest {};
 

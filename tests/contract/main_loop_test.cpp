@@ -6,6 +6,7 @@
 
 #include "tests/contract/contract_fixture.h"
 #include "tests/scene/gl_readback.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ struct EscapeCase {
     int frames;
 };
 
+void PrintTo(const EscapeCase& escape, std::ostream* out) { *out << escape.name; }
+
 class EscapeTest : public MainLoopTest, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EscapeTest, EndsOnTheFirstIdlePassAfterTheKeyDownWithoutSwapping) {
@@ -106,7 +109,7 @@ TEST_P(EscapeTest, EndsOnTheFirstIdlePassAfterTheKeyDownWithoutSwapping) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscapeTest,
                          ::testing::Values(EscapeCase{"Active", false, 1}, EscapeCase{"Minimised", true, 0}),
-                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 struct QuitCase {
     const char* name;
@@ -145,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The key's default processing posts the close command, taken on the next pass.
                       QuitCase{"AltF4", WM_SYSKEYDOWN, VK_F4, altF4KeyData,
                                contract::Concatenate({messagePass, messagePass, quitPass})}),
-    [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
+    vorntest::CaseName());
 
 struct ToggleCase {
     const char* name;
@@ -200,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  480},
                       ToggleCase{"FromFullScreen", IDYES, fullScreenClose, windowedOpen, windowedClose, 0x06CF0000,
                                  640 + 2 * scripted::frameSide, 480 + scripted::frameTop + scripted::frameBottom}),
-    [](const ::testing::TestParamInfo<ToggleCase>& info) { return info.param.name; });
+    vorntest::CaseName());
 
 TEST_F(MainLoopTest, EscapeAndF1OnTheSamePassToggleFirstAndThenEnd) {
     scripted::AnswerMessageBoxes({IDNO});
@@ -254,7 +257,7 @@ TEST_P(QuickKeyTest, PressedAndReleasedBeforeAnIdlePassLeavesNoTrace) {
 INSTANTIATE_TEST_SUITE_P(Keys, QuickKeyTest,
                          ::testing::Values(QuickKeyCase{"Escape", {VK_ESCAPE}}, QuickKeyCase{"F1", {VK_F1}},
                                            QuickKeyCase{"Both", {VK_ESCAPE, VK_F1}}),
-                         [](const ::testing::TestParamInfo<QuickKeyCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 TEST_F(MainLoopTest, WhileMinimisedSwapsOnEveryIdlePassWithoutDrawing) {
     scripted::AnswerMessageBoxes({IDNO});
@@ -323,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     u"Cant't create a GL device context.", 2},
                       ReopenFailure{"SecondCreateWindow", [] { scripted::SetResult("CreateWindowExW", 0, 2); },
                                     u"Window creation error.", 2}),
-    [](const ::testing::TestParamInfo<ReopenFailure>& info) { return info.param.name; });
+    vorntest::CaseName());
 
 TEST_F(MainLoopTest, ARefusedToggleAnsweredYesStaysWindowedAndTheNextF1AsksForFullScreenAgain) {
     scripted::RefuseDisplayModes();

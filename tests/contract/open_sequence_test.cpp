@@ -1,9 +1,11 @@
 // A successful OpenRenderWindow, call by call: the class, the display-mode record,
 // the styles and rectangle, the window, the pixel format, and the GL state it leaves.
 #include <cstring>
+#include <ostream>
 
 #include "tests/contract/contract_fixture.h"
 #include "tests/scene/gl_readback.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ struct OpenCase {
     DWORD extendedStyle, style;
     int windowWidth, windowHeight;  // the rectangle after AdjustWindowRectEx
 };
+
+void PrintTo(const OpenCase& openCase, std::ostream* out) { *out << openCase.name; }
 
 const OpenCase openCases[] = {
     {"Windowed", false, 1024, 768, 32,
@@ -190,7 +194,7 @@ TEST_P(OpenSequenceTest, LeavesTheRequestedViewportAndTheRenderStateOnTheNewCont
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OpenSequenceTest, ::testing::ValuesIn(openCases),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 class CreationMessagesTest : public ContractTest {
 protected:

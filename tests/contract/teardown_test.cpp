@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "tests/contract/contract_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ struct NothingHeld {
     Names calls;
 };
 
+void PrintTo(const NothingHeld& nothingHeld, std::ostream* out) { *out << nothingHeld.name; }
+
 const NothingHeld nothingHeldCases[] = {
     {"FullScreenNoClass", true, false, {"ChangeDisplaySettingsW", "ShowCursor", "UnregisterClassW", "MessageBoxW"}},
     {"FullScreenWithClass", true, true, {"ChangeDisplaySettingsW", "ShowCursor", "UnregisterClassW"}},
@@ -199,7 +202,7 @@ TEST_P(NothingHeldTest, SkipsTheReleasesButRestoresTheDisplayAndUnregisters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NothingHeldTest, ::testing::ValuesIn(nothingHeldCases),
-                         [](const ::testing::TestParamInfo<NothingHeld>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 TEST_F(TeardownTest, BoxesShownWhileTheWindowExistsReenterTheWindowProcedure) {
     ASSERT_TRUE(contract::OpenWindowed());

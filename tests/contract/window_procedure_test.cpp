@@ -6,6 +6,7 @@
 
 #include "tests/contract/contract_fixture.h"
 #include "tests/scene/gl_readback.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_P(HandledMessageTest, ChangesOnlyItsFieldReturnsZeroAndSkipsTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, HandledMessageTest, ::testing::ValuesIn(handledCases),
-                         [](const ::testing::TestParamInfo<HandledCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 TEST_F(WindowProcedureTest, CloseAsksForTheQuitMessageAndLeavesTheWindowUp) {
     EXPECT_EQ(HandleWindowMessage(AppState.window, WM_CLOSE, 0, 0), 0);
@@ -114,6 +115,8 @@ struct SizeCase {
     int width, height;
     readback::Viewport viewport;
 };
+
+void PrintTo(const SizeCase& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 class SizeMessageTest : public WindowProcedureTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -185,7 +188,7 @@ TEST_P(PassedOnTest, GetsTheDefaultProcessing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, PassedOnTest, ::testing::ValuesIn(passedOnCases),
-                         [](const ::testing::TestParamInfo<PassedOnCase>& info) { return info.param.name; });
+                         vorntest::CaseName());
 
 TEST_F(WindowProcedureTest, TheCloseCommandEndsUpAsTheQuitMessage) {
     HandleWindowMessage(AppState.window, WM_SYSCOMMAND, SC_CLOSE, 0);

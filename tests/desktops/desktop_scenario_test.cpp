@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/case_name.h"
 #include "tests/support/program_session.h"
 #include "harness/screen_reading.h"
 
@@ -306,6 +307,6 @@ TEST_P(DesktopScenario, BoxWindowEscapeCloseAndFullScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopScenario, ::testing::ValuesIn(desktops),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+                         vorntest::CaseName());
 
 }  // namespace

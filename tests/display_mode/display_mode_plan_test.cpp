@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct ChoiceCase {
     Verdict verdict;
     ModeId mode;
 };
+
+void PrintTo(const ChoiceCase& choice, std::ostream* out) { *out << choice.name; }
 
 class ModeChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -180,6 +183,8 @@ struct MoveCase {
     std::vector<std::string> calls;
 };
 
+void PrintTo(const MoveCase& move, std::ostream* out) { *out << move.name; }
+
 class MoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MoveTest, NeverLetsTheCrtcStickOutOfTheScreen) {
@@ -208,6 +213,8 @@ struct FailureCase {
     int refuseRequest;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
 class FailedSwitchTest : public ::testing::TestWithParam<FailureCase> {};
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,6 +192,8 @@ struct Ending {
     int signal;       // sent once the mode is switched; 0 when the switcher ends itself
 };
 
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
 class GuardianTest : public DisplayModeServerTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(GuardianTest, PutsTheDesktopBackWhenTheProgramDies) {
@@ -269,6 +272,8 @@ struct SharedScenario {
     const char* name;
     const char* steps;
 };
+
+void PrintTo(const SharedScenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class SharedDesktopTest : public DisplayModeServerTest, public ::testing::WithParamInterface<SharedScenario> {
 protected:

@@ -263,8 +263,7 @@ struct EndingCase {
     Ending ending;
 };
 
-// Printed as the ending alone, as when the parameter was the ending: ctest's test names carry it.
-void PrintTo(const EndingCase& endingCase, std::ostream* out) { *out << ::testing::PrintToString(endingCase.ending); }
+void PrintTo(const EndingCase& endingCase, std::ostream* out) { *out << endingCase.name; }
 
 class XwaylandEndingTest : public XwaylandFullScreenTest, public ::testing::WithParamInterface<EndingCase> {};
 

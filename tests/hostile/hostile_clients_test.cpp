@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <ostream>
 #include <thread>
 
 #include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
@@ -19,6 +20,8 @@ struct WindowCase {
     bool windowManager;
     bool fullScreen;
 };
+
+void PrintTo(const WindowCase& windowCase, std::ostream* out) { *out << windowCase.name; }
 
 const auto windowCases = ::testing::Values(
     WindowCase{"WindowedWithOpenbox", vorntest::ServerKind::Xvfb, true, false},
@@ -131,6 +134,8 @@ struct RestartCase {
     bool fullScreen;
 };
 
+void PrintTo(const RestartCase& restart, std::ostream* out) { *out << restart.name; }
+
 class WindowManagerRestartTest : public RoughSession, public ::testing::WithParamInterface<RestartCase> {
 protected:
     bool TakenOver(Window window) {
@@ -182,6 +187,8 @@ struct StolenFocusCase {
     bool refusalBox;  // F1 on Xvfb: "This FullScreen Mode Is Not Supported..."
     bool clickBack;   // the user clicks the box to get it back, else the window manager is asked
 };
+
+void PrintTo(const StolenFocusCase& stolen, std::ostream* out) { *out << stolen.name; }
 
 class StolenFocusTest : public RoughSession, public ::testing::WithParamInterface<StolenFocusCase> {
 protected:

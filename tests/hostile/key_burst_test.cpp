@@ -5,6 +5,7 @@
 // window, and once it was lost in about half the runs. Each case repeats the burst
 // on fresh programs, so that a fault of that rate cannot hide.
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
@@ -20,6 +21,8 @@ struct BurstCase {
     const char* name;
     bool windowManager;
 };
+
+void PrintTo(const BurstCase& burst, std::ostream* out) { *out << burst.name; }
 
 class KeyBurstTest : public RoughSession, public ::testing::WithParamInterface<BurstCase> {};
 

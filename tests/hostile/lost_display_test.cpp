@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 
 #include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
 #include "harness/screen_reading.h"
@@ -30,6 +31,8 @@ struct LostCase {
     bool windowManager;
     bool fullScreen;
 };
+
+void PrintTo(const LostCase& lost, std::ostream* out) { *out << lost.name; }
 
 class LostDisplayTest : public RoughSession, public ::testing::WithParamInterface<LostCase> {};
 

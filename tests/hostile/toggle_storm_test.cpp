@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
@@ -27,6 +28,8 @@ struct StormCase {
     bool windowManager;
     int presses;
 };
+
+void PrintTo(const StormCase& storm, std::ostream* out) { *out << storm.name; }
 
 class ToggleStormTest : public RoughSession, public ::testing::WithParamInterface<StormCase> {
 protected:
@@ -193,6 +196,8 @@ struct EscapeCase {
     bool startFullScreen;
     bool duringToggle;  // pressed while the old window is gone and the new one not yet up
 };
+
+void PrintTo(const EscapeCase& escape, std::ostream* out) { *out << escape.name; }
 
 class EscapeAfterToggleTest : public RoughSession, public ::testing::WithParamInterface<EscapeCase> {};
 

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
 
 namespace hostile {
@@ -23,6 +24,8 @@ struct SizeCase {
     int width;
     int height;
 };
+
+void PrintTo(const SizeCase& size, std::ostream* out) { *out << size.name; }
 
 class WindowSizeTest : public RoughSession, public ::testing::WithParamInterface<SizeCase> {
 protected:

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct ClientSize {
     Viewport viewport;
     double aspect;
 };
+
+void PrintTo(const ClientSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 class ResizeViewportTest : public SceneTest, public ::testing::WithParamInterface<ClientSize> {};
 

@@ -39,8 +39,7 @@ struct BusCase {
     Bus bus;
 };
 
-// Printed as the bus alone, as when the parameter was the bus: ctest's test names carry it.
-void PrintTo(const BusCase& busCase, std::ostream* out) { *out << testing::PrintToString(busCase.bus); }
+void PrintTo(const BusCase& busCase, std::ostream* out) { *out << busCase.name; }
 
 class DesktopSaverCheck : public testing::Test {
 protected:

@@ -363,8 +363,7 @@ struct BrokenBusCase {
     BrokenBus bus;
 };
 
-// Printed as the bus alone, as when the parameter was the bus: ctest's test names carry it.
-void PrintTo(const BrokenBusCase& busCase, std::ostream* out) { *out << testing::PrintToString(busCase.bus); }
+void PrintTo(const BrokenBusCase& busCase, std::ostream* out) { *out << busCase.name; }
 
 class FrameworkOnABrokenBus : public SaverEndToEnd, public testing::WithParamInterface<BrokenBusCase> {};
 

@@ -2,6 +2,7 @@
 // GLX server, and the program's own window set-up and teardown run over them.
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "app/run_application.h"
@@ -40,6 +41,8 @@ struct FormatCase {
     int depthBits;
     bool fits;
 };
+
+void PrintTo(const FormatCase& format, std::ostream* out) { *out << "colour " << format.colourBits << " depth " << format.depthBits; }
 
 class PixelFormatTest : public ::testing::TestWithParam<FormatCase> {};
 

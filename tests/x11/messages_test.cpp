@@ -8,6 +8,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <ostream>
+
 namespace vorntest {
 namespace {
 
@@ -50,6 +52,8 @@ struct KeyCase {
     WPARAM virtualKey;
     bool extended;
 };
+
+void PrintTo(const KeyCase& key, std::ostream* out) { *out << key.keysym; }
 
 class VirtualKeyTest : public FocusedWindowTest, public ::testing::WithParamInterface<KeyCase> {};
 
