@@ -171,6 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         x11::DeliverEvent(event);
         TakeEveryMessage();
     }
-    Expect(x11::FindWindow(targetWindow) != nullptr);
+    Expect(x11::IsLiveWindow(targetWindow));
     return 0;
 }
