@@ -152,8 +152,9 @@ void InstallErrorPolicy() {
 
 }  // namespace
 
+// The display is looked at first: a pass of the frame loop then costs one test.
 Display* Connection() {
-    if (layer.stage == LayerState::Stage::NotStarted) StartLayer();
+    if (layer.display == nullptr && layer.stage == LayerState::Stage::NotStarted) StartLayer();
     return layer.display;
 }
 

@@ -185,7 +185,8 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
 
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
     const Window surface = SurfaceOf(deviceContext);
-    if (surface == 0) return FALSE;
+    const WindowVisibility* visibility = VisibilityOf(deviceContext);
+    if (surface == 0 || visibility == nullptr) return FALSE;
     if (const RenderTarget* set = FindRenderTarget(deviceContext)) {
         return format == set->pixelFormat ? TRUE : FALSE;  // set once per window
     }
@@ -198,6 +199,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
     if (trap.Failed() || glxWindow == 0) return FALSE;
     RenderTarget target;
     target.deviceContext = deviceContext;
+    target.visibility = visibility;
     target.pixelFormat = format;
     target.config = config;
     target.glxWindow = glxWindow;
@@ -209,7 +211,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
 BOOL SwapBuffers(HDC deviceContext) {
     RenderTarget* target = FindRenderTarget(deviceContext);
     if (target == nullptr || target->glxWindow == 0) return FALSE;
-    if (!CanBeSeen(deviceContext)) {
+    if (!target->visibility->shown || target->visibility->minimized) {
         PaceHiddenSwap(*target);
         return TRUE;
     }

@@ -7,11 +7,13 @@
 #include <ctime>
 
 #include "platform/win32.h"
+#include "platform/x11/windows/windows.h"
 
 namespace x11 {
 
 struct RenderTarget {
     HDC deviceContext = nullptr;
+    const WindowVisibility* visibility = nullptr;  // the window's, read at every swap
     int pixelFormat = 0;        // 1-based: set once per window
     GLXFBConfig config = nullptr;
     GLXWindow glxWindow = 0;    // 0 once another client has destroyed the window

@@ -19,7 +19,7 @@ void OnConfigure(WindowRecord* record, const XConfigureEvent& event) {
     record->height = size.height;
     XResizeWindow(Connection(), record->surface, static_cast<unsigned>(std::max(size.width, 1)),
                   static_cast<unsigned>(std::max(size.height, 1)));
-    if (!record->minimized) {
+    if (!record->visibility.minimized) {
         SendMessage(record->handle, WM_SIZE, SIZE_RESTORED,
                     MAKELPARAM(static_cast<WORD>(size.width), static_cast<WORD>(size.height)));
     }
@@ -31,7 +31,7 @@ void OnMap(WindowRecord* record) {
         record->fullScreenToAsk = false;
         RequestFullScreen(Connection(), record->xid);
     }
-    if (record->minimized) SetMinimized(record, false);
+    if (record->visibility.minimized) SetMinimized(record, false);
     // Without a window manager nobody else gives a newly shown window the focus.
     if (record->focusWanted || !WindowManagerRuns()) TakeFocus(record);
 }
@@ -40,7 +40,7 @@ void OnUnmap(WindowRecord* record) {
     record->viewable = false;
     if (record->pendingOwnUnmaps > 0) {
         record->pendingOwnUnmaps--;
-    } else if (record->shown) {
+    } else if (record->visibility.shown) {
         SetMinimized(record, true);  // nobody but the window manager unmaps a shown window: iconified
     }
 }
@@ -53,7 +53,7 @@ void OnFocus(WindowRecord* record, const XFocusChangeEvent& event) {
     }
     if (event.type == FocusIn) {
         ReleaseKeyboardAfterHandover();
-        if (!record->minimized && !ModalBoxUp()) SetActive(record, true);
+        if (!record->visibility.minimized && !ModalBoxUp()) SetActive(record, true);
     } else {
         SetActive(record, false);
     }

@@ -33,9 +33,8 @@ struct WindowRecord {
     int height = 0;
     int placedX = 0;            // where CreateWindowExW put it
     int placedY = 0;
-    bool shown = false;         // mapped by ShowWindow
+    WindowVisibility visibility;  // shown by ShowWindow, minimised
     bool viewable = false;      // MapNotify seen and no UnmapNotify since
-    bool minimized = false;
     bool active = false;        // WM_ACTIVATE with WA_ACTIVE is the last one sent
     bool focusWanted = false;   // SetFocus came before the window could take it
     bool fullScreenToAsk = false;  // the window manager is asked for the fullscreen state once mapped

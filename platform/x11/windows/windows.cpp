@@ -180,9 +180,9 @@ bool IsBeingDestroyed(HWND window) {
     return record != nullptr && record->beingDestroyed;
 }
 
-bool CanBeSeen(HDC deviceContext) {
+const WindowVisibility* VisibilityOf(HDC deviceContext) {
     WindowRecord* record = FindDeviceContext(deviceContext);
-    return record != nullptr && record->shown && !record->minimized;
+    return record != nullptr ? &record->visibility : nullptr;
 }
 
 Window SurfaceOf(HDC deviceContext) {
@@ -236,7 +236,7 @@ void SetActive(WindowRecord* record, bool active) {
     if (record->active == active) return;
     record->active = active;
     const HWND handle = record->handle;
-    SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->minimized), 0);
+    SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->visibility.minimized), 0);
     if (active) {
         SetFocusWindow(handle);
     } else {
@@ -248,8 +248,8 @@ void SetActive(WindowRecord* record, bool active) {
 // Minimising always says "inactive, minimised", even to a window that had already
 // lost the focus: the high word is what tells the program to stop drawing.
 void SetMinimized(WindowRecord* record, bool minimized) {
-    if (record->minimized == minimized) return;
-    record->minimized = minimized;
+    if (record->visibility.minimized == minimized) return;
+    record->visibility.minimized = minimized;
     const HWND handle = record->handle;
     if (minimized) {
         record->active = false;
@@ -272,12 +272,12 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 HWND ScreenSaverTarget() {
     for (auto& record : liveWindows) {
-        if (record->active && !record->minimized) return record->handle;
+        if (record->active && !record->visibility.minimized) return record->handle;
     }
     // Win32 asks the foreground window whatever its state: a minimised (unmapped by
     // the window manager) window that is shown still counts.
     for (auto it = liveWindows.rbegin(); it != liveWindows.rend(); ++it) {
-        if ((*it)->shown) return (*it)->handle;
+        if ((*it)->visibility.shown) return (*it)->handle;
     }
     return nullptr;
 }
@@ -359,10 +359,10 @@ BOOL ShowWindow(HWND window, int command) {
     WindowRecord* record = FindWindow(window);
     if (record == nullptr) return FALSE;
     Display* display = Connection();
-    const bool wasVisible = record->shown;
+    const bool wasVisible = record->visibility.shown;
     if (command == SW_HIDE) {
         if (!wasVisible) return FALSE;
-        record->shown = false;
+        record->visibility.shown = false;
         if (record->viewable) record->pendingOwnUnmaps++;
         XWithdrawWindow(display, record->xid, DefaultScreen(display));
         XFlush(display);
@@ -371,7 +371,7 @@ BOOL ShowWindow(HWND window, int command) {
         return TRUE;
     }
     if (!wasVisible) {
-        record->shown = true;
+        record->visibility.shown = true;
         XMapRaised(display, record->xid);
         XFlush(display);
         SendMessage(window, WM_SHOWWINDOW, TRUE, 0);

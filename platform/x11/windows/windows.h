@@ -19,8 +19,15 @@ bool IsLiveWindow(HWND window);
 bool IsBeingDestroyed(HWND window);
 // The window that has the focus as Win32 sees it; null for none.
 HWND FocusWindow();
-// Shown and not minimised: what it draws may be seen.
-bool CanBeSeen(HDC deviceContext);
+// What a window's frames depend on: a window not shown, or minimised, shows none.
+// Read in place by the GL module at every swap, so that the swap looks for its
+// window only once; the pointer stays valid until the window ends, and the GL
+// module's record of the window goes before it (window_watchers.h).
+struct WindowVisibility {
+    bool shown = false;      // by ShowWindow
+    bool minimized = false;
+};
+const WindowVisibility* VisibilityOf(HDC deviceContext);  // null for no window
 // The child window OpenGL draws into, and its visual; 0 and null for no window.
 Window SurfaceOf(HDC deviceContext);
 Visual* VisualOf(HDC deviceContext);
