@@ -3,7 +3,7 @@
 // Win32 sets a window's pixel format after the window exists; X fixes a window's
 // visual when it is created. So the window gets, at creation, a visual that has a
 // double-buffered RGBA GLX config, and the pixel formats of its device context are
-// the double-buffered RGBA GLX configs of exactly that visual (glx_preparation.h
+// the double-buffered RGBA GLX configs of exactly that visual (visual/glx_preparation.h
 // chooses it). A config of another visual can then never meet the window, which
 // strict drivers would reject with BadMatch.
 #include <dlfcn.h>
