@@ -21,7 +21,8 @@ struct LayerState {
     Stage stage = Stage::NotStarted;
     Display* display = nullptr;
     pid_t opener = 0;  // a forked child shares the socket: only the process that opened it ends it
-    ErrorTrap* innermostTrap = nullptr;
+    // Where the innermost trap keeps its error; null outside traps.
+    unsigned char* innermostTrapError = nullptr;
     // Whoever handled X errors before the layer: the errors of their own connections stay theirs.
     XErrorHandler previousErrorHandler = nullptr;
     XIOErrorHandler previousIoErrorHandler = nullptr;
@@ -75,26 +76,20 @@ void IgnoreBrokenPipe() {
     }
 }
 
-}  // namespace
-
 int HandleXError(Display* display, XErrorEvent* error) {
     if (display != layer.display) {
         return layer.previousErrorHandler != nullptr ? layer.previousErrorHandler(display, error) : 0;
     }
     // An error outside any trap belongs to a request whose result nobody tests
     // (a property on a window that has just gone, say): it is dropped, never fatal.
-    if (layer.innermostTrap == nullptr) {
+    if (layer.innermostTrapError == nullptr) {
         if (layer.reportErrors) ReportError(display, *error, "dropped");
         return 0;
     }
     if (layer.reportErrors) ReportError(display, *error, "trapped");
-    if (layer.innermostTrap->errorCode_ == 0) {
-        layer.innermostTrap->errorCode_ = error->error_code;
-    }
+    if (*layer.innermostTrapError == 0) *layer.innermostTrapError = error->error_code;
     return 0;
 }
-
-namespace {
 
 // At the end the server may have gone already (a test's server stopped before the
 // test program exits): the last write then fails quietly, and the process ends with
@@ -162,20 +157,20 @@ void AtLayerEnd(void (*step)()) {
     if (layer.endStepCount < LayerState::endStepCapacity) layer.endSteps[layer.endStepCount++] = step;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(layer.innermostTrap) {
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outerError_(layer.innermostTrapError) {
     if (display_ != nullptr) {
         XSync(display_, False);  // errors of earlier requests are not ours
     }
-    layer.innermostTrap = this;
+    layer.innermostTrapError = &errorCode_;
 }
 
 ErrorTrap::~ErrorTrap() {
     if (display_ != nullptr) {
         XSync(display_, False);
     }
-    layer.innermostTrap = outer_;
-    if (outer_ != nullptr && outer_->errorCode_ == 0) {
-        outer_->errorCode_ = errorCode_;
+    layer.innermostTrapError = outerError_;
+    if (outerError_ != nullptr && *outerError_ == 0) {
+        *outerError_ = errorCode_;
     }
 }
 

@@ -37,9 +37,8 @@ public:
 
 private:
     Display* display_;
-    unsigned char errorCode_ = 0;
-    ErrorTrap* outer_;
-    friend int HandleXError(Display*, XErrorEvent*);
+    unsigned char errorCode_ = 0;  // the first error caught; the layer's handler writes it
+    unsigned char* outerError_;    // the enclosing trap's, which gets this one's error too
 };
 
 }  // namespace x11
