@@ -28,7 +28,8 @@ struct LayerState {
     XIOErrorHandler previousIoErrorHandler = nullptr;
     bool reportErrors = false;  // VORNGL_DEBUG_X11=1
     // What the modules undo at the end: a fixed table, so that the end allocates
-    // nothing and no destructor of its own runs before it.
+    // nothing and no destructor of its own runs before it. A module asks once at
+    // most (three do), so the table cannot fill.
     static constexpr int endStepCapacity = 8;
     void (*endSteps[endStepCapacity])() = {};
     int endStepCount = 0;
