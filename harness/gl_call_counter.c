@@ -3,11 +3,9 @@
    drawing stop and start while the program runs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <stdint.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include "harness/shared_counters.h"
 
 typedef void (*ClearFunction)(unsigned int);
 typedef void (*SwapFunction)(void*, unsigned long);
@@ -16,16 +14,7 @@ typedef void (*SwapFunction)(void*, unsigned long);
 static volatile uint64_t* counts;
 
 static void MapCounts(void) {
-    if (counts != NULL) return;
-    const char* path = getenv("VORNGL_GL_COUNTS");
-    if (path == NULL) return;
-    int fd = open(path, O_RDWR | O_CREAT, 0644);
-    if (fd < 0) return;
-    if (ftruncate(fd, 2 * sizeof(uint64_t)) == 0) {
-        void* mapped = mmap(NULL, 2 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (mapped != MAP_FAILED) counts = (volatile uint64_t*)mapped;
-    }
-    close(fd);
+    if (counts == NULL) counts = MapSharedCounters("VORNGL_GL_COUNTS", 2);
 }
 
 void glClear(unsigned int mask) {

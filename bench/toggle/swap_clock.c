@@ -4,12 +4,10 @@
    Layout: [0] new drawables seen, [1] time of the latest one's first swap (ns). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <stdint.h>
-#include <stdlib.h>
-#include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
+
+#include "harness/shared_counters.h"
 
 typedef void (*SwapFunction)(void*, unsigned long);
 
@@ -17,16 +15,7 @@ static volatile uint64_t* slots;
 static unsigned long lastDrawable;
 
 static void MapSlots(void) {
-    if (slots != NULL) return;
-    const char* path = getenv("VORNGL_SWAP_CLOCK");
-    if (path == NULL) return;
-    int fd = open(path, O_RDWR | O_CREAT, 0644);
-    if (fd < 0) return;
-    if (ftruncate(fd, 2 * sizeof(uint64_t)) == 0) {
-        void* mapped = mmap(NULL, 2 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (mapped != MAP_FAILED) slots = (volatile uint64_t*)mapped;
-    }
-    close(fd);
+    if (slots == NULL) slots = MapSharedCounters("VORNGL_SWAP_CLOCK", 2);
 }
 
 void glXSwapBuffers(void* display, unsigned long drawable) {
