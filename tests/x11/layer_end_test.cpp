@@ -5,6 +5,7 @@
 // gtest before Xlib, whose macros (None, Bool) would break it
 #include <gtest/gtest.h>
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "platform/win32.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "tests/support/case_name.h"
 #include "tests/x11/forked_layer_suite.h"
@@ -72,6 +74,40 @@ void RequestFailsAtTheEnd() {
     XMapWindow(layer, window);  // not flushed: it goes out at the end
 }
 
+LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void SayWhetherGlIsCurrent() {
+    std::fprintf(stderr, "GL after the end: %s\n", glXGetCurrentContext() != nullptr ? "current" : "released");
+}
+
+// The program exits with its window, a pixel format and a current context still
+// there, as one that ends from its window procedure does: the end releases them.
+void ExitWithAContextCurrent() {
+    std::atexit(SayWhetherGlIsCurrent);
+    WatchTheEnd();
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = PlainProcedure;
+    windowClass.lpszClassName = u"EndTest";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, u"EndTest", u"End Test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
+                                        nullptr, nullptr, nullptr);
+    const HDC deviceContext = GetDC(window);
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof request;
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 16;
+    request.cDepthBits = 16;
+    const int format = ChoosePixelFormat(deviceContext, &request);
+    SetPixelFormat(deviceContext, format, &request);
+    const HGLRC context = wglCreateContext(deviceContext);
+    const bool made = context != nullptr && wglMakeCurrent(deviceContext, context);
+    std::fprintf(stderr, "GL before the end: %s\n", made && glXGetCurrentContext() != nullptr ? "current" : "none");
+}
+
 // A child forked after the connection opened shares its socket: its exit must not
 // talk on the parent's connection. (Its own atexit handlers still run:
 // to the child the layer has not ended.)
@@ -99,6 +135,8 @@ const EndCase endCases[] = {
     {"ConnectionClosedByAnotherClientKeepsTheProcessStatus", ConnectionClosedByAnotherClient,
      "^after the end: no display\n$"},
     {"RequestFailingAtTheEndIsDropped", RequestFailsAtTheEnd, "^after the end: no display\n$"},
+    {"ContextLeftCurrentIsReleased", ExitWithAContextCurrent,
+     "^GL before the end: current\nafter the end: no display\nGL after the end: released\n$"},
     {"ForkedChildLeavesTheConnectionAlone", ForkedChildExits,
      "^after the end: connected\nparent after its child: connected\nafter the end: no display\n$"},
 };

@@ -88,17 +88,12 @@ HGLRC KeepContext(GLXContext context, GLXFBConfig config) {
 
 void ReleaseCurrent(Display* display) { glXMakeContextCurrent(display, None, None, nullptr); }
 
-// At the layer's end what the program left behind goes while the connection serves:
-// nothing current, then the contexts and the GLX windows, as Win32 ends a process's.
+// At the layer's end what the program left behind goes while the connection serves,
+// as Win32 ends a process's: the contexts (a current one released first), then the
+// GLX windows.
 void ReleaseEverything() {
-    Display* display = Connection();
-    if (glXGetCurrentContext() != nullptr) ReleaseCurrent(display);
-    for (const RenderContext& live : liveContexts) glXDestroyContext(display, live.context);
-    liveContexts.clear();
-    for (const RenderTarget& target : renderTargets) {
-        if (target.glxWindow != 0) glXDestroyWindow(display, target.glxWindow);
-    }
-    renderTargets.clear();
+    while (!liveContexts.empty()) wglDeleteContext(liveContexts.back().handle);
+    while (!renderTargets.empty()) ReleaseWindowDrawable(renderTargets.back().deviceContext);
 }
 
 void ReleaseEverythingAtLayerEnd() {
