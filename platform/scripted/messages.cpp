@@ -26,7 +26,8 @@ void Deliver(const QueuedMessage& queued) {
     if (queued.minimised) {
         window->minimised = *queued.minimised;
     }
-    SendToWindow(target, queued.message, queued.wParam, queued.lParam);
+    const LPARAM lParam = queued.clientSize ? ClientSize(*window) : queued.lParam;
+    SendToWindow(target, queued.message, queued.wParam, lParam);
 }
 
 void DeliverSentMessages() {
@@ -163,7 +164,9 @@ void SendMinimiseDuringNextPeek() {
 
 void SendRestoreDuringNextPeek() {
     State().sent.push_back({WM_ACTIVATE, WA_ACTIVE, 0, nullptr, false});
-    State().sent.push_back({WM_SIZE, SIZE_RESTORED, MAKELPARAM(1024, 768), nullptr, false});
+    QueuedMessage restored{WM_SIZE, SIZE_RESTORED, 0, nullptr, false};
+    restored.clientSize = true;  // whatever size the window has then
+    State().sent.push_back(restored);
 }
 
 }  // namespace scripted

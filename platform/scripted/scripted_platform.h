@@ -173,7 +173,8 @@ void SendDuringCreate(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // from its first ShowWindow, as if something had resized the new window; by
 // default the size it was created with. A popup's comes inside CreateWindowExW.
 void SetShownClientSize(int width, int height);
-// What the window system sends when the user minimises or restores the newest window.
+// What the window system sends when the user minimises or restores the newest window;
+// the restore's WM_SIZE carries the window's client size.
 void SendMinimiseDuringNextPeek();
 void SendRestoreDuringNextPeek();
 

@@ -56,6 +56,7 @@ struct QueuedMessage {
     LPARAM lParam = 0;
     HWND window = nullptr;  // null: the newest live window when it is taken
     std::optional<bool> minimised;  // the window's new state, set just before delivery
+    bool clientSize = false;        // lParam is the window's client size when delivered
 };
 
 struct ResultRule {
@@ -133,6 +134,8 @@ std::uintptr_t HandleValue(Handle handle) {
 }
 
 Window* FindWindow(HWND window);  // null when dead or never made
+// The client area's size as WM_SIZE words it: the window less its frame.
+LPARAM ClientSize(const Window& window);
 DeviceContext* FindDeviceContext(HDC deviceContext);
 RenderContext* FindRenderContext(HGLRC renderContext);
 HWND NewestLiveWindow();

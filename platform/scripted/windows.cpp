@@ -28,11 +28,11 @@ RECT FrameOf(DWORD style, BOOL hasMenu) {
     return frame;
 }
 
-LPARAM ClientSize(const Window& window) {
+// The frame stays as it is; the window grows or shrinks around the new client area.
+void ResizeClientArea(Window& window, LPARAM clientSize) {
     const RECT frame = FrameOf(window.style, FALSE);
-    const int width = window.width - frame.left - frame.right;
-    const int height = window.height - frame.top - frame.bottom;
-    return MAKELPARAM(static_cast<WORD>(width < 0 ? 0 : width), static_cast<WORD>(height < 0 ? 0 : height));
+    window.width = LOWORD(clientSize) + frame.left + frame.right;
+    window.height = HIWORD(clientSize) + frame.top + frame.bottom;
 }
 
 LPARAM ClientOrigin(const Window& window) {
@@ -161,6 +161,13 @@ std::vector<HWND> OwnedBy(HWND owner) {
 constexpr LPARAM altDown = LPARAM{1} << 29;  // the key data's context code
 
 }  // namespace
+
+LPARAM ClientSize(const Window& window) {
+    const RECT frame = FrameOf(window.style, FALSE);
+    const int width = window.width - frame.left - frame.right;
+    const int height = window.height - frame.top - frame.bottom;
+    return MAKELPARAM(static_cast<WORD>(width < 0 ? 0 : width), static_cast<WORD>(height < 0 ? 0 : height));
+}
 
 Window* FindWindow(HWND handle) {
     auto found = State().windows.find(HandleValue(handle) - windowBase);
@@ -405,7 +412,10 @@ BOOL ShowWindow(HWND handle, int command) {
     window = FindWindow(handle);
     if (window != nullptr && window->needsSize) {
         window->needsSize = false;
-        SendSizeAndPlace(handle, State().shownClientSize ? *State().shownClientSize : ClientSize(*window));
+        if (State().shownClientSize) {
+            ResizeClientArea(*window, *State().shownClientSize);
+        }
+        SendSizeAndPlace(handle, ClientSize(*window));
     }
     return call.Return(wasVisible);
 }

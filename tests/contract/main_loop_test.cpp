@@ -288,6 +288,52 @@ TEST_F(MainLoopTest, WhileMinimisedSwapsOnEveryIdlePassWithoutDrawing) {
     EXPECT_TRUE(AppState.active);
 }
 
+struct RestoreCase {
+    const char* name;
+    bool fullScreen;
+    int shownWidth, shownHeight;  // what the first WM_SIZE of a framed window says; 0: the size asked for
+    readback::Viewport restored;
+};
+
+void PrintTo(const RestoreCase& restore, std::ostream* out) { *out << restore.name; }
+
+class RestoreTest : public ContractTest, public ::testing::WithParamInterface<RestoreCase> {
+protected:
+    static void TakeSentMessages() {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+    }
+};
+
+// A 640 x 480 window restored from the taskbar gets its own client size back in
+// WM_SIZE, so its viewport is whole again, not some other window's size.
+TEST_P(RestoreTest, GivesTheViewportTheWindowsOwnClientSizeBack) {
+    const RestoreCase& c = GetParam();
+    if (c.shownWidth != 0) scripted::SetShownClientSize(c.shownWidth, c.shownHeight);
+    ASSERT_TRUE(OpenRenderWindow(windowTitle, 640, 480, 16, c.fullScreen));
+    scripted::SendMinimiseDuringNextPeek();
+    TakeSentMessages();
+    ASSERT_EQ(readback::CurrentViewport(), (readback::Viewport{0, 0, 0, 1})) << "minimised";
+    const std::size_t mark = scripted::DeliveredMessages().size();
+    scripted::SendRestoreDuringNextPeek();
+    TakeSentMessages();
+
+    EXPECT_EQ(readback::CurrentViewport(), c.restored);
+    std::vector<LPARAM> restoredSizes;
+    for (std::size_t i = mark; i < scripted::DeliveredMessages().size(); ++i) {
+        const scripted::DeliveredMessage& delivered = scripted::DeliveredMessages()[i];
+        if (delivered.message == WM_SIZE) restoredSizes.push_back(delivered.lParam);
+    }
+    EXPECT_EQ(restoredSizes, (std::vector<LPARAM>{MAKELPARAM(c.restored.width, c.restored.height)}));
+    CloseRenderWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RestoreTest,
+                         ::testing::Values(RestoreCase{"Windowed", false, 0, 0, {0, 0, 640, 480}},
+                                           RestoreCase{"FullScreen", true, 0, 0, {0, 0, 640, 480}},
+                                           RestoreCase{"ResizedWhenShown", false, 500, 400, {0, 0, 500, 400}}),
+                         vorntest::CaseName());
+
 struct ReopenFailure {
     const char* name;
     void (*inject)();
