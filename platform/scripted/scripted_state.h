@@ -34,6 +34,7 @@ struct Window {
     HDC ownDeviceContext = nullptr;  // made by the first GetDC
     bool needsSize = false;          // WM_SIZE and WM_MOVE wait for the first showing
     bool alive = true;
+    bool beingDestroyed = false;     // inside DestroyWindow, or its creation refused
     bool visible = false;
     bool minimised = false;
 };

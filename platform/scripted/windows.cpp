@@ -60,32 +60,47 @@ WPARAM ActivationState(WORD state, const Window& window) {
 bool KnownSystemIcon(WORD id) { return id >= 32512 && id <= 32518; }
 bool KnownSystemCursor(WORD id) { return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651); }
 
-void Activate(HWND window) {
-    PlatformState& state = State();
-    if (state.activeWindow == window) {
-        return;
-    }
-    HWND previous = state.activeWindow;
-    state.activeWindow = window;
-    if (Window* old = FindWindow(previous)) {
-        SendToWindow(previous, WM_ACTIVATE, ActivationState(WA_INACTIVE, *old), 0);
-    }
-    SendToWindow(window, WM_ACTIVATE, ActivationState(WA_ACTIVE, *FindWindow(window)), 0);
-}
-
-void MoveFocus(HWND window) {
+// A window procedure may destroy its window inside any message it is sent, so the
+// functions that send one look the window up again afterwards and stop when it has
+// gone (false); Bury takes the activation and the focus with it.
+bool MoveFocus(HWND window) {
     PlatformState& state = State();
     if (state.focusWindow == window) {
-        return;
+        return true;
     }
     HWND previous = state.focusWindow;
     state.focusWindow = window;
     if (FindWindow(previous) != nullptr) {
         SendToWindow(previous, WM_KILLFOCUS, HandleValue(window), 0);
     }
-    if (window != nullptr) {
-        SendToWindow(window, WM_SETFOCUS, HandleValue(previous), 0);
+    if (window == nullptr) {
+        return true;
     }
+    SendToWindow(window, WM_SETFOCUS, HandleValue(previous), 0);
+    return FindWindow(window) != nullptr;
+}
+
+// As on Win32, the window the activation moves to takes the focus too, unless its
+// procedure has given the activation away meanwhile.
+bool Activate(HWND window) {
+    PlatformState& state = State();
+    if (state.activeWindow == window) {
+        return true;
+    }
+    HWND previous = state.activeWindow;
+    state.activeWindow = window;
+    if (Window* old = FindWindow(previous)) {
+        SendToWindow(previous, WM_ACTIVATE, ActivationState(WA_INACTIVE, *old), 0);
+    }
+    Window* activated = FindWindow(window);
+    if (activated == nullptr) {
+        return false;
+    }
+    SendToWindow(window, WM_ACTIVATE, ActivationState(WA_ACTIVE, *activated), 0);
+    if (FindWindow(window) == nullptr) {
+        return false;
+    }
+    return state.activeWindow != window || MoveFocus(window);
 }
 
 // Takes the window out of the window system: what DestroyWindow does after its
@@ -124,16 +139,26 @@ std::string FormatCreateArguments(DWORD extendedStyle, LPCWSTR className, LPCWST
            ", " + Describe(parameter);
 }
 
-// The messages Win32 sends inside CreateWindowExW; false when the procedure
-// refused the creation.
+// A window its procedure refused (FALSE from WM_NCCREATE, -1 from WM_CREATE) gets
+// WM_NCDESTROY alone, as under Wine: it was never made, so it is not destroyed.
+void EndRefusedWindow(HWND handle) {
+    FindWindow(handle)->beingDestroyed = true;  // a DestroyWindow from the procedure now fails
+    SendToWindow(handle, WM_NCDESTROY, 0, 0);
+    Bury(handle);
+}
+
+// The messages Win32 sends inside CreateWindowExW; false when the window is not
+// there at the end, refused or destroyed by its procedure.
 bool SendCreationMessages(HWND handle) {
-    if (SendToWindow(handle, WM_NCCREATE, 0, 0) == 0) {
-        SendToWindow(handle, WM_NCDESTROY, 0, 0);
+    bool refused = SendToWindow(handle, WM_NCCREATE, 0, 0) == 0;
+    if (!refused && FindWindow(handle) != nullptr) {
+        refused = SendToWindow(handle, WM_CREATE, 0, 0) == -1;
+    }
+    if (FindWindow(handle) == nullptr) {
         return false;
     }
-    if (SendToWindow(handle, WM_CREATE, 0, 0) == -1) {
-        SendToWindow(handle, WM_DESTROY, 0, 0);
-        SendToWindow(handle, WM_NCDESTROY, 0, 0);
+    if (refused) {
+        EndRefusedWindow(handle);
         return false;
     }
     for (const QueuedMessage& queued : std::vector<QueuedMessage>(State().createMessages)) {
@@ -345,13 +370,7 @@ HWND CreateWindowExW(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWOR
     state.windows[id] = window;
     windowClass->second.liveWindows += 1;
     HWND handle = MakeHandle<HWND>(windowBase + id);
-    if (!SendCreationMessages(handle)) {
-        if (FindWindow(handle) != nullptr) {
-            Bury(handle);
-        }
-        return finish(nullptr);
-    }
-    return finish(handle);
+    return finish(SendCreationMessages(handle) ? handle : nullptr);
 }
 
 BOOL DestroyWindow(HWND handle) {
@@ -360,17 +379,17 @@ BOOL DestroyWindow(HWND handle) {
         return static_cast<BOOL>(*call.Forced());
     }
     Window* window = FindWindow(handle);
-    if (window == nullptr) {
+    if (window == nullptr || window->beingDestroyed) {
         return call.Return(FALSE);
     }
+    // From here a DestroyWindow from a procedure fails, so the window stays until
+    // its last message.
+    window->beingDestroyed = true;
     // Owned windows go first, as Win32 destroys them with their owner.
     for (HWND owned : OwnedBy(handle)) {
         DestroyWindow(owned);
     }
     window = FindWindow(handle);
-    if (window == nullptr) {
-        return call.Return(TRUE);  // an owned window's procedure destroyed its owner
-    }
     PlatformState& state = State();
     if (state.activeWindow == handle) {
         state.activeWindow = nullptr;
@@ -407,10 +426,11 @@ BOOL ShowWindow(HWND handle, int command) {
         window->visible = true;
         SendToWindow(handle, WM_SHOWWINDOW, TRUE, 0);
     }
-    Activate(handle);
-    MoveFocus(handle);
+    if (FindWindow(handle) == nullptr || !Activate(handle) || !MoveFocus(handle)) {
+        return call.Return(wasVisible);
+    }
     window = FindWindow(handle);
-    if (window != nullptr && window->needsSize) {
+    if (window->needsSize) {
         window->needsSize = false;
         if (State().shownClientSize) {
             ResizeClientArea(*window, *State().shownClientSize);
@@ -440,8 +460,11 @@ HWND SetFocus(HWND handle) {
     if (handle != nullptr && FindWindow(handle) == nullptr) {
         return call.Return(static_cast<HWND>(nullptr));
     }
+    // Win32 gives up, with no result, when the procedure destroys the window meanwhile.
     HWND previous = State().focusWindow;
-    MoveFocus(handle);
+    if (handle != nullptr && (!Activate(handle) || !MoveFocus(handle))) {
+        return call.Return(static_cast<HWND>(nullptr));
+    }
     return call.Return(previous);
 }
 
