@@ -31,7 +31,7 @@ void OnMap(WindowRecord* record) {
         record->fullScreenToAsk = false;
         RequestFullScreen(Connection(), record->xid);
     }
-    if (record->visibility.minimized) SetMinimized(record, false);
+    if (record->visibility.minimized && !SetMinimized(record, false)) return;  // destroyed on its restore
     // Without a window manager nobody else gives a newly shown window the focus.
     if (record->focusWanted || !WindowManagerRuns()) TakeFocus(record);
 }

@@ -51,9 +51,11 @@ WindowRecord* FindDeviceContext(HDC deviceContext);
 void ForEachWindow(void (*visit)(WindowRecord* record));
 // Gives the window the input focus now if it is viewable, else once it is mapped.
 void TakeFocus(WindowRecord* record);
-// Sends WM_ACTIVATE (and the focus message) only when the state changes.
-void SetActive(WindowRecord* record, bool active);
-void SetMinimized(WindowRecord* record, bool minimized);
+// Send WM_ACTIVATE (and the focus message), and the minimise and restore messages,
+// only when the state changes. False when the window procedure destroyed the window
+// meanwhile: the record has gone with it.
+bool SetActive(WindowRecord* record, bool active);
+bool SetMinimized(WindowRecord* record, bool minimized);
 // While a message box is up it has the activation: the program's windows take none
 // from the focus events the X server sends meanwhile.
 bool ModalBoxUp();

@@ -35,22 +35,32 @@ LPARAM SizeWord(int width, int height) {
     return MAKELPARAM(static_cast<WORD>(std::max(width, 0)), static_cast<WORD>(std::max(height, 0)));
 }
 
-void SetFocusWindow(HWND window) {
-    if (focusWindow == window) return;
+// A window's procedure may destroy its window inside any message it is sent. Each
+// function here that sends one looks the window up again by its handle afterwards,
+// leaves undone what was to follow when the window has gone, and says so (false):
+// a record pointer is never used across a send.
+
+// A window destroyed meanwhile takes the focus with it (RemoveRecord), so the focus
+// never names a window that has gone.
+bool SetFocusWindow(HWND window) {
+    if (focusWindow == window) return true;
     const HWND previous = focusWindow;
     focusWindow = window;
     if (previous != nullptr) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (window != nullptr) SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    if (window == nullptr) return true;
+    SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    return IsLiveWindow(window);
 }
 
 // Win32 holds back the first WM_SIZE and WM_MOVE of a window that is neither a popup
 // nor a child until it is first shown; any other gets them inside CreateWindowExW.
 bool SizedWhenShown(DWORD style) { return (style & (WS_POPUP | WS_CHILD)) == 0; }
 
-void SendSizeAndPlace(WindowRecord* record, int x, int y) {
+bool SendSizeAndPlace(WindowRecord* record, int x, int y) {
     const HWND handle = record->handle;
     SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
     SendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    return IsLiveWindow(handle);
 }
 
 std::vector<HWND> WindowsOwnedBy(HWND owner) {
@@ -112,13 +122,27 @@ void RemoveRecord(WindowRecord* record) {
                                    [record](const auto& live) { return live.get() == record; }));
 }
 
-// The messages Win32 sends while a window is created; false when the procedure refuses.
-bool SendCreationMessages(WindowRecord* record, int x, int y) {
+// A window its procedure refused (FALSE from WM_NCCREATE, -1 from WM_CREATE) gets
+// WM_NCDESTROY alone, as under Wine: it was never made, so it is not destroyed.
+void EndRefusedWindow(WindowRecord* record) {
     const HWND handle = record->handle;
-    if (SendMessage(handle, WM_NCCREATE, 0, 0) == FALSE) return false;
-    if (SendMessage(handle, WM_CREATE, 0, 0) == -1) return false;
-    if (!record->needsSize && FindWindow(handle) != nullptr) SendSizeAndPlace(record, x, y);
-    return true;
+    record->beingDestroyed = true;  // a DestroyWindow from the procedure now fails
+    SendMessage(handle, WM_NCDESTROY, 0, 0);
+    if (WindowRecord* refused = FindWindow(handle)) RemoveRecord(refused);
+}
+
+// The messages Win32 sends while a window is created; false when the window is not
+// there at the end, refused or destroyed by its procedure.
+bool SendCreationMessages(HWND handle, int x, int y) {
+    bool refused = SendMessage(handle, WM_NCCREATE, 0, 0) == FALSE;
+    if (!refused && IsLiveWindow(handle)) refused = SendMessage(handle, WM_CREATE, 0, 0) == -1;
+    WindowRecord* record = FindWindow(handle);
+    if (record == nullptr) return false;
+    if (refused) {
+        EndRefusedWindow(record);
+        return false;
+    }
+    return record->needsSize || SendSizeAndPlace(record, x, y);
 }
 
 void SendDestructionMessages(WindowRecord* record) {
@@ -211,9 +235,7 @@ HWND DeactivateForModalBox() {
 void ReactivateAfterModalBox(HWND window) {
     --modalBoxesUp;
     WindowRecord* record = FindWindow(window);
-    if (record == nullptr) return;
-    SetActive(record, true);
-    TakeFocus(record);
+    if (record != nullptr && SetActive(record, true)) TakeFocus(record);
 }
 
 HWND FocusWindow() { return focusWindow; }
@@ -232,23 +254,22 @@ void TakeFocus(WindowRecord* record) {
     XFlush(Connection());
 }
 
-void SetActive(WindowRecord* record, bool active) {
-    if (record->active == active) return;
+bool SetActive(WindowRecord* record, bool active) {
+    if (record->active == active) return true;
     record->active = active;
     const HWND handle = record->handle;
     SendMessage(handle, WM_ACTIVATE, ActivationWord(active, record->visibility.minimized), 0);
-    if (active) {
-        SetFocusWindow(handle);
-    } else {
-        windowWatchers.activationLost();
-        if (focusWindow == handle) SetFocusWindow(nullptr);
-    }
+    if (!active) windowWatchers.activationLost();
+    if (!IsLiveWindow(handle)) return false;
+    if (active) return SetFocusWindow(handle);
+    if (focusWindow == handle) SetFocusWindow(nullptr);
+    return IsLiveWindow(handle);
 }
 
 // Minimising always says "inactive, minimised", even to a window that had already
 // lost the focus: the high word is what tells the program to stop drawing.
-void SetMinimized(WindowRecord* record, bool minimized) {
-    if (record->visibility.minimized == minimized) return;
+bool SetMinimized(WindowRecord* record, bool minimized) {
+    if (record->visibility.minimized == minimized) return true;
     record->visibility.minimized = minimized;
     const HWND handle = record->handle;
     if (minimized) {
@@ -257,11 +278,13 @@ void SetMinimized(WindowRecord* record, bool minimized) {
         SendMessage(handle, WM_ACTIVATE, ActivationWord(false, true), 0);
         if (focusWindow == handle) SetFocusWindow(nullptr);
         SendMessage(handle, WM_SIZE, SIZE_MINIMIZED, 0);
-    } else {
-        SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
-        record->active = false;
-        SetActive(record, true);
+        return IsLiveWindow(handle);
     }
+    SendMessage(handle, WM_SIZE, SIZE_RESTORED, SizeWord(record->width, record->height));
+    record = FindWindow(handle);
+    if (record == nullptr) return false;
+    record->active = false;
+    return SetActive(record, true);
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -325,18 +348,15 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     XFlush(display);
     windowClass->windowCount++;
     liveWindows.push_back(std::move(owned));
-
-    if (!SendCreationMessages(record, x, y)) {
-        SendDestructionMessages(record);
-        RemoveRecord(record);
-        return nullptr;
-    }
-    return record->handle;
+    const HWND handle = record->handle;
+    return SendCreationMessages(handle, x, y) ? handle : nullptr;
 }
 
 BOOL DestroyWindow(HWND window) {
     WindowRecord* record = FindWindow(window);
     if (record == nullptr || record->beingDestroyed) return FALSE;
+    // From here a DestroyWindow from a procedure fails, so nothing else removes the
+    // record and it stays good across the messages below.
     record->beingDestroyed = true;
     for (HWND owned : WindowsOwnedBy(window)) DestroyWindow(owned);  // Win32 destroys owned windows first
     const bool focused = focusWindow == window;
@@ -367,7 +387,7 @@ BOOL ShowWindow(HWND window, int command) {
         XWithdrawWindow(display, record->xid, DefaultScreen(display));
         XFlush(display);
         SendMessage(window, WM_SHOWWINDOW, FALSE, 0);
-        SetActive(record, false);
+        if ((record = FindWindow(window)) != nullptr) SetActive(record, false);
         return TRUE;
     }
     if (!wasVisible) {
@@ -375,10 +395,10 @@ BOOL ShowWindow(HWND window, int command) {
         XMapRaised(display, record->xid);
         XFlush(display);
         SendMessage(window, WM_SHOWWINDOW, TRUE, 0);
-        SetActive(record, true);  // showing a window activates it
-        TakeFocus(record);
         record = FindWindow(window);
-        if (record != nullptr && record->needsSize) {
+        if (record == nullptr || !SetActive(record, true)) return FALSE;  // showing a window activates it
+        TakeFocus(record);
+        if (record->needsSize) {
             record->needsSize = false;
             SendSizeAndPlace(record, record->placedX, record->placedY);
         }
@@ -406,11 +426,10 @@ HWND SetFocus(HWND window) {
         SetFocusWindow(nullptr);
         return previous;
     }
+    // Win32 gives up, with no result, when the procedure destroys the window meanwhile.
     WindowRecord* record = FindWindow(window);
-    if (record == nullptr) return nullptr;
-    SetActive(record, true);
-    SetFocusWindow(window);
-    TakeFocus(record);
+    if (record == nullptr || !SetActive(record, true) || !SetFocusWindow(window)) return nullptr;
+    TakeFocus(FindWindow(window));
     return previous;
 }
 
