@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,197 @@ const MessageCase messageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Calls, WindowMessageTest, ::testing::ValuesIn(messageCases),
                          vorntest::CaseName());
+
+// ---------------------------------------------------------------------------
+// A window procedure that destroys its own window, or refuses its creation, while
+// it handles a message sent inside one of the program's calls. The call ends there:
+// nothing more is sent to the window, and the call says what Win32 says.
+// ---------------------------------------------------------------------------
+enum class Reaction { DestroyItself, RefuseCreation };
+
+struct InsideCallCase {
+    const char* name;
+    DWORD style;
+    std::vector<Step> before;  // after creation, not recorded
+    Step call;
+    UINT reactOn;
+    Reaction reaction;
+    Messages expected;
+    const char* result;  // as InsideCallTest::Call words it
+};
+
+void PrintTo(const InsideCallCase& insideCall, std::ostream* out) { *out << insideCall.name; }
+
+UINT reactOn = 0;  // 0: the procedure has reacted, or is not to
+HWND reactingWindow = nullptr;  // null: whichever gets the message (one being created)
+Reaction reaction = Reaction::DestroyItself;
+
+LRESULT CALLBACK ReactingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Watched(message)) SeenMessages().push_back(Seen{window, message, wParam, lParam});
+    if (reactOn == 0 || message != reactOn || (reactingWindow != nullptr && window != reactingWindow)) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    reactOn = 0;
+    if (reaction == Reaction::RefuseCreation) return message == WM_NCCREATE ? FALSE : -1;
+    DestroyWindow(window);
+    return message == WM_NCCREATE ? TRUE : 0;
+}
+
+class InsideCallTest : public ConformanceTest, public ::testing::WithParamInterface<InsideCallCase> {
+protected:
+    void SetUp() override {
+        ConformanceTest::SetUp();
+        reactOn = 0;
+        reactingWindow = nullptr;
+        ASSERT_NE(Register(className, ReactingProcedure), 0);
+    }
+
+    void Run(Step step) {
+        switch (step) {
+            case Step::Show: ShowWindow(window_, SW_SHOW); break;
+            case Step::Foreground: SetForegroundWindow(window_); break;
+            case Step::Focus: SetFocus(window_); break;
+            default: ADD_FAILURE() << "not a step before the call"; break;
+        }
+    }
+
+    // Calls that activate the window take the activation and the focus from another.
+    void ShowAnother() {
+        another_ = Create(GetParam().style);
+        ASSERT_NE(another_, nullptr);
+        ShowWindow(another_, SW_SHOW);
+    }
+
+    // What the measured call returned, in the table's words.
+    std::string Call(Step step) {
+        switch (step) {
+            case Step::Create:
+                window_ = Create(GetParam().style);
+                // Wine hands back the handle of a window destroyed in WM_NCCREATE; a
+                // handle that names no window is none all the same.
+                return window_ != nullptr && GetDC(window_) != nullptr ? "window" : "null";
+            case Step::Show: return ShowWindow(window_, SW_SHOW) ? "TRUE" : "FALSE";
+            case Step::Foreground: return SetForegroundWindow(window_) ? "TRUE" : "FALSE";
+            case Step::Focus: {
+                const HWND previous = SetFocus(window_);
+                return previous == nullptr ? "null" : previous == another_ ? "another" : "this";
+            }
+            case Step::Destroy: return DestroyWindow(window_) ? "TRUE" : "FALSE";
+            case Step::MessageBox: return ShowBox();
+        }
+        return "?";
+    }
+
+    // A box with no owner, answered from outside, over the active window.
+    std::string ShowBox() {
+        if (!AnswerNextMessageBox()) return "not answered";
+        const std::string caption(boxCaption);
+        const Text wideCaption(caption.begin(), caption.end());
+        const int answer = MessageBoxW(nullptr, UTF16_TEXT("A box with no owner."), wideCaption.c_str(), MB_OK);
+        if (!MessageBoxWasAnswered()) return "not answered";
+        return answer == IDOK ? "IDOK" : std::to_string(answer);
+    }
+
+    HWND window_ = nullptr;
+    HWND another_ = nullptr;
+};
+
+TEST_P(InsideCallTest, TheCallEndsWithTheWindow) {
+    const InsideCallCase& c = GetParam();
+    if (c.call == Step::Foreground || c.call == Step::Focus) ShowAnother();
+    if (c.call != Step::Create) {
+        window_ = Create(c.style);
+        ASSERT_NE(window_, nullptr);
+        for (Step step : c.before) Run(step);
+    }
+    const std::size_t mark = SeenMessages().size();
+    reactOn = c.reactOn;
+    reactingWindow = window_;
+    reaction = c.reaction;
+    const std::string result = Call(c.call);
+    EXPECT_EQ(reactOn, 0u) << "the procedure got the message it reacts to";
+    ASSERT_GT(SeenMessages().size(), mark);
+    const HWND gone = c.call == Step::Create ? SeenMessages()[mark].window : window_;
+    if ((c.style & WS_POPUP) == 0 && OnX11() &&
+        std::find(c.expected.begin(), c.expected.end(), "WM_SIZE client") != c.expected.end()) {
+        PlatformDifference("X11: the client size and origin are the X window's own, as the window manager's frame "
+                           "lies outside it");
+    }
+    EXPECT_EQ(SeenSince(mark, c.style, gone), c.expected);
+    EXPECT_EQ(result, c.result);
+    EXPECT_FALSE(DestroyWindow(gone)) << "the window has gone";
+    EXPECT_EQ(GetDC(gone), nullptr);
+    EXPECT_NE(SetFocus(nullptr), gone) << "the focus names no window that has gone";
+    if (another_ != nullptr) {
+        EXPECT_TRUE(DestroyWindow(another_));
+    }
+    const bool unregistered = UnregisterClassW(className, GetModuleHandleW(nullptr)) != FALSE;
+    EXPECT_TRUE(unregistered) << "the class has no window left";
+    if (unregistered) classes_.clear();
+}
+
+const Messages destroyedWhileActive = {"WM_ACTIVATE inactive", "WM_DESTROY", "WM_NCDESTROY"};
+const Messages destroyedWhileFocused = {"WM_ACTIVATE inactive", "WM_KILLFOCUS", "WM_DESTROY", "WM_NCDESTROY"};
+
+Messages Then(Messages first, const Messages& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+const InsideCallCase insideCallCases[] = {
+    // A refused window was never made: it gets WM_NCDESTROY alone.
+    {"CreateRefusedAtNcCreate", overlappedStyle, {}, Step::Create, WM_NCCREATE, Reaction::RefuseCreation,
+     {"WM_NCCREATE", "WM_NCDESTROY"}, "null"},
+    {"CreateRefusedAtCreate", overlappedStyle, {}, Step::Create, WM_CREATE, Reaction::RefuseCreation,
+     {"WM_NCCREATE", "WM_CREATE", "WM_NCDESTROY"}, "null"},
+    {"CreateDestroyedAtNcCreate", overlappedStyle, {}, Step::Create, WM_NCCREATE, Reaction::DestroyItself,
+     {"WM_NCCREATE", "WM_DESTROY", "WM_NCDESTROY"}, "null"},
+    {"CreateDestroyedAtCreate", overlappedStyle, {}, Step::Create, WM_CREATE, Reaction::DestroyItself,
+     {"WM_NCCREATE", "WM_CREATE", "WM_DESTROY", "WM_NCDESTROY"}, "null"},
+    {"CreatePopupDestroyedAtCreate", popupStyle, {}, Step::Create, WM_CREATE, Reaction::DestroyItself,
+     {"WM_NCCREATE", "WM_CREATE", "WM_DESTROY", "WM_NCDESTROY"}, "null"},
+    {"CreatePopupDestroyedAtSize", popupStyle, {}, Step::Create, WM_SIZE, Reaction::DestroyItself,
+     {"WM_NCCREATE", "WM_CREATE", "WM_SIZE client", "WM_DESTROY", "WM_NCDESTROY"}, "null"},
+    {"CreatePopupDestroyedAtMove", popupStyle, {}, Step::Create, WM_MOVE, Reaction::DestroyItself,
+     {"WM_NCCREATE", "WM_CREATE", "WM_SIZE client", "WM_MOVE client", "WM_DESTROY", "WM_NCDESTROY"}, "null"},
+    // ShowWindow says the window was hidden before the call.
+    {"ShowDestroyedAtShowWindow", overlappedStyle, {}, Step::Show, WM_SHOWWINDOW, Reaction::DestroyItself,
+     {"WM_SHOWWINDOW shown", "WM_DESTROY", "WM_NCDESTROY"}, "FALSE"},
+    {"ShowDestroyedAtActivate", overlappedStyle, {}, Step::Show, WM_ACTIVATE, Reaction::DestroyItself,
+     Then({"WM_SHOWWINDOW shown", "WM_ACTIVATE active"}, destroyedWhileActive), "FALSE"},
+    {"ShowDestroyedAtSetFocus", overlappedStyle, {}, Step::Show, WM_SETFOCUS, Reaction::DestroyItself,
+     Then({"WM_SHOWWINDOW shown", "WM_ACTIVATE active", "WM_SETFOCUS"}, destroyedWhileFocused), "FALSE"},
+    {"ShowDestroyedAtSize", overlappedStyle, {}, Step::Show, WM_SIZE, Reaction::DestroyItself,
+     Then({"WM_SHOWWINDOW shown", "WM_ACTIVATE active", "WM_SETFOCUS", "WM_SIZE client"}, destroyedWhileFocused),
+     "FALSE"},
+    {"ShowDestroyedAtMove", overlappedStyle, {}, Step::Show, WM_MOVE, Reaction::DestroyItself,
+     Then({"WM_SHOWWINDOW shown", "WM_ACTIVATE active", "WM_SETFOCUS", "WM_SIZE client", "WM_MOVE client"},
+          destroyedWhileFocused),
+     "FALSE"},
+    {"ShowPopupDestroyedAtSetFocus", popupStyle, {}, Step::Show, WM_SETFOCUS, Reaction::DestroyItself,
+     Then({"WM_SHOWWINDOW shown", "WM_ACTIVATE active", "WM_SETFOCUS"}, destroyedWhileFocused), "FALSE"},
+    // SetForegroundWindow succeeds all the same; SetFocus gives up with no result.
+    {"ForegroundDestroyedAtActivate", overlappedStyle, {}, Step::Foreground, WM_ACTIVATE, Reaction::DestroyItself,
+     Then({"WM_ACTIVATE active"}, destroyedWhileActive), "TRUE"},
+    {"ForegroundDestroyedAtSetFocus", overlappedStyle, {}, Step::Foreground, WM_SETFOCUS, Reaction::DestroyItself,
+     Then({"WM_ACTIVATE active", "WM_SETFOCUS"}, destroyedWhileFocused), "TRUE"},
+    {"FocusDestroyedAtActivate", overlappedStyle, {}, Step::Focus, WM_ACTIVATE, Reaction::DestroyItself,
+     Then({"WM_ACTIVATE active"}, destroyedWhileActive), "null"},
+    {"FocusDestroyedAtSetFocus", overlappedStyle, {}, Step::Focus, WM_SETFOCUS, Reaction::DestroyItself,
+     Then({"WM_ACTIVATE active", "WM_SETFOCUS"}, destroyedWhileFocused), "null"},
+    // A DestroyWindow inside DestroyWindow's own messages changes nothing of them.
+    // (Inside its WM_ACTIVATE or WM_DESTROY, Wine sends that message once more: no
+    // program counts on it, so those are left out.)
+    {"DestroyAgainAtKillFocus", overlappedStyle, {Step::Show}, Step::Destroy, WM_KILLFOCUS, Reaction::DestroyItself,
+     destroyedWhileFocused, "TRUE"},
+    // The window gets the activation and the focus back when the box has gone.
+    {"MessageBoxDestroyedAtSetFocus", overlappedStyle, {Step::Show, Step::Foreground, Step::Focus}, Step::MessageBox,
+     WM_SETFOCUS, Reaction::DestroyItself,
+     Then({"WM_ACTIVATE inactive", "WM_KILLFOCUS", "WM_ACTIVATE active", "WM_SETFOCUS"}, destroyedWhileFocused),
+     "IDOK"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, InsideCallTest, ::testing::ValuesIn(insideCallCases), vorntest::CaseName());
 
 // ---------------------------------------------------------------------------
 // The default window procedure and the queue
