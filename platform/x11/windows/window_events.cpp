@@ -84,8 +84,10 @@ void OnMap(WindowRecord* record) {
     if (record->visibility.minimized && WhatManagerSays(record) != ManagerSays::Iconic) {
         SetMinimized(record, false);
     }
-    // Without a window manager nobody else gives a newly shown window the focus.
-    if (record->focusWanted || !WindowManagerRuns()) TakeFocus(record);
+    // Without a window manager, or outside its management, nobody else gives a newly
+    // shown window the focus.
+    if (record->unmanaged) NoteFocusBefore(Connection(), record);
+    if (record->focusWanted || record->unmanaged || !WindowManagerRuns()) TakeFocus(record);
 }
 
 void OnUnmap(WindowRecord* record) {

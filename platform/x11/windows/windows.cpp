@@ -105,6 +105,7 @@ void RemoveRecord(WindowRecord* record) {
     const HWND handle = record->handle;
     if (focusWindow == handle) focusWindow = nullptr;
     windowWatchers.windowEnding(record->deviceContext);
+    if (record->unmanaged && !record->destroyedByOthers) GiveFocusBack(display, record);
     if (record->xid != 0 && !record->destroyedByOthers) XDestroyWindow(display, record->xid);
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
     XFlush(display);
