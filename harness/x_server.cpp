@@ -154,6 +154,7 @@ const char* NameOf(WindowManagerKind kind) {
         case WindowManagerKind::Metacity: return "metacity";
         case WindowManagerKind::Mutter: return "mutter";
         case WindowManagerKind::Twm: return "twm";
+        case WindowManagerKind::Enlightenment: return "enlightenment_start";
     }
     return "?";
 }
@@ -180,12 +181,15 @@ std::vector<std::string> WindowManagerCommand(WindowManagerKind kind, const std:
             return {"mutter", "--x11", "--replace", "--sm-disable"};
         case WindowManagerKind::Twm:
             return {"twm"};  // HOME is private: Debian's system.twmrc
+        case WindowManagerKind::Enlightenment:
+            return {"enlightenment_start", "-profile", "standard"};  // the launcher: E refuses to start alone
     }
     return {};
 }
 
 // xfwm4 reads its settings from xfconfd, which the session bus starts on demand;
-// without a bus it gives up and never manages a window. Every run gets a bus of its
+// without a bus it gives up and never manages a window (Enlightenment's launcher
+// wants one too). Every run gets a bus of its
 // own, so that no manager talks to the desktop's; accessibility stays off, or GTK
 // would start a second bus for it.
 std::unique_ptr<ChildProcess> StartSessionBus(const std::string& scratchDir, std::string* address) {
@@ -212,8 +216,10 @@ bool XServer::StartWindowManager(const std::vector<std::string>& command, bool s
     windowManagerLog_ = scratchDir_ + "/" + name + ".log";
     std::vector<std::string> environment{DisplayEnv(), "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home,
                                          "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home};
-    if (name == NameOf(WindowManagerKind::Twm)) environment.push_back("HOME=" + home);  // no ~/.twmrc
-    if (name == NameOf(WindowManagerKind::Xfwm4)) {
+    // twm reads no ~/.twmrc there; Enlightenment keeps its profile in ~/.e.
+    const bool privateHome = name == NameOf(WindowManagerKind::Twm) || name == NameOf(WindowManagerKind::Enlightenment);
+    if (privateHome) environment.push_back("HOME=" + home);
+    if (name == NameOf(WindowManagerKind::Xfwm4) || name == NameOf(WindowManagerKind::Enlightenment)) {
         std::string address;
         windowManagerBus_ = StartSessionBus(scratchDir_, &address);
         if (!windowManagerBus_) return false;

@@ -17,8 +17,9 @@ enum class ServerKind {
 
 // The window managers tests run under: Debian's packages, each started with what it
 // needs to run alone on a private server (i3 with a config of its own, no bar; twm
-// with Debian's own, and no EWMH at all).
-enum class WindowManagerKind { Openbox, Xfwm4, I3, Metacity, Mutter, Twm };
+// with Debian's own, and no EWMH at all; Enlightenment with its standard profile, a
+// session bus and a home of its own).
+enum class WindowManagerKind { Openbox, Xfwm4, I3, Metacity, Mutter, Twm, Enlightenment };
 const char* NameOf(WindowManagerKind kind);
 
 // What ending the window manager leaves on the root: its EWMH check tidied away, as a

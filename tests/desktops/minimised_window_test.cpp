@@ -1,6 +1,6 @@
 // The program minimised under window managers that iconify in either of the two ways
 // seen: unmapping the client (openbox, and most others) or only their own frame
-// (Enlightenment, here a stand-in of the tests' own, which can also do it the other
+// (Enlightenment, and a stand-in of the tests' own, which can also do it the other
 // way). However it is done, the minimised program draws nothing and sleeps in its
 // swaps, and restored it draws at full speed again. Its CPU is read from outside
 // (/proc/PID/stat) over two seconds; drawing flat out it took several cores.
@@ -22,7 +22,8 @@ using vorntest::Milliseconds;
 
 struct IconifyingManager {
     const char* name;
-    std::vector<std::string> command;  // empty: openbox
+    vorntest::WindowManagerKind kind;
+    std::vector<std::string> command;  // a window manager of the tests' own; empty: `kind`
 };
 
 void PrintTo(const IconifyingManager& manager, std::ostream* out) { *out << manager.name; }
@@ -55,7 +56,7 @@ protected:
     void SetUp() override {
         const IconifyingManager& manager = GetParam();
         if (manager.command.empty()) {
-            StartServer(vorntest::ServerKind::Xvfb, vorntest::WindowManagerKind::Openbox);
+            StartServer(vorntest::ServerKind::Xvfb, manager.kind);
             return;
         }
         StartServer(vorntest::ServerKind::Xvfb, false);
@@ -100,9 +101,10 @@ TEST_P(MinimisedWindowTest, DrawsNothingAndSleepsUntilRestored) {
 
 INSTANTIATE_TEST_SUITE_P(
     WindowManagers, MinimisedWindowTest,
-    ::testing::Values(IconifyingManager{"Openbox", {}},
-                      IconifyingManager{"UnmappingOnlyTheFrame", {standIn}},
-                      IconifyingManager{"UnmappingTheClientToo", {standIn, "--unmap-client"}}),
+    ::testing::Values(IconifyingManager{"Openbox", vorntest::WindowManagerKind::Openbox, {}},
+                      IconifyingManager{"Enlightenment", vorntest::WindowManagerKind::Enlightenment, {}},
+                      IconifyingManager{"StandInUnmappingOnlyTheFrame", {}, {standIn}},
+                      IconifyingManager{"StandInUnmappingTheClientToo", {}, {standIn, "--unmap-client"}}),
     vorntest::CaseName());
 
 }  // namespace
