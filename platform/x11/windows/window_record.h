@@ -67,8 +67,8 @@ void HoldKeyboardForHandover(Display* display);
 
 // window_properties.cpp: what the window manager reads: title, class, protocols,
 // process, icon, placement and, for a popup, no decorations (and fullscreen when it
-// covers the screen: set here with no window manager running, else marked to be
-// asked once the window is mapped).
+// covers the screen: asked of a window manager that does EWMH fullscreen once the
+// window is mapped, else the window is left unmanaged).
 void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, int x, int y);
 // An unmanaged window takes the focus itself and gives it back when it ends: to the
 // window that had it when that is still there, else to the pointer's window.
