@@ -1,6 +1,7 @@
 #include "harness/x_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -152,6 +153,8 @@ const char* NameOf(WindowManagerKind kind) {
         case WindowManagerKind::I3: return "i3";
         case WindowManagerKind::Metacity: return "metacity";
         case WindowManagerKind::Mutter: return "mutter";
+        case WindowManagerKind::Twm: return "twm";
+        case WindowManagerKind::Enlightenment: return "enlightenment_start";
     }
     return "?";
 }
@@ -176,12 +179,17 @@ std::vector<std::string> WindowManagerCommand(WindowManagerKind kind, const std:
             return {"metacity", "--sm-disable"};
         case WindowManagerKind::Mutter:
             return {"mutter", "--x11", "--replace", "--sm-disable"};
+        case WindowManagerKind::Twm:
+            return {"twm"};  // HOME is private: Debian's system.twmrc
+        case WindowManagerKind::Enlightenment:
+            return {"enlightenment_start", "-profile", "standard"};  // the launcher: E refuses to start alone
     }
     return {};
 }
 
 // xfwm4 reads its settings from xfconfd, which the session bus starts on demand;
-// without a bus it gives up and never manages a window. Every run gets a bus of its
+// without a bus it gives up and never manages a window (Enlightenment's launcher
+// wants one too). Every run gets a bus of its
 // own, so that no manager talks to the desktop's; accessibility stays off, or GTK
 // would start a second bus for it.
 std::unique_ptr<ChildProcess> StartSessionBus(const std::string& scratchDir, std::string* address) {
@@ -197,29 +205,43 @@ std::unique_ptr<ChildProcess> StartSessionBus(const std::string& scratchDir, std
 }  // namespace
 
 bool XServer::StartWindowManager(WindowManagerKind kind) {
+    return StartWindowManager(WindowManagerCommand(kind, scratchDir_), kind != WindowManagerKind::Twm);
+}
+
+bool XServer::StartWindowManager(const std::vector<std::string>& command, bool setsEwmhCheck) {
+    if (command.empty()) return false;
     const std::string home = scratchDir_ + "/wm-home";
     mkdir(home.c_str(), 0700);
-    windowManagerLog_ = scratchDir_ + "/" + NameOf(kind) + ".log";
+    const std::string name = std::filesystem::path(command.front()).filename().string();
+    windowManagerLog_ = scratchDir_ + "/" + name + ".log";
     std::vector<std::string> environment{DisplayEnv(), "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home,
                                          "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home};
-    if (kind == WindowManagerKind::Xfwm4) {
+    // twm reads no ~/.twmrc there; Enlightenment keeps its profile in ~/.e.
+    const bool privateHome = name == NameOf(WindowManagerKind::Twm) || name == NameOf(WindowManagerKind::Enlightenment);
+    if (privateHome) environment.push_back("HOME=" + home);
+    if (name == NameOf(WindowManagerKind::Xfwm4) || name == NameOf(WindowManagerKind::Enlightenment)) {
         std::string address;
         windowManagerBus_ = StartSessionBus(scratchDir_, &address);
         if (!windowManagerBus_) return false;
         environment.insert(environment.end(), {"DBUS_SESSION_BUS_ADDRESS=" + address, "NO_AT_BRIDGE=1"});
     }
-    windowManager_ = ChildProcess::Start(WindowManagerCommand(kind, scratchDir_), environment, false,
-                                         windowManagerLog_);
+    windowManager_ = ChildProcess::Start(command, environment, false, windowManagerLog_);
     if (!windowManager_) return false;
     // The supporting-WM property appears before openbox manages new windows: the
     // manager is ready once a probe window of ours has been given WM_STATE.
-    if (!WaitUntil([&] { return !WindowProperty(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").empty(); },
+    if (setsEwmhCheck &&
+        !WaitUntil([&] { return !WindowProperty(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").empty(); },
                    Milliseconds(10000))) {
         return false;
     }
     bool managed = false;
     for (int attempt = 0; attempt < 50 && !managed; ++attempt) {
         Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 8, 8, 0, 0, 0);
+        // A position of the user's own: twm would otherwise wait for a click to place it.
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.width = hints.height = 8;
+        XSetWMNormalHints(display_, probe, &hints);
         XMapWindow(display_, probe);
         XSync(display_, False);
         managed = WaitUntil([&] { return !WindowProperty(display_, probe, "WM_STATE").empty(); }, Milliseconds(200));
@@ -235,7 +257,7 @@ std::string XServer::WindowManagerLog() const {
     return text;
 }
 
-void XServer::StopWindowManager(int signalNumber) {
+void XServer::StopWindowManager(int signalNumber, RootAfterManager root) {
     if (!windowManager_) return;
     windowManager_->Signal(signalNumber);
     if (!windowManager_->WaitForExit(Milliseconds(3000))) windowManager_->Signal(SIGKILL);
@@ -245,7 +267,7 @@ void XServer::StopWindowManager(int signalNumber) {
         if (!windowManagerBus_->WaitForExit(Milliseconds(3000))) windowManagerBus_->Signal(SIGKILL);
         windowManagerBus_.reset();
     }
-    if (killed_) return;
+    if (killed_ || root == RootAfterManager::AsLeft) return;
     XDeleteProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False));
     XSync(display_, False);
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "harness/child_process.h"
 #include "harness/x_names.h"
@@ -15,9 +16,16 @@ enum class ServerKind {
 };
 
 // The window managers tests run under: Debian's packages, each started with what it
-// needs to run alone on a private server (i3 with a config of its own, no bar).
-enum class WindowManagerKind { Openbox, Xfwm4, I3, Metacity, Mutter };
+// needs to run alone on a private server (i3 with a config of its own, no bar; twm
+// with Debian's own, and no EWMH at all; Enlightenment with its standard profile, a
+// session bus and a home of its own).
+enum class WindowManagerKind { Openbox, Xfwm4, I3, Metacity, Mutter, Twm, Enlightenment };
 const char* NameOf(WindowManagerKind kind);
+
+// What ending the window manager leaves on the root: its EWMH check tidied away, as a
+// window manager that ends well does, or as it was, naming a window that has gone
+// with it (openbox ended by a signal, or one that crashed).
+enum class RootAfterManager { Tidied, AsLeft };
 
 // A private X server on a free display number, stopped (by pid) on destruction.
 class XServer {
@@ -31,11 +39,14 @@ public:
     // Starts the window manager (openbox unless told) on this server and waits until
     // it manages windows. Its settings and caches go to a private folder.
     bool StartWindowManager(WindowManagerKind kind = WindowManagerKind::Openbox);
+    // A window manager of a test's own, started from `command` (its name for the log
+    // is the command's first word) and awaited in the same way.
+    bool StartWindowManager(const std::vector<std::string>& command, bool setsEwmhCheck = true);
     // What the window manager wrote to standard output and error so far.
     std::string WindowManagerLog() const;
     // Ends the window manager with this signal (SIGTERM by default; SIGKILL leaves its
     // frames for the server to undo) and waits until it has gone.
-    void StopWindowManager(int signalNumber = 15);
+    void StopWindowManager(int signalNumber = 15, RootAfterManager root = RootAfterManager::Tidied);
     // Kills the server process at once (SIGKILL), as a crash would: every client,
     // this object's own connection among them, loses the display. The connection
     // is not used again.

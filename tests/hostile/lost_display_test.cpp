@@ -102,5 +102,58 @@ TEST_F(LostWindowManagerTest, TheProgramCarriesOnAndPutsTheModeBack) {
     ExpectNoErrorReport();
 }
 
+// A window manager that ended by a signal (or crashed) leaves the root's
+// _NET_SUPPORTING_WM_CHECK naming its window, which went with it. The next run finds
+// no window manager: it still asks its question, the screen untouched, and No gives
+// the window.
+struct EndedManagerCase {
+    const char* name;
+    vorntest::ServerKind kind;
+    int signalNumber;
+};
+
+void PrintTo(const EndedManagerCase& ended, std::ostream* out) { *out << ended.name; }
+
+class EndedWindowManagerTest : public RoughSession, public ::testing::WithParamInterface<EndedManagerCase> {
+protected:
+    // The window the root's check names, or 0.
+    Window CheckWindow() {
+        const std::string named =
+            vorntest::WindowProperty(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK");
+        return named.empty() ? 0 : static_cast<Window>(std::stoul(named));
+    }
+};
+
+TEST_P(EndedWindowManagerTest, TheQuestionIsAskedAndNoGivesTheWindow) {
+    const EndedManagerCase ended = GetParam();
+    StartServer(ended.kind, true);
+    if (IsSkipped()) return;
+    server_->StopWindowManager(ended.signalNumber, vorntest::RootAfterManager::AsLeft);
+    const Window check = CheckWindow();
+    ASSERT_NE(check, 0u) << "the ended window manager left no check to test with";
+    XWindowAttributes attributes;
+    ASSERT_EQ(XGetWindowAttributes(display_, check, &attributes), 0) << "its check window is still there";
+
+    const std::string screen = ScreenSize();
+    StartProgram();
+    ASSERT_NE(WaitForBox("Start FullScreen"), 0u) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), screen) << "the screen changed before the answer";
+    ASSERT_TRUE(Answer("Start FullScreen", "n")) << program_->Stderr();
+    const Window window = WaitForNewWindow(0);
+    ASSERT_NE(window, 0u) << program_->Stderr();
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return AllDarkRed(window, 1024, 768); }, Milliseconds(5000)));
+    EXPECT_TRUE(HasSize(window, 1024, 768));
+    EXPECT_EQ(ScreenSize(), screen);
+    EXPECT_EQ(EndWithEscape(window), std::optional<int>(0)) << program_->Stderr();
+    ExpectNoErrorReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EndedWindowManagerTest,
+    ::testing::Values(EndedManagerCase{"SigtermOnXvfb", vorntest::ServerKind::Xvfb, SIGTERM},
+                      EndedManagerCase{"SigkillOnXvfb", vorntest::ServerKind::Xvfb, SIGKILL},
+                      EndedManagerCase{"SigtermOnXorg", vorntest::ServerKind::XorgDummy, SIGTERM}),
+    CaseName());
+
 }  // namespace
 }  // namespace hostile

@@ -28,6 +28,7 @@ enum Seen : int {
     EarlierHandlerGotTheOtherConnectionsError = 2,
     EarlierHandlerGotALayerError = 4,
     EarlierHandlerGotAnUnexpectedError = 8,
+    InnerTrapFailed = 16,
     NoLayerConnection = 32,
     NoOtherConnection = 64,
 };
@@ -88,6 +89,39 @@ int OtherConnectionsErrorDuringALayerTrap() {
     return trap.Failed() ? TrapFailed : 0;
 }
 
+// Traps nest: each error belongs to the trap that was innermost when it came, and an
+// enclosing trap fails only for its own.
+int ErrorInAnInnerTrap() {
+    x11::ErrorTrap outer(layerConnection);
+    int seen = 0;
+    {
+        x11::ErrorTrap inner(layerConnection);
+        MapGoneWindow(layerConnection);
+        if (inner.Failed()) seen |= InnerTrapFailed;
+    }
+    return seen | (outer.Failed() ? TrapFailed : 0);
+}
+
+// Made before the inner trap but not yet answered: the inner trap waits for it and it
+// stays the outer trap's.
+int ErrorBeforeAnInnerTrap() {
+    x11::ErrorTrap outer(layerConnection);
+    MapGoneWindow(layerConnection);
+    x11::ErrorTrap inner(layerConnection);
+    return (inner.Failed() ? InnerTrapFailed : 0) | (outer.Failed() ? TrapFailed : 0);
+}
+
+int ErrorAfterAnInnerTrapEnded() {
+    x11::ErrorTrap outer(layerConnection);
+    int seen = 0;
+    {
+        x11::ErrorTrap inner(layerConnection);
+        if (inner.Failed()) seen |= InnerTrapFailed;
+    }
+    MapGoneWindow(layerConnection);
+    return seen | (outer.Failed() ? TrapFailed : 0);
+}
+
 struct ErrorReportCase {
     const char* name;
     const char* debugVariable;  // VORNGL_DEBUG_X11's value; null: not set
@@ -104,6 +138,9 @@ const std::vector<ErrorReportCase> errorReportCases = {
      EarlierHandlerGotTheOtherConnectionsError, {"dropped"}},
     {"OtherConnectionsDuringATrapGoToTheEarlierHandler", "1", OtherConnectionsErrorDuringALayerTrap,
      EarlierHandlerGotTheOtherConnectionsError, {}},
+    {"InnerTrapKeepsItsErrorFromTheOuter", "1", ErrorInAnInnerTrap, InnerTrapFailed, {"trapped"}},
+    {"ErrorBeforeAnInnerTrapStaysTheOuters", "1", ErrorBeforeAnInnerTrap, TrapFailed, {"trapped"}},
+    {"ErrorAfterAnInnerTrapIsTheOuters", "1", ErrorAfterAnInnerTrapEnded, TrapFailed, {"trapped"}},
     {"TrappedUnsetIsSilent", nullptr, TrappedError, TrapFailed, {}},
     {"DroppedUnsetIsSilent", nullptr, ErrorOutsideTraps, 0, {}},
     {"DroppedZeroIsSilent", "0", ErrorOutsideTraps, 0, {}},
@@ -156,7 +193,8 @@ TEST_P(ErrorReportTest, StandardErrorSaysWhatBecameOfEachError) {
     pattern += "$";
     EXPECT_EXIT(ProvokeAndExit(errorCase), testing::ExitedWithCode(errorCase.seen), pattern)
         << "exit status bits: 1 the trap failed, 2 the earlier handler got the other connection's error, "
-           "4 it got one of the layer's, 8 it got an unexpected one, 32/64 a connection did not open";
+           "4 it got one of the layer's, 8 it got an unexpected one, 16 an inner trap failed, "
+           "32/64 a connection did not open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ErrorReportTest, testing::ValuesIn(errorReportCases), vorntest::CaseName());

@@ -29,6 +29,9 @@ const char* const atomNames[atomCount] = {
     "_MOTIF_WM_HINTS",
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_FRAME_EXTENTS",
+    "_NET_SUPPORTED",
+    "_NET_WM_STATE_HIDDEN",
+    "WM_STATE",
     "_VORNGL_TIMESTAMP",
     "_VORNGL_DESKTOP_CONFIGURATION",
 };

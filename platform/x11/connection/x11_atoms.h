@@ -26,6 +26,9 @@ enum class AtomName {
     MotifWmHints,
     NetRequestFrameExtents,
     NetFrameExtents,
+    NetSupported,
+    NetWmStateHidden,
+    WmState,
     VornglTimestamp,
     VornglDesktopConfiguration,
     Count

@@ -169,10 +169,10 @@ ErrorTrap::~ErrorTrap() {
     if (display_ != nullptr) {
         XSync(display_, False);
     }
+    // What this trap caught was its caller's to handle: an enclosing trap that got it
+    // too would fail a call that had nothing wrong (a box whose window manager check
+    // met a window that has gone).
     layer.innermostTrapError = outerError_;
-    if (outerError_ != nullptr && *outerError_ == 0) {
-        *outerError_ = errorCode_;
-    }
 }
 
 bool ErrorTrap::Failed() {

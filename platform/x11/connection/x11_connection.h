@@ -18,7 +18,9 @@ Display* Connection();
 void AtLayerEnd(void (*step)());
 
 // Catches the X errors of the requests made while it lives, so that a failed
-// request becomes a failed call instead of ending the process. Nests.
+// request becomes a failed call instead of ending the process. Nests: an error
+// belongs to the innermost trap alone, so an enclosing trap never sees what an inner
+// one caught.
 //
 // The layer's one error handler is installed with the connection and stays: errors
 // of its connection outside any trap are dropped, errors of other connections in
@@ -38,7 +40,7 @@ public:
 private:
     Display* display_;
     unsigned char errorCode_ = 0;  // the first error caught; the layer's handler writes it
-    unsigned char* outerError_;    // the enclosing trap's, which gets this one's error too
+    unsigned char* outerError_;    // the enclosing trap's, current again when this one ends
 };
 
 }  // namespace x11

@@ -6,7 +6,9 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
@@ -25,10 +27,12 @@ Window PropertyWindow(Display* display, Window window, Atom property) {
 }
 
 // The window manager's identity, found once and read again when it may have changed:
-// the root's _NET_SUPPORTING_WM_CHECK changed, or the window it named is gone.
+// the root's _NET_SUPPORTING_WM_CHECK or _NET_SUPPORTED changed, or the window it
+// named is gone.
 struct Identity {
     bool known = false;
     bool runs = false;
+    bool doesFullScreen = false;  // the root's _NET_SUPPORTED lists _NET_WM_STATE_FULLSCREEN
     Window checkWindow = 0;     // the window both ends of the check name
     bool listening = false;     // to the root's property changes
 };
@@ -38,7 +42,8 @@ bool IsManagerChange(const XEvent& event) {
     Display* display = Connection();
     if (event.type == PropertyNotify) {
         return event.xproperty.window == DefaultRootWindow(display) &&
-               event.xproperty.atom == AtomOf(display, AtomName::NetSupportingWmCheck);
+               (event.xproperty.atom == AtomOf(display, AtomName::NetSupportingWmCheck) ||
+                event.xproperty.atom == AtomOf(display, AtomName::NetSupported));
     }
     return event.type == DestroyNotify && manager.checkWindow != 0 &&
            event.xdestroywindow.window == manager.checkWindow;
@@ -197,22 +202,48 @@ void SetTitle(Display* display, Window window, const std::string& utf8, bool als
     }
 }
 
+namespace {
+
+// The window that both the root's _NET_SUPPORTING_WM_CHECK and its own name; 0 when
+// there is none. A window manager that ended (SIGTERM, a crash) leaves the root's
+// property naming a window that has gone with it: that is no window manager.
+Window LiveCheckWindow(Display* display) {
+    const Atom check = AtomOf(display, AtomName::NetSupportingWmCheck);
+    const Window named = PropertyWindow(display, DefaultRootWindow(display), check);
+    if (named == 0) return 0;
+    ErrorTrap trap(display);  // the error of a window that has gone is this read's alone
+    const bool answers = PropertyWindow(display, named, check) == named;
+    // Its check window goes with the window manager, even one that dies without a word.
+    if (answers) XSelectInput(display, named, StructureNotifyMask);
+    return answers && !trap.Failed() ? named : 0;
+}
+
+bool ListsFullScreen(Display* display) {
+    const Atom fullScreen = AtomOf(display, AtomName::NetWmStateFullScreen);
+    const std::optional<std::vector<long>> supported =
+        ReadLongProperty(display, DefaultRootWindow(display), AtomOf(display, AtomName::NetSupported), XA_ATOM, 4096);
+    if (!supported) return false;
+    for (long atom : *supported) {
+        if (static_cast<Atom>(atom) == fullScreen) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool WindowManagerRuns() {
     Display* display = Connection();
     if (display == nullptr) return false;
     if (manager.known && !ManagerChangePending(display)) return manager.runs;
     ListenForManagerChanges(display);
-    const Atom check = AtomOf(display, AtomName::NetSupportingWmCheck);
-    ErrorTrap trap(display);  // the window named on the root may be gone already
-    const Window checkWindow = PropertyWindow(display, DefaultRootWindow(display), check);
-    const bool runs = checkWindow != 0 && PropertyWindow(display, checkWindow, check) == checkWindow;
-    // Its check window goes with the window manager, even one that dies without a word.
-    if (runs) XSelectInput(display, checkWindow, StructureNotifyMask);
-    manager.runs = runs && !trap.Failed();
-    manager.checkWindow = manager.runs ? checkWindow : 0;
+    manager.checkWindow = LiveCheckWindow(display);
+    manager.runs = manager.checkWindow != 0;
+    manager.doesFullScreen = manager.runs && ListsFullScreen(display);
     manager.known = true;
     return manager.runs;
 }
+
+bool WindowManagerDoesFullScreen() { return WindowManagerRuns() && manager.doesFullScreen; }
 
 void NoteWindowManagerEvent(const XEvent& event) {
     if (manager.known && IsManagerChange(event)) manager.known = false;

@@ -13,8 +13,14 @@ namespace x11 {
 
 // Whether a window manager that follows the EWMH runs on the display now: read when
 // first asked and again after the root's _NET_SUPPORTING_WM_CHECK changed or the
-// window it named was destroyed.
+// window it named was destroyed. A root that names a window that has gone (left by
+// a window manager that ended) has none.
 bool WindowManagerRuns();
+// Whether that window manager makes a window fullscreen when asked
+// (_NET_WM_STATE_FULLSCREEN among the root's _NET_SUPPORTED). One that does not (twm,
+// xmonad without its EWMH part), or none at all, would leave a frame around the
+// window, or nothing to keep it above the rest.
+bool WindowManagerDoesFullScreen();
 // Every event read: tells whether the window manager may have changed.
 void NoteWindowManagerEvent(const XEvent& event);
 

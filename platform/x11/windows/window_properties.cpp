@@ -58,17 +58,32 @@ bool CoversScreen(const WindowRecord* record, int x, int y) {
     return x <= 0 && y <= 0 && x + record->width >= screenWidth && y + record->height >= screenHeight;
 }
 
+// A window manager that cannot be asked for the fullscreen state (twm, xmonad
+// without its EWMH part) frames a window that covers the screen like any other, title
+// bar and all, and pushes the client's last rows off the screen; with no window
+// manager, nothing keeps the window above those that come later. So such a window is
+// left out of any management (override-redirect), as window-less X11 games do: it
+// lies exactly where it was made, and takes the focus itself once mapped.
+void CoverScreenUnmanaged(Display* display, WindowRecord* record) {
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, record->xid, CWOverrideRedirect, &attributes);
+    record->unmanaged = true;
+}
+
 // A popup has no frame; one that covers the screen is what Win32 treats as a
 // fullscreen window, which a window manager keeps above its docks and panels. A
-// window manager that runs is asked once the window is mapped (see
-// RequestFullScreen); with none, the state set here is what one started later finds.
+// window manager that does EWMH fullscreen is asked once the window is mapped (see
+// RequestFullScreen); for any other the window covers the screen unmanaged, with the
+// state set for what a window manager started later would read.
 void SetPopupLook(Display* display, WindowRecord* record, int x, int y) {
     SetMotifHints(display, record->xid, motifSetsDecorations, 0, 0);  // no decorations
     if (!CoversScreen(record, x, y)) return;
-    if (WindowManagerRuns()) {
+    if (WindowManagerDoesFullScreen()) {
         record->fullScreenToAsk = true;
         return;
     }
+    CoverScreenUnmanaged(display, record);
     const Atom fullScreen = AtomOf(display, AtomName::NetWmStateFullScreen);
     XChangeProperty(display, record->xid, AtomOf(display, AtomName::NetWmState), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
@@ -81,6 +96,32 @@ void SetWindowType(Display* display, Window window) {
 }
 
 }  // namespace
+
+// Nobody else gives an unmanaged window's focus back when it ends: the server would
+// leave it on the root (the window's parent), where the window manager's own way of
+// choosing a focus no longer applies.
+void NoteFocusBefore(Display* display, WindowRecord* record) {
+    if (record->focusBeforeKnown) return;
+    int revertTo = 0;
+    XGetInputFocus(display, &record->focusBefore, &revertTo);
+    record->focusBeforeKnown = true;
+}
+
+void GiveFocusBack(Display* display, const WindowRecord* record) {
+    if (!record->focusBeforeKnown) return;
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    if (focus != record->xid && focus != record->surface) return;  // someone has taken it since
+    ErrorTrap trap(display);  // the window that had it may have gone meanwhile
+    XWindowAttributes attributes;
+    const Window before = record->focusBefore;
+    const bool canTake = before != None && before != PointerRoot && before != DefaultRootWindow(display) &&
+                         XGetWindowAttributes(display, before, &attributes) != 0 &&
+                         attributes.map_state == IsViewable;
+    XSetInputFocus(display, canTake && !trap.Failed() ? before : PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
 
 void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, int x, int y) {
     SetTitle(display, record->xid, Utf16ToUtf8(title));

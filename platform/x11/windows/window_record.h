@@ -38,6 +38,9 @@ struct WindowRecord {
     bool active = false;        // WM_ACTIVATE with WA_ACTIVE is the last one sent
     bool focusWanted = false;   // SetFocus came before the window could take it
     bool fullScreenToAsk = false;  // the window manager is asked for the fullscreen state once mapped
+    bool unmanaged = false;     // override-redirect: covers the screen where no window manager can be asked to
+    bool focusBeforeKnown = false;
+    Window focusBefore = 0;     // the X focus before an unmanaged window took it, given back at its end
     bool beingDestroyed = false;
     bool destroyedByOthers = false;  // another client destroyed the X window; the record waits for DestroyWindow
     int pendingOwnUnmaps = 0;   // UnmapNotify events we caused ourselves (hide, reparent)
@@ -66,9 +69,13 @@ void HoldKeyboardForHandover(Display* display);
 
 // window_properties.cpp: what the window manager reads: title, class, protocols,
 // process, icon, placement and, for a popup, no decorations (and fullscreen when it
-// covers the screen: set here with no window manager running, else marked to be
-// asked once the window is mapped).
+// covers the screen: asked of a window manager that does EWMH fullscreen once the
+// window is mapped, else the window is left unmanaged).
 void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, int x, int y);
+// An unmanaged window takes the focus itself and gives it back when it ends: to the
+// window that had it when that is still there, else to the pointer's window.
+void NoteFocusBefore(Display* display, WindowRecord* record);
+void GiveFocusBack(Display* display, const WindowRecord* record);
 
 // size_bound.cpp: how large a client area the GL and the X connection can draw, on
 // this screen.

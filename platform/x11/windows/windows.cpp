@@ -24,8 +24,10 @@ std::uintptr_t nextWindowHandle = 0x10000;
 std::uintptr_t nextDeviceContextHandle = 0x20000;
 int modalBoxesUp = 0;  // message boxes with no owner now on screen
 
-constexpr long windowEventMask =
-    KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask | StructureNotifyMask | ExposureMask;
+// Property changes and visibility tell minimising where the window manager unmaps
+// only its frame (window_events.cpp).
+constexpr long windowEventMask = KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask |
+                                 StructureNotifyMask | ExposureMask | PropertyChangeMask | VisibilityChangeMask;
 
 WPARAM ActivationWord(bool active, bool minimized) {
     return static_cast<WPARAM>(MAKELPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimized ? 1 : 0));
@@ -113,6 +115,7 @@ void RemoveRecord(WindowRecord* record) {
     const HWND handle = record->handle;
     if (focusWindow == handle) focusWindow = nullptr;
     windowWatchers.windowEnding(record->deviceContext);
+    if (record->unmanaged && !record->destroyedByOthers) GiveFocusBack(display, record);
     if (record->xid != 0 && !record->destroyedByOthers) XDestroyWindow(display, record->xid);
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
     XFlush(display);
