@@ -60,10 +60,6 @@ constexpr int eventWaitMilliseconds = 200;  // the longest wait between two scre
 constexpr UINT defaultButtonShift = 8;     // MB_DEFBUTTON1..4: 0x000, 0x100, 0x200, 0x300
 
 // ---------------------------------------------------------------------------
-// Atoms, fetched in one round trip on the first box
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
 // Layout
 // ---------------------------------------------------------------------------
 struct Rect {
