@@ -45,7 +45,7 @@ void PrepareGlxKeepingFloatingPoint() {
     LoadFloatingPointControl(savedControl);
 }
 
-// Sizes in pixels, after the usual Windows 10 box.
+// Sizes in pixels at 96 dpi, after the usual Windows 10 box; drawn at the desktop's scale.
 constexpr int margin = 20;
 constexpr int iconTextGap = 12;
 constexpr int maxTextWidth = 400;
@@ -96,33 +96,36 @@ std::vector<std::string> WrapBalanced(const BoxLook& look, const std::string& te
 
 BoxLayout LayOut(const BoxLook& look, const std::string& text, const std::string& caption, bool hasIcon,
                  const std::vector<BoxButton>& buttons, int screenWidth) {
+    const auto px = [&look](int length) { return look.Scaled(length); };
     BoxLayout layout;
-    layout.lines = WrapBalanced(look, text, std::max(100, std::min(maxTextWidth, screenWidth - 200)));
+    layout.lines = WrapBalanced(look, text, std::max(px(100), std::min(px(maxTextWidth), screenWidth - px(200))));
     int textWidth = 0;
     for (const std::string& line : layout.lines) textWidth = std::max(textWidth, look.Measure(line));
     const int textHeight = static_cast<int>(layout.lines.size()) * look.LineHeight();
 
-    const int iconSize = hasIcon ? boxIconSize : 0;
-    layout.icon = {margin, margin, iconSize, iconSize};
-    layout.textX = margin + (hasIcon ? iconSize + iconTextGap : 0);
-    layout.textY = margin + std::max(0, (iconSize - textHeight) / 2);
-    const int contentHeight = margin + std::max(iconSize, textHeight) + margin;
+    const int iconSize = hasIcon ? px(boxIconSize) : 0;
+    layout.icon = {px(margin), px(margin), iconSize, iconSize};
+    layout.textX = px(margin) + (hasIcon ? iconSize + px(iconTextGap) : 0);
+    layout.textY = px(margin) + std::max(0, (iconSize - textHeight) / 2);
+    const int contentHeight = px(margin) + std::max(iconSize, textHeight) + px(margin);
 
     std::vector<int> buttonWidths;
     int buttonsWidth = 0;
     for (const BoxButton& button : buttons) {
-        buttonWidths.push_back(std::max(buttonMinWidth, look.Measure(button.label) + buttonPadding));
-        buttonsWidth += buttonWidths.back() + (buttonsWidth > 0 ? buttonGap : 0);
+        buttonWidths.push_back(std::max(px(buttonMinWidth), look.Measure(button.label) + px(buttonPadding)));
+        buttonsWidth += buttonWidths.back() + (buttonsWidth > 0 ? px(buttonGap) : 0);
     }
-    layout.width = std::max({layout.textX + textWidth + margin, buttonsWidth + 2 * barPadding,
-                             look.Measure(caption) + titleBarAllowance, minBoxWidth});
+    layout.width = std::max({layout.textX + textWidth + px(margin), buttonsWidth + 2 * px(barPadding),
+                             look.Measure(caption) + px(titleBarAllowance), px(minBoxWidth)});
     layout.barTop = contentHeight;
-    layout.height = contentHeight + buttonHeight + 2 * barPadding;
+    // A font taller than the desktop's own (Xft.scale) still fits its buttons.
+    const int buttonsHeight = std::max(px(buttonHeight), look.LineHeight() + px(8));
+    layout.height = contentHeight + buttonsHeight + 2 * px(barPadding);
 
-    int x = layout.width - barPadding - buttonsWidth;  // buttons sit at the right, as on Windows
+    int x = layout.width - px(barPadding) - buttonsWidth;  // buttons sit at the right, as on Windows
     for (int width : buttonWidths) {
-        layout.buttons.push_back({x, layout.barTop + barPadding, width, buttonHeight});
-        x += width + buttonGap;
+        layout.buttons.push_back({x, layout.barTop + px(barPadding), width, buttonsHeight});
+        x += width + px(buttonGap);
     }
     return layout;
 }
@@ -276,7 +279,8 @@ void MessageBoxWindow::Paint() {
     XSetForeground(display_, gc_, palette.bar.pixel);
     XFillRectangle(display_, canvas_, gc_, 0, layout_.barTop, static_cast<unsigned>(layout_.width),
                    static_cast<unsigned>(layout_.height - layout_.barTop));
-    DrawBoxIcon(display_, canvas_, draw_ ? XftDrawPicture(draw_) : 0, gc_, icon_, layout_.icon.x, layout_.icon.y);
+    DrawBoxIcon(display_, canvas_, draw_ ? XftDrawPicture(draw_) : 0, gc_, icon_, layout_.icon.x, layout_.icon.y,
+                look_.Scale());
     int y = layout_.textY;
     for (const std::string& line : layout_.lines) {
         look_.DrawText(draw_, canvas_, gc_, palette.text, layout_.textX, y, line);
@@ -293,29 +297,36 @@ void MessageBoxWindow::PaintButton(size_t index) {
     const bool pressed = static_cast<int>(index) == choice_.Pressed();
     const unsigned width = static_cast<unsigned>(area.width), height = static_cast<unsigned>(area.height);
 
+    const auto px = [this](int length) { return look_.Scaled(length); };
+
     XSetForeground(display_, gc_, (focused ? palette.accent : palette.buttonBorder).pixel);
     XFillRectangle(display_, canvas_, gc_, area.x, area.y, width, height);
-    const int border = focused ? 2 : 1;
+    const int border = px(focused ? 2 : 1);
     XSetForeground(display_, gc_, (pressed ? palette.buttonPressed : palette.buttonFace).pixel);
     XFillRectangle(display_, canvas_, gc_, area.x + border, area.y + border, width - 2 * border, height - 2 * border);
-    if (focused) {  // the dotted focus rectangle
+    if (focused) {  // the dotted focus rectangle, its dots a line wide
+        const int line = px(1), inset = px(4);
         XSetForeground(display_, gc_, palette.text.pixel);
-        XSetLineAttributes(display_, gc_, 1, LineOnOffDash, CapButt, JoinMiter);
-        const char dashes[] = {1, 1};
+        XSetLineAttributes(display_, gc_, static_cast<unsigned>(line), LineOnOffDash, CapButt, JoinMiter);
+        const char dashes[] = {static_cast<char>(line), static_cast<char>(line)};
         XSetDashes(display_, gc_, 0, dashes, 2);
-        XDrawRectangle(display_, canvas_, gc_, area.x + 4, area.y + 4, width - 9, height - 9);
+        // A wide line is centred on its path: the path runs half a line inside the inset.
+        const int path = inset + line / 2;
+        XDrawRectangle(display_, canvas_, gc_, area.x + path, area.y + path, width - 2 * inset - line,
+                       height - 2 * inset - line);
         XSetLineAttributes(display_, gc_, 1, LineSolid, CapButt, JoinMiter);
     }
 
     const BoxButton& button = choice_.Buttons()[index];
     const int labelWidth = look_.Measure(button.label);
     const int labelX = area.x + (area.width - labelWidth) / 2;
-    const int labelY = area.y + (area.height - look_.Ascent() - 2) / 2;
+    const int labelY = area.y + (area.height - look_.Ascent() - look_.Descent()) / 2;
     look_.DrawText(draw_, canvas_, gc_, palette.text, labelX, labelY, button.label);
     if (button.mnemonic != 0) {  // underline the letter that chooses the button
         const int letterWidth = look_.Measure(button.label.substr(0, 1));
         XSetForeground(display_, gc_, palette.text.pixel);
-        XFillRectangle(display_, canvas_, gc_, labelX, labelY + look_.Ascent() + 1, static_cast<unsigned>(letterWidth), 1);
+        XFillRectangle(display_, canvas_, gc_, labelX, labelY + look_.Ascent() + px(1),
+                       static_cast<unsigned>(letterWidth), static_cast<unsigned>(px(1)));
     }
 }
 
