@@ -251,6 +251,11 @@ void ResizeWindow(Display* display, Window window, int width, int height) {
     XSync(display, False);
 }
 
+void UnmapWindow(Display* display, Window window) {
+    XUnmapWindow(display, window);
+    XSync(display, False);
+}
+
 void SetServerResources(Display* display, const std::string& resources) {
     const Window root = DefaultRootWindow(display);
     if (resources.empty()) {

@@ -59,6 +59,9 @@ void ResizeWindow(Display* display, Window window, int width, int height);
 
 using vorntest::SendDeleteWindow;
 
+// What another client can do to a box: take it off the screen, or destroy it.
+void UnmapWindow(Display* display, Window window);
+
 // The server's resource database (RESOURCE_MANAGER on the root, what xrdb writes);
 // an empty text takes it away.
 void SetServerResources(Display* display, const std::string& resources);

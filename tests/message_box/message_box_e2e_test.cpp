@@ -421,6 +421,40 @@ TEST_P(MessageBoxOnScreen, CoreFontStandsInWhenFontconfigHasNoFont) {
     std::filesystem::remove_all(directory);
 }
 
+// ---------------------------------------------------------------------------
+// Another client takes the box away
+// ---------------------------------------------------------------------------
+TEST_P(MessageBoxOnScreen, DestroyedByAnotherClientAnswersZero) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24", {"--window"});
+    ASSERT_NE(box, 0u);
+    boxprobe::CloseWindow(display_, box);
+    EXPECT_EQ(child->WaitForExit(Milliseconds(2000)), 0) << child->Stderr();
+    EXPECT_NE(child->Stderr().find("answer 0"), std::string::npos) << child->Stderr();
+}
+
+// Unmapped by another client the box would wait for an answer nobody can give: it
+// comes back, above the rest, and answers.
+TEST_P(MessageBoxOnScreen, UnmappedByAnotherClientComesBackAndAnswers) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        boxprobe::UnmapWindow(display_, box);
+        EXPECT_FALSE(vorntest::IsWindowViewable(display_, box)) << "the unmap took";
+        EXPECT_TRUE(vorntest::WaitUntil(
+            [&] { return vorntest::IsWindowViewable(display_, box) && boxprobe::FocusedWindow(display_) == box; },
+            Milliseconds(3000)))
+            << "viewable and focused again";
+    }
+    const std::string above = boxprobe::AtomNumber(display_, "_NET_WM_STATE_ABOVE");
+    EXPECT_NE(vorntest::WindowProperty(display_, box, "_NET_WM_STATE").find(above), std::string::npos);
+    EXPECT_EQ(boxprobe::Look(display_, box).buttons.size(), 2u) << "the box is drawn again";
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Xvfb, MessageBoxOnScreen, ::testing::Bool(), ParamName);
 
 // ---------------------------------------------------------------------------
@@ -584,6 +618,9 @@ TEST_F(MessageBoxUnderOpenbox, MinimisedBoxComesBackAndMaximiseChangesNothing) {
     // xdotool's --sync ends once the window is marked iconic, a moment before openbox unmaps it.
     server_->Run("xdotool windowminimize " + std::to_string(box));
     EXPECT_TRUE(vorntest::WaitUntil([&] { return !vorntest::IsWindowViewable(display_, box); }, appearTimeout));
+    // A box unmapped by another client comes back; one the user minimised stays so.
+    std::this_thread::sleep_for(Milliseconds(1500));
+    EXPECT_FALSE(vorntest::IsWindowViewable(display_, box));
     EXPECT_TRUE(child->Running());
     server_->Run("xdotool windowactivate --sync " + std::to_string(box) + " >/dev/null 2>&1");
     ASSERT_TRUE(vorntest::WaitUntil([&] { return vorntest::FocusedWindow(display_) == box; }, appearTimeout));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ constexpr int barPadding = 11;
 constexpr int titleBarAllowance = 100;  // room in the title for the caption beside the frame's buttons
 constexpr int minBoxWidth = 180;
 constexpr int eventWaitMilliseconds = 200;  // the longest wait between two screen-saver checks
+// How long a window manager may take to say what an unmap of the box was (a
+// minimise, or the box withdrawn by another client) before the box is mapped again.
+constexpr std::chrono::milliseconds unmapVerdictWait(1000);
 constexpr UINT defaultButtonShift = 8;     // MB_DEFBUTTON1..4: 0x000, 0x100, 0x200, 0x300
 
 // ---------------------------------------------------------------------------
@@ -146,6 +150,7 @@ public:
 
 private:
     void SetProperties(const std::string& caption, int x, int y);
+    void SetAbove();
     void SetSizeHints(int x, int y);
     void Paint();
     bool WindowManagerRuns() const;
@@ -153,6 +158,9 @@ private:
     void CentreInFrame();
     void TakeFocus();
     void NoteHeldKeys();
+    void NoteUnmap();
+    void MapAgainUnlessMinimised();
+    long WmState();
     void ForgetReleasedKeys(const XKeymapEvent& keymap);
     int Handle(XEvent& event);
     int HandleKey(XKeyEvent& key);
@@ -172,6 +180,10 @@ private:
     XftDraw* draw_ = nullptr;
     bool managed_ = false;  // a window manager runs: it frames, places and focuses the box
     bool mapped_ = false;
+    bool destroyed_ = false;  // by another client
+    // Unmapped by someone else, and not yet known whether as a minimise: since when.
+    std::optional<std::chrono::steady_clock::time_point> unmappedSince_;
+    Atom wmState_ = 0;  // WM_STATE, interned once a box is unmapped
     int placedX_ = 0, placedY_ = 0;
     std::bitset<256> heldAtStart_;  // keys already down when the box came up
 };
@@ -229,9 +241,7 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     const Atom dialogType = AtomOf(display_, AtomName::NetWmWindowTypeDialog);
     XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmWindowType), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialogType), 1);
-    const Atom above = AtomOf(display_, AtomName::NetWmStateAbove);
-    XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmState), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&above), 1);
+    SetAbove();
     SetProcessProperties(display_, window_);
 
     // Motif hints: move always; close only where the box can be dismissed (Win32
@@ -239,6 +249,12 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     SetMotifHints(display_, window_, motifSetsFunctions | motifSetsDecorations,
                      motifFunctionMove | (choice_.CloseRequested() != 0 ? motifFunctionClose : 0),
                      motifDecorationBorder | motifDecorationTitle | motifDecorationMenu);
+}
+
+void MessageBoxWindow::SetAbove() {
+    const Atom above = AtomOf(display_, AtomName::NetWmStateAbove);
+    XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmState), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
 }
 
 // Fixed size, placed by us; static gravity: the frame goes round the window where it is.
@@ -389,6 +405,44 @@ void MessageBoxWindow::TakeFocus() {
     XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
 }
 
+// ICCCM's state of the box, which the window manager keeps: WithdrawnState when it
+// has none (it no longer manages the box).
+long MessageBoxWindow::WmState() {
+    if (wmState_ == 0) wmState_ = XInternAtom(display_, "WM_STATE", False);
+    const std::optional<std::vector<long>> state = ReadLongProperty(display_, window_, wmState_, wmState_, 2);
+    return state && !state->empty() ? state->front() : WithdrawnState;
+}
+
+// Win32 has no such thing as a box hidden by another program, and a box nobody sees
+// waits for ever: it goes back on screen, unless the user minimised it through the
+// window manager (which openbox offers on every window).
+void MessageBoxWindow::NoteUnmap() {
+    mapped_ = false;
+    unmappedSince_ = std::chrono::steady_clock::now();
+    MapAgainUnlessMinimised();
+}
+
+// A window manager that lets go of the box withdraws it (WM_STATE Withdrawn, or
+// gone) and may clear the state the box asked for, as openbox does; one that
+// minimises it says Iconic, before or after the unmap. Until it has said either,
+// the box waits, and at most unmapVerdictWait.
+void MessageBoxWindow::MapAgainUnlessMinimised() {
+    if (!unmappedSince_) return;
+    if (WindowManagerRuns()) {
+        const long state = WmState();
+        if (state == IconicState) {
+            unmappedSince_.reset();
+            return;
+        }
+        const bool verdictDue = std::chrono::steady_clock::now() - *unmappedSince_ >= unmapVerdictWait;
+        if (state != WithdrawnState && !verdictDue) return;
+    }
+    unmappedSince_.reset();
+    ErrorTrap trap(display_);  // the window may be going
+    SetAbove();
+    XMapRaised(display_, window_);
+}
+
 int MessageBoxWindow::ButtonAt(int x, int y) const {
     for (size_t i = 0; i < layout_.buttons.size(); ++i) {
         if (layout_.buttons[i].Contains(x, y)) return static_cast<int>(i);
@@ -431,8 +485,21 @@ int MessageBoxWindow::Handle(XEvent& event) {
     switch (event.type) {
         case MapNotify:
             mapped_ = true;
+            unmappedSince_.reset();
             if (managed_) CentreInFrame();
             TakeFocus();
+            return 0;
+        case UnmapNotify:
+            NoteUnmap();
+            return 0;
+        case ReparentNotify:  // a window manager's frame taken away, or one starting
+            MapAgainUnlessMinimised();
+            return 0;
+        case PropertyNotify:
+            if (event.xproperty.atom == wmState_) MapAgainUnlessMinimised();
+            return 0;
+        case DestroyNotify:
+            destroyed_ = true;
             return 0;
         case KeyPress:
         case KeyRelease:
@@ -472,12 +539,14 @@ int MessageBoxWindow::RunModalLoop() {
             if (forTheBox) {
                 NoteEventTime(event);
                 if (const int answer = Handle(event)) return answer;
+                if (destroyed_) return 0;  // as Win32's box answers when it is destroyed
             } else {
                 DeliverEvent(event);  // the program's own windows keep getting their messages
             }
         }
         DispatchQueuedMessages();  // as Win32's modal loop takes the program's posted messages
         PollScreenSaver();
+        MapAgainUnlessMinimised();
         // The user takes longer to answer than GLX to get ready for the window
         // that usually follows; once the box is up, nothing else is waiting.
         if (mapped_) PrepareGlxKeepingFloatingPoint();
@@ -496,7 +565,7 @@ void MessageBoxWindow::Destroy() {
     if (gc_ != nullptr) XFreeGC(display_, gc_);
     gc_ = nullptr;
     if (window_ != 0) {
-        XDestroyWindow(display_, window_);
+        if (!destroyed_) XDestroyWindow(display_, window_);
         XSync(display_, False);
         // What is still queued for the box would reach the program's windows later.
         XEvent stale;
