@@ -251,9 +251,24 @@ void ResizeWindow(Display* display, Window window, int width, int height) {
     XSync(display, False);
 }
 
-void UnmapWindow(Display* display, Window window) {
+bool UnmapAndSeeMappedAgain(Display* display, Window window, vorntest::Milliseconds timeout) {
+    XSelectInput(display, window, StructureNotifyMask);
     XUnmapWindow(display, window);
     XSync(display, False);
+    bool unmapped = false, mappedAgain = false;
+    vorntest::WaitUntil(
+        [&] {
+            XEvent event;
+            while (XCheckWindowEvent(display, window, StructureNotifyMask, &event)) {
+                if (event.type == UnmapNotify) unmapped = true;
+                if (event.type == MapNotify && unmapped) mappedAgain = true;
+            }
+            return mappedAgain;
+        },
+        timeout);
+    XSelectInput(display, window, NoEventMask);
+    XSync(display, False);
+    return mappedAgain;
 }
 
 void SetServerResources(Display* display, const std::string& resources) {

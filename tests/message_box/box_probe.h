@@ -59,8 +59,9 @@ void ResizeWindow(Display* display, Window window, int width, int height);
 
 using vorntest::SendDeleteWindow;
 
-// What another client can do to a box: take it off the screen, or destroy it.
-void UnmapWindow(Display* display, Window window);
+// Unmaps the window as another client does; true once the server has reported it
+// unmapped and then mapped again, within the time.
+bool UnmapAndSeeMappedAgain(Display* display, Window window, vorntest::Milliseconds timeout);
 
 // The server's resource database (RESOURCE_MANAGER on the root, what xrdb writes);
 // an empty text takes it away.

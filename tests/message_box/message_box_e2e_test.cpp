@@ -441,8 +441,7 @@ TEST_P(MessageBoxOnScreen, UnmappedByAnotherClientComesBackAndAnswers) {
     ASSERT_NE(box, 0u);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        boxprobe::UnmapWindow(display_, box);
-        EXPECT_FALSE(vorntest::IsWindowViewable(display_, box)) << "the unmap took";
+        EXPECT_TRUE(boxprobe::UnmapAndSeeMappedAgain(display_, box, Milliseconds(3000)));
         EXPECT_TRUE(vorntest::WaitUntil(
             [&] { return vorntest::IsWindowViewable(display_, box) && boxprobe::FocusedWindow(display_) == box; },
             Milliseconds(3000)))
