@@ -32,22 +32,89 @@ IconColour Classify(long red, long green, long blue) {
     return IconColour::Other;
 }
 
-// The icon's colour: the average of the strongly coloured pixels left of the text.
-IconColour IconIn(const std::vector<Pixel>& pixels, int width, int iconRight, int barTop) {
+int Spread(const Pixel& p) { return std::max({p.red, p.green, p.blue}) - std::min({p.red, p.green, p.blue}); }
+
+bool Same(const Pixel& a, const Pixel& b) { return Is(a, b.red, b.green, b.blue); }
+
+struct IconArea {
+    IconColour colour = IconColour::NoIcon;
+    int left = 0, top = 0, right = -1, bottom = -1;  // the strongly coloured pixels' bounds
+};
+
+// The icon: the strongly coloured pixels above the strip (the text is grey), their
+// average colour and their bounds.
+IconArea IconIn(const std::vector<Pixel>& pixels, int width, int barTop) {
+    IconArea area;
+    area.left = width;
+    area.top = barTop;
     long red = 0, green = 0, blue = 0, count = 0;
     for (int y = 0; y < barTop; ++y) {
-        for (int x = 0; x < iconRight; ++x) {
+        for (int x = 0; x < width; ++x) {
             const Pixel& p = pixels[static_cast<size_t>(y * width + x)];
-            const int spread = std::max({p.red, p.green, p.blue}) - std::min({p.red, p.green, p.blue});
-            if (spread < 100) continue;
+            if (Spread(p) < 100) continue;
             red += p.red;
             green += p.green;
             blue += p.blue;
             ++count;
+            area.left = std::min(area.left, x);
+            area.right = std::max(area.right, x);
+            area.top = std::min(area.top, y);
+            area.bottom = std::max(area.bottom, y);
         }
     }
-    if (count < 50) return IconColour::NoIcon;
-    return Classify(red / count, green / count, blue / count);
+    if (count < 50) return IconArea{};
+    area.colour = Classify(red / count, green / count, blue / count);
+    return area;
+}
+
+// Along the icon's middle row, from the white of the text area to the icon's own
+// colour a third of the way in: the shades crossed.
+int IconEdgeShades(const std::vector<Pixel>& pixels, int width, const IconArea& icon) {
+    const int y = (icon.top + icon.bottom) / 2;
+    auto at = [&](int x) { return pixels[static_cast<size_t>(y * width + x)]; };
+    const Pixel inside = at(icon.left + (icon.right - icon.left) / 3);
+    int shades = 0;
+    for (int x = 0; x < icon.right && !Same(at(x), inside); ++x) {
+        if (!Is(at(x), 255, 255, 255)) ++shades;
+    }
+    return shades;
+}
+
+// The button's height down its middle, and its border along the strip's middle row.
+void MeasureButton(const std::vector<Pixel>& pixels, int width, int height, ButtonSpan& button) {
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * width + x)]; };
+    const int middle = (button.left + button.right) / 2;
+    int top = button.y, bottom = button.y;
+    while (top > 0 && !Is(at(middle, top - 1), 240, 240, 240)) --top;
+    while (bottom + 1 < height && !Is(at(middle, bottom + 1), 240, 240, 240)) ++bottom;
+    button.height = bottom - top + 1;
+    const Pixel border = at(button.left, button.y);
+    int x = button.left;
+    while (x <= button.right && Same(at(x, button.y), border)) ++x;
+    button.borderWidth = x - button.left;
+    const Pixel next = at(x, button.y);
+    button.sharpBorder = Is(next, 0xE1, 0xE1, 0xE1) || Is(next, 0xCC, 0xE4, 0xF7);  // the face, or pressed
+}
+
+// The text area's ink: its height, and the pale pixels per stroke along its rows.
+void MeasureText(const std::vector<Pixel>& pixels, int width, int textLeft, int barTop, BoxPicture& picture) {
+    int firstRow = -1, lastRow = -1, strokes = 0, edgePixels = 0;
+    for (int y = 0; y < barTop; ++y) {
+        bool inStroke = false;
+        for (int x = textLeft; x < width; ++x) {
+            const Pixel p = pixels[static_cast<size_t>(y * width + x)];
+            const bool ink = IsGrey(p) && Luminance(p) < 215;
+            if (ink) {
+                if (firstRow < 0) firstRow = y;
+                lastRow = y;
+                if (!inStroke) ++strokes;
+                if (Luminance(p) >= 80) ++edgePixels;
+            }
+            inStroke = ink;
+        }
+    }
+    picture.textHeight = firstRow < 0 ? 0 : lastRow - firstRow + 1;
+    picture.strokeEdgePixels = strokes > 0 ? static_cast<double>(edgePixels) / strokes : 0;
 }
 
 std::vector<Pixel> AllPixels(Display* display, Window window, int width, int height) {
@@ -96,11 +163,17 @@ BoxPicture Look(Display* display, Window box) {
             picture.buttons.back().right = x;
         }
     }
+    for (ButtonSpan& button : picture.buttons) MeasureButton(pixels, geometry.width, geometry.height, button);
 
-    // Text starts beside the icon's column; 56 pixels leaves the icon out.
-    constexpr int iconRight = 56;
-    picture.icon = IconIn(pixels, geometry.width, iconRight, picture.barTop);
-    const int textLeft = picture.icon == IconColour::NoIcon ? 0 : iconRight;
+    // Text starts beside the icon; a few pixels past its strong colours leave out its
+    // anti-aliased edge.
+    const IconArea icon = IconIn(pixels, geometry.width, picture.barTop);
+    picture.icon = icon.colour;
+    picture.iconWidth = icon.right - icon.left + 1;
+    picture.iconHeight = icon.bottom - icon.top + 1;
+    if (icon.colour != IconColour::NoIcon) picture.iconEdgePixels = IconEdgeShades(pixels, geometry.width, icon);
+    const int textLeft = icon.colour == IconColour::NoIcon ? 0 : icon.right + 4;
+    MeasureText(pixels, geometry.width, textLeft, picture.barTop, picture);
     for (int y = 0; y < picture.barTop; ++y) {
         for (int x = textLeft; x < geometry.width; ++x) {
             const Pixel p = at(x, y);
@@ -175,6 +248,37 @@ void CloseWindow(Display* display, Window window) {
 
 void ResizeWindow(Display* display, Window window, int width, int height) {
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+}
+
+bool UnmapAndSeeMappedAgain(Display* display, Window window, vorntest::Milliseconds timeout) {
+    XSelectInput(display, window, StructureNotifyMask);
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    bool unmapped = false, mappedAgain = false;
+    vorntest::WaitUntil(
+        [&] {
+            XEvent event;
+            while (XCheckWindowEvent(display, window, StructureNotifyMask, &event)) {
+                if (event.type == UnmapNotify) unmapped = true;
+                if (event.type == MapNotify && unmapped) mappedAgain = true;
+            }
+            return mappedAgain;
+        },
+        timeout);
+    XSelectInput(display, window, NoEventMask);
+    XSync(display, False);
+    return mappedAgain;
+}
+
+void SetServerResources(Display* display, const std::string& resources) {
+    const Window root = DefaultRootWindow(display);
+    if (resources.empty()) {
+        XDeleteProperty(display, root, XA_RESOURCE_MANAGER);
+    } else {
+        XChangeProperty(display, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    }
     XSync(display, False);
 }
 

@@ -15,6 +15,9 @@ const char* Name(IconColour colour);
 struct ButtonSpan {
     int left, right;  // in window coordinates, along the middle of the button strip
     int y;
+    int height = 0;       // down the button's middle
+    int borderWidth = 0;  // pixels of the border's colour from the left edge along y
+    bool sharpBorder = false;  // the border is of one colour and the face follows at once
 };
 
 struct BoxPicture {
@@ -23,7 +26,16 @@ struct BoxPicture {
     std::vector<ButtonSpan> buttons;  // left to right
     int darkTextPixels = 0;           // in the text area (right of the icon, above the strip)
     int greyTextPixels = 0;           // of those, the in-between shades anti-aliasing leaves
+    int textHeight = 0;               // from the text's first row to its last
+    // The pale pixels at the edges of the text's strokes, per stroke crossed along a
+    // row: about one whatever the text's size when it is drawn at that size; a
+    // picture stretched to twice its size has twice as many.
+    double strokeEdgePixels = 0;
     IconColour icon = IconColour::NoIcon;
+    int iconWidth = 0, iconHeight = 0;
+    // Shades between the background and the icon's colour at its left edge, along its
+    // middle row: one or two where it is drawn at its size.
+    int iconEdgePixels = 0;
 };
 BoxPicture Look(Display* display, Window box);
 
@@ -46,6 +58,14 @@ void CloseWindow(Display* display, Window window);
 void ResizeWindow(Display* display, Window window, int width, int height);
 
 using vorntest::SendDeleteWindow;
+
+// Unmaps the window as another client does; true once the server has reported it
+// unmapped and then mapped again, within the time.
+bool UnmapAndSeeMappedAgain(Display* display, Window window, vorntest::Milliseconds timeout);
+
+// The server's resource database (RESOURCE_MANAGER on the root, what xrdb writes);
+// an empty text takes it away.
+void SetServerResources(Display* display, const std::string& resources);
 
 // Pointer input (XTest) at a point of a window.
 void MovePointer(Display* display, Window window, int x, int y);

@@ -2,6 +2,7 @@
 // looks, where it sits, and the answers keys, clicks and close requests give.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -420,7 +421,119 @@ TEST_P(MessageBoxOnScreen, CoreFontStandsInWhenFontconfigHasNoFont) {
     std::filesystem::remove_all(directory);
 }
 
+// ---------------------------------------------------------------------------
+// Another client takes the box away
+// ---------------------------------------------------------------------------
+TEST_P(MessageBoxOnScreen, DestroyedByAnotherClientAnswersZero) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24", {"--window"});
+    ASSERT_NE(box, 0u);
+    boxprobe::CloseWindow(display_, box);
+    EXPECT_EQ(child->WaitForExit(Milliseconds(2000)), 0) << child->Stderr();
+    EXPECT_NE(child->Stderr().find("answer 0"), std::string::npos) << child->Stderr();
+}
+
+// Unmapped by another client the box would wait for an answer nobody can give: it
+// comes back, above the rest, and answers.
+TEST_P(MessageBoxOnScreen, UnmappedByAnotherClientComesBackAndAnswers) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(boxprobe::UnmapAndSeeMappedAgain(display_, box, Milliseconds(3000)));
+        EXPECT_TRUE(vorntest::WaitUntil(
+            [&] { return vorntest::IsWindowViewable(display_, box) && boxprobe::FocusedWindow(display_) == box; },
+            Milliseconds(3000)))
+            << "viewable and focused again";
+    }
+    const std::string above = boxprobe::AtomNumber(display_, "_NET_WM_STATE_ABOVE");
+    EXPECT_NE(vorntest::WindowProperty(display_, box, "_NET_WM_STATE").find(above), std::string::npos);
+    EXPECT_EQ(boxprobe::Look(display_, box).buttons.size(), 2u) << "the box is drawn again";
+    vorntest::PressKey(display_, "n");
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Xvfb, MessageBoxOnScreen, ::testing::Bool(), ParamName);
+
+// ---------------------------------------------------------------------------
+// A scaled desktop: Xft.dpi in the server's resources, as a desktop set to 200 %
+// writes it, or GDK_SCALE in the program's environment
+// ---------------------------------------------------------------------------
+struct ScaleCase {
+    const char* name;
+    const char* xftDpi;    // null: no resources
+    const char* gdkScale;  // null: not set
+    double scale;
+};
+
+class MessageBoxOnScaledDesktop : public BoxSession {
+protected:
+    void SetUp() override { UseServer(false); }
+    void TearDown() override {
+        if (display_ != nullptr) boxprobe::SetServerResources(display_, "");
+    }
+
+    // The question box on a desktop of this scale, seen and saved as a screenshot.
+    boxprobe::BoxPicture QuestionAt(const ScaleCase& c) {
+        boxprobe::SetServerResources(display_, c.xftDpi != nullptr ? std::string("Xft.dpi:\t") + c.xftDpi + "\n" : "");
+        const std::string gdkScale = c.gdkScale != nullptr ? std::string("GDK_SCALE=") + c.gdkScale : "GDK_SCALE";
+        auto child = ChildProcess::Start({SHOW_MESSAGE_BOX, questionText, questionCaption, "0x24"},
+                                         {server_->DisplayEnv(), gdkScale}, true);
+        boxprobe::BoxPicture picture;
+        if (!child) return picture;
+        const Window box = boxprobe::WaitForFocusedWindow(display_, questionCaption, appearTimeout);
+        EXPECT_NE(box, 0u);
+        if (box == 0) return picture;
+        picture = boxprobe::Look(display_, box);
+        EXPECT_TRUE(vorntest::SaveScreenshot(
+            display_, box, vorntest::ArtifactDirectory() + "/message-box-scale-" + c.name + ".png"));
+        vorntest::PressKey(display_, "n");
+        EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
+        return picture;
+    }
+};
+
+// Measured against the box at 96 dpi, each length follows the scale, and the box is
+// drawn at its size: text at the larger size with edges as fine as at 96 dpi, the
+// icon's edge one or two shades wide, the buttons' borders whole pixels of their colour.
+TEST_F(MessageBoxOnScaledDesktop, FontsIconSpacingAndButtonsFollowTheScaleDrawnSharp) {
+    const ScaleCase unscaled{"96dpi", "96", nullptr, 1};
+    const ScaleCase cases[] = {
+        {"no-resources", nullptr, nullptr, 1},  // the screen's own 100 dpi (Xvfb's millimetres) is no scale
+        {"192dpi", "192", nullptr, 2},
+        {"144dpi", "144", nullptr, 1.5},
+        {"gdk-scale-2", nullptr, "2", 2},
+        {"gdk-scale-1-over-192dpi", "192", "1", 1},  // GDK_SCALE says the scale; Xft.dpi is not multiplied in
+    };
+    const boxprobe::BoxPicture base = QuestionAt(unscaled);
+    ASSERT_EQ(base.buttons.size(), 2u);
+    ASSERT_GT(base.textHeight, 5);
+    EXPECT_EQ(base.buttons[0].borderWidth, 2) << "the focused button";
+    EXPECT_EQ(base.buttons[1].borderWidth, 1);
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double s = c.scale;
+        const boxprobe::BoxPicture picture = QuestionAt(c);
+        ASSERT_EQ(picture.buttons.size(), 2u);
+        // Text is measured and wrapped by the font, so lengths round a little.
+        EXPECT_NEAR(picture.width, s * base.width, 0.05 * s * base.width);
+        EXPECT_NEAR(picture.height, s * base.height, 0.05 * s * base.height);
+        EXPECT_NEAR(picture.textHeight, s * base.textHeight, 1.5 * s);
+        EXPECT_NEAR(picture.iconWidth, s * base.iconWidth, 2 * s);
+        EXPECT_NEAR(picture.iconHeight, s * base.iconHeight, 2 * s);
+        EXPECT_LE(picture.iconEdgePixels, 2);
+        EXPECT_LT(picture.strokeEdgePixels, 1.4 * base.strokeEdgePixels) << "not stretched text";
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "Yes, focused" : "No");
+            const boxprobe::ButtonSpan& button = picture.buttons[i];
+            EXPECT_NEAR(button.right - button.left, s * (base.buttons[i].right - base.buttons[i].left), 2 * s);
+            EXPECT_NEAR(button.height, s * base.buttons[i].height, s);
+            EXPECT_EQ(button.borderWidth, std::lround(s * base.buttons[i].borderWidth));
+            EXPECT_TRUE(button.sharpBorder);
+        }
+    }
+}
 
 // The lines "control X87 SSE" the box program wrote, in order.
 std::vector<std::string> ControlLines(const std::string& output) {
@@ -504,6 +617,9 @@ TEST_F(MessageBoxUnderOpenbox, MinimisedBoxComesBackAndMaximiseChangesNothing) {
     // xdotool's --sync ends once the window is marked iconic, a moment before openbox unmaps it.
     server_->Run("xdotool windowminimize " + std::to_string(box));
     EXPECT_TRUE(vorntest::WaitUntil([&] { return !vorntest::IsWindowViewable(display_, box); }, appearTimeout));
+    // A box unmapped by another client comes back; one the user minimised stays so.
+    std::this_thread::sleep_for(Milliseconds(1500));
+    EXPECT_FALSE(vorntest::IsWindowViewable(display_, box));
     EXPECT_TRUE(child->Running());
     server_->Run("xdotool windowactivate --sync " + std::to_string(box) + " >/dev/null 2>&1");
     ASSERT_TRUE(vorntest::WaitUntil([&] { return vorntest::FocusedWindow(display_) == box; }, appearTimeout));

@@ -14,6 +14,8 @@
 
 #include "tests/support/case_name.h"
 
+#include <X11/Xatom.h>
+
 namespace vorntest {
 namespace {
 
@@ -150,6 +152,27 @@ TEST_F(ProgramTest, YesOnXvfbIsRefusedAndYesGivesTheWindowedWindow) {
     EXPECT_TRUE(WaitUntil([&] { return !WindowProperty(display_, window, "_NET_FRAME_EXTENTS").empty(); },
                           Milliseconds(3000)))
         << "windowed, so framed";
+}
+
+// A desktop set to 200 % writes Xft.dpi 192 to the server's resources: the boxes are
+// drawn at twice their size, and the window keeps the pixels the program asks for,
+// as a Win32 program that declares no DPI awareness gets them.
+TEST_F(ProgramTest, OnADesktopAt200PercentTheBoxGrowsAndTheWindowKeepsItsPixels) {
+    const std::string resources = "Xft.dpi:\t192\n";
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display_, False);
+    StartProgram();
+    const Window box = WaitForBox("Start FullScreen");
+    ASSERT_NE(box, 0u);
+    EXPECT_GT(WindowGeometry(display_, box).width, 600) << "under 400 at 96 dpi";
+    ASSERT_TRUE(Answer("Start FullScreen", "n", Milliseconds(10000), "question-box-192dpi.png"));
+    const Window window = WaitForWindow(display_, mainTitle, Milliseconds(10000));
+    ASSERT_NE(window, 0u);
+    const Geometry geometry = WindowGeometry(display_, window);
+    EXPECT_EQ(geometry.width, 1024);
+    EXPECT_EQ(geometry.height, 768);
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, 1024, 768); }, Milliseconds(5000)));
 }
 
 // Mesa finds no driver: the window's context cannot be made, and after its box the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ void PrepareGlxKeepingFloatingPoint() {
     LoadFloatingPointControl(savedControl);
 }
 
-// Sizes in pixels, after the usual Windows 10 box.
+// Sizes in pixels at 96 dpi, after the usual Windows 10 box; drawn at the desktop's scale.
 constexpr int margin = 20;
 constexpr int iconTextGap = 12;
 constexpr int maxTextWidth = 400;
@@ -57,11 +58,10 @@ constexpr int barPadding = 11;
 constexpr int titleBarAllowance = 100;  // room in the title for the caption beside the frame's buttons
 constexpr int minBoxWidth = 180;
 constexpr int eventWaitMilliseconds = 200;  // the longest wait between two screen-saver checks
+// How long a window manager may take to say what an unmap of the box was (a
+// minimise, or the box withdrawn by another client) before the box is mapped again.
+constexpr std::chrono::milliseconds unmapVerdictWait(1000);
 constexpr UINT defaultButtonShift = 8;     // MB_DEFBUTTON1..4: 0x000, 0x100, 0x200, 0x300
-
-// ---------------------------------------------------------------------------
-// Atoms, fetched in one round trip on the first box
-// ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -100,33 +100,36 @@ std::vector<std::string> WrapBalanced(const BoxLook& look, const std::string& te
 
 BoxLayout LayOut(const BoxLook& look, const std::string& text, const std::string& caption, bool hasIcon,
                  const std::vector<BoxButton>& buttons, int screenWidth) {
+    const auto px = [&look](int length) { return look.Scaled(length); };
     BoxLayout layout;
-    layout.lines = WrapBalanced(look, text, std::max(100, std::min(maxTextWidth, screenWidth - 200)));
+    layout.lines = WrapBalanced(look, text, std::max(px(100), std::min(px(maxTextWidth), screenWidth - px(200))));
     int textWidth = 0;
     for (const std::string& line : layout.lines) textWidth = std::max(textWidth, look.Measure(line));
     const int textHeight = static_cast<int>(layout.lines.size()) * look.LineHeight();
 
-    const int iconSize = hasIcon ? boxIconSize : 0;
-    layout.icon = {margin, margin, iconSize, iconSize};
-    layout.textX = margin + (hasIcon ? iconSize + iconTextGap : 0);
-    layout.textY = margin + std::max(0, (iconSize - textHeight) / 2);
-    const int contentHeight = margin + std::max(iconSize, textHeight) + margin;
+    const int iconSize = hasIcon ? px(boxIconSize) : 0;
+    layout.icon = {px(margin), px(margin), iconSize, iconSize};
+    layout.textX = px(margin) + (hasIcon ? iconSize + px(iconTextGap) : 0);
+    layout.textY = px(margin) + std::max(0, (iconSize - textHeight) / 2);
+    const int contentHeight = px(margin) + std::max(iconSize, textHeight) + px(margin);
 
     std::vector<int> buttonWidths;
     int buttonsWidth = 0;
     for (const BoxButton& button : buttons) {
-        buttonWidths.push_back(std::max(buttonMinWidth, look.Measure(button.label) + buttonPadding));
-        buttonsWidth += buttonWidths.back() + (buttonsWidth > 0 ? buttonGap : 0);
+        buttonWidths.push_back(std::max(px(buttonMinWidth), look.Measure(button.label) + px(buttonPadding)));
+        buttonsWidth += buttonWidths.back() + (buttonsWidth > 0 ? px(buttonGap) : 0);
     }
-    layout.width = std::max({layout.textX + textWidth + margin, buttonsWidth + 2 * barPadding,
-                             look.Measure(caption) + titleBarAllowance, minBoxWidth});
+    layout.width = std::max({layout.textX + textWidth + px(margin), buttonsWidth + 2 * px(barPadding),
+                             look.Measure(caption) + px(titleBarAllowance), px(minBoxWidth)});
     layout.barTop = contentHeight;
-    layout.height = contentHeight + buttonHeight + 2 * barPadding;
+    // A font taller than the desktop's own (Xft.scale) still fits its buttons.
+    const int buttonsHeight = std::max(px(buttonHeight), look.LineHeight() + px(8));
+    layout.height = contentHeight + buttonsHeight + 2 * px(barPadding);
 
-    int x = layout.width - barPadding - buttonsWidth;  // buttons sit at the right, as on Windows
+    int x = layout.width - px(barPadding) - buttonsWidth;  // buttons sit at the right, as on Windows
     for (int width : buttonWidths) {
-        layout.buttons.push_back({x, layout.barTop + barPadding, width, buttonHeight});
-        x += width + buttonGap;
+        layout.buttons.push_back({x, layout.barTop + px(barPadding), width, buttonsHeight});
+        x += width + px(buttonGap);
     }
     return layout;
 }
@@ -147,6 +150,7 @@ public:
 
 private:
     void SetProperties(const std::string& caption, int x, int y);
+    void SetAbove();
     void SetSizeHints(int x, int y);
     void Paint();
     bool WindowManagerRuns() const;
@@ -154,6 +158,9 @@ private:
     void CentreInFrame();
     void TakeFocus();
     void NoteHeldKeys();
+    void NoteUnmap();
+    void MapAgainUnlessMinimised();
+    long WmState();
     void ForgetReleasedKeys(const XKeymapEvent& keymap);
     int Handle(XEvent& event);
     int HandleKey(XKeyEvent& key);
@@ -173,6 +180,10 @@ private:
     XftDraw* draw_ = nullptr;
     bool managed_ = false;  // a window manager runs: it frames, places and focuses the box
     bool mapped_ = false;
+    bool destroyed_ = false;  // by another client
+    // Unmapped by someone else, and not yet known whether as a minimise: since when.
+    std::optional<std::chrono::steady_clock::time_point> unmappedSince_;
+    Atom wmState_ = 0;  // WM_STATE, interned once a box is unmapped
     int placedX_ = 0, placedY_ = 0;
     std::bitset<256> heldAtStart_;  // keys already down when the box came up
 };
@@ -230,9 +241,7 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     const Atom dialogType = AtomOf(display_, AtomName::NetWmWindowTypeDialog);
     XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmWindowType), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialogType), 1);
-    const Atom above = AtomOf(display_, AtomName::NetWmStateAbove);
-    XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmState), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&above), 1);
+    SetAbove();
     SetProcessProperties(display_, window_);
 
     // Motif hints: move always; close only where the box can be dismissed (Win32
@@ -240,6 +249,12 @@ void MessageBoxWindow::SetProperties(const std::string& caption, int x, int y) {
     SetMotifHints(display_, window_, motifSetsFunctions | motifSetsDecorations,
                      motifFunctionMove | (choice_.CloseRequested() != 0 ? motifFunctionClose : 0),
                      motifDecorationBorder | motifDecorationTitle | motifDecorationMenu);
+}
+
+void MessageBoxWindow::SetAbove() {
+    const Atom above = AtomOf(display_, AtomName::NetWmStateAbove);
+    XChangeProperty(display_, window_, AtomOf(display_, AtomName::NetWmState), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
 }
 
 // Fixed size, placed by us; static gravity: the frame goes round the window where it is.
@@ -280,7 +295,8 @@ void MessageBoxWindow::Paint() {
     XSetForeground(display_, gc_, palette.bar.pixel);
     XFillRectangle(display_, canvas_, gc_, 0, layout_.barTop, static_cast<unsigned>(layout_.width),
                    static_cast<unsigned>(layout_.height - layout_.barTop));
-    DrawBoxIcon(display_, canvas_, draw_ ? XftDrawPicture(draw_) : 0, gc_, icon_, layout_.icon.x, layout_.icon.y);
+    DrawBoxIcon(display_, canvas_, draw_ ? XftDrawPicture(draw_) : 0, gc_, icon_, layout_.icon.x, layout_.icon.y,
+                look_.Scale());
     int y = layout_.textY;
     for (const std::string& line : layout_.lines) {
         look_.DrawText(draw_, canvas_, gc_, palette.text, layout_.textX, y, line);
@@ -297,29 +313,36 @@ void MessageBoxWindow::PaintButton(size_t index) {
     const bool pressed = static_cast<int>(index) == choice_.Pressed();
     const unsigned width = static_cast<unsigned>(area.width), height = static_cast<unsigned>(area.height);
 
+    const auto px = [this](int length) { return look_.Scaled(length); };
+
     XSetForeground(display_, gc_, (focused ? palette.accent : palette.buttonBorder).pixel);
     XFillRectangle(display_, canvas_, gc_, area.x, area.y, width, height);
-    const int border = focused ? 2 : 1;
+    const int border = px(focused ? 2 : 1);
     XSetForeground(display_, gc_, (pressed ? palette.buttonPressed : palette.buttonFace).pixel);
     XFillRectangle(display_, canvas_, gc_, area.x + border, area.y + border, width - 2 * border, height - 2 * border);
-    if (focused) {  // the dotted focus rectangle
+    if (focused) {  // the dotted focus rectangle, its dots a line wide
+        const int line = px(1), inset = px(4);
         XSetForeground(display_, gc_, palette.text.pixel);
-        XSetLineAttributes(display_, gc_, 1, LineOnOffDash, CapButt, JoinMiter);
-        const char dashes[] = {1, 1};
+        XSetLineAttributes(display_, gc_, static_cast<unsigned>(line), LineOnOffDash, CapButt, JoinMiter);
+        const char dashes[] = {static_cast<char>(line), static_cast<char>(line)};
         XSetDashes(display_, gc_, 0, dashes, 2);
-        XDrawRectangle(display_, canvas_, gc_, area.x + 4, area.y + 4, width - 9, height - 9);
+        // A wide line is centred on its path: the path runs half a line inside the inset.
+        const int path = inset + line / 2;
+        XDrawRectangle(display_, canvas_, gc_, area.x + path, area.y + path, width - 2 * inset - line,
+                       height - 2 * inset - line);
         XSetLineAttributes(display_, gc_, 1, LineSolid, CapButt, JoinMiter);
     }
 
     const BoxButton& button = choice_.Buttons()[index];
     const int labelWidth = look_.Measure(button.label);
     const int labelX = area.x + (area.width - labelWidth) / 2;
-    const int labelY = area.y + (area.height - look_.Ascent() - 2) / 2;
+    const int labelY = area.y + (area.height - look_.Ascent() - look_.Descent()) / 2;
     look_.DrawText(draw_, canvas_, gc_, palette.text, labelX, labelY, button.label);
     if (button.mnemonic != 0) {  // underline the letter that chooses the button
         const int letterWidth = look_.Measure(button.label.substr(0, 1));
         XSetForeground(display_, gc_, palette.text.pixel);
-        XFillRectangle(display_, canvas_, gc_, labelX, labelY + look_.Ascent() + 1, static_cast<unsigned>(letterWidth), 1);
+        XFillRectangle(display_, canvas_, gc_, labelX, labelY + look_.Ascent() + px(1),
+                       static_cast<unsigned>(letterWidth), static_cast<unsigned>(px(1)));
     }
 }
 
@@ -382,6 +405,44 @@ void MessageBoxWindow::TakeFocus() {
     XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
 }
 
+// ICCCM's state of the box, which the window manager keeps: WithdrawnState when it
+// has none (it no longer manages the box).
+long MessageBoxWindow::WmState() {
+    if (wmState_ == 0) wmState_ = XInternAtom(display_, "WM_STATE", False);
+    const std::optional<std::vector<long>> state = ReadLongProperty(display_, window_, wmState_, wmState_, 2);
+    return state && !state->empty() ? state->front() : WithdrawnState;
+}
+
+// Win32 has no such thing as a box hidden by another program, and a box nobody sees
+// waits for ever: it goes back on screen, unless the user minimised it through the
+// window manager (which openbox offers on every window).
+void MessageBoxWindow::NoteUnmap() {
+    mapped_ = false;
+    unmappedSince_ = std::chrono::steady_clock::now();
+    MapAgainUnlessMinimised();
+}
+
+// A window manager that lets go of the box withdraws it (WM_STATE Withdrawn, or
+// gone) and may clear the state the box asked for, as openbox does; one that
+// minimises it says Iconic, before or after the unmap. Until it has said either,
+// the box waits, and at most unmapVerdictWait.
+void MessageBoxWindow::MapAgainUnlessMinimised() {
+    if (!unmappedSince_) return;
+    if (WindowManagerRuns()) {
+        const long state = WmState();
+        if (state == IconicState) {
+            unmappedSince_.reset();
+            return;
+        }
+        const bool verdictDue = std::chrono::steady_clock::now() - *unmappedSince_ >= unmapVerdictWait;
+        if (state != WithdrawnState && !verdictDue) return;
+    }
+    unmappedSince_.reset();
+    ErrorTrap trap(display_);  // the window may be going
+    SetAbove();
+    XMapRaised(display_, window_);
+}
+
 int MessageBoxWindow::ButtonAt(int x, int y) const {
     for (size_t i = 0; i < layout_.buttons.size(); ++i) {
         if (layout_.buttons[i].Contains(x, y)) return static_cast<int>(i);
@@ -424,8 +485,21 @@ int MessageBoxWindow::Handle(XEvent& event) {
     switch (event.type) {
         case MapNotify:
             mapped_ = true;
+            unmappedSince_.reset();
             if (managed_) CentreInFrame();
             TakeFocus();
+            return 0;
+        case UnmapNotify:
+            NoteUnmap();
+            return 0;
+        case ReparentNotify:  // a window manager's frame taken away, or one starting
+            MapAgainUnlessMinimised();
+            return 0;
+        case PropertyNotify:
+            if (event.xproperty.atom == wmState_) MapAgainUnlessMinimised();
+            return 0;
+        case DestroyNotify:
+            destroyed_ = true;
             return 0;
         case KeyPress:
         case KeyRelease:
@@ -465,12 +539,14 @@ int MessageBoxWindow::RunModalLoop() {
             if (forTheBox) {
                 NoteEventTime(event);
                 if (const int answer = Handle(event)) return answer;
+                if (destroyed_) return 0;  // as Win32's box answers when it is destroyed
             } else {
                 DeliverEvent(event);  // the program's own windows keep getting their messages
             }
         }
         DispatchQueuedMessages();  // as Win32's modal loop takes the program's posted messages
         PollScreenSaver();
+        MapAgainUnlessMinimised();
         // The user takes longer to answer than GLX to get ready for the window
         // that usually follows; once the box is up, nothing else is waiting.
         if (mapped_) PrepareGlxKeepingFloatingPoint();
@@ -489,7 +565,7 @@ void MessageBoxWindow::Destroy() {
     if (gc_ != nullptr) XFreeGC(display_, gc_);
     gc_ = nullptr;
     if (window_ != 0) {
-        XDestroyWindow(display_, window_);
+        if (!destroyed_) XDestroyWindow(display_, window_);
         XSync(display_, False);
         // What is still queued for the box would reach the program's windows later.
         XEvent stale;

@@ -108,21 +108,29 @@ std::vector<Layer> IconLayers(BoxIcon icon) {
     return {back, front};
 }
 
-XTriangle ToRender(const Triangle& triangle, int x, int y) {
-    auto fixed = [](double value) { return XDoubleToFixed(value); };
-    return {{fixed(triangle.a.x + x), fixed(triangle.a.y + y)},
-            {fixed(triangle.b.x + x), fixed(triangle.b.y + y)},
-            {fixed(triangle.c.x + x), fixed(triangle.c.y + y)}};
+// Where the icon goes on the target: its top-left corner and its scale.
+struct Placement {
+    int x, y;
+    double scale;
+    Point Of(Point inIcon) const { return {inIcon.x * scale + x, inIcon.y * scale + y}; }
+};
+
+XTriangle ToRender(const Triangle& triangle, const Placement& placement) {
+    auto fixed = [&placement](Point inIcon) {
+        const Point onTarget = placement.Of(inIcon);
+        return XPointFixed{XDoubleToFixed(onTarget.x), XDoubleToFixed(onTarget.y)};
+    };
+    return {fixed(triangle.a), fixed(triangle.b), fixed(triangle.c)};
 }
 
-void FillWithRender(Display* display, Picture target, const Layer& layer, int x, int y) {
+void FillWithRender(Display* display, Picture target, const Layer& layer, const Placement& placement) {
     const XRenderColor color{static_cast<unsigned short>(layer.color.red * 257),
                              static_cast<unsigned short>(layer.color.green * 257),
                              static_cast<unsigned short>(layer.color.blue * 257), 0xFFFF};
     const Picture source = XRenderCreateSolidFill(display, &color);
     std::vector<XTriangle> triangles;
     triangles.reserve(layer.shape.size());
-    for (const Triangle& triangle : layer.shape) triangles.push_back(ToRender(triangle, x, y));
+    for (const Triangle& triangle : layer.shape) triangles.push_back(ToRender(triangle, placement));
     // With a mask format the triangles add up into one coverage mask, so the inner
     // edges of a fan leave no seams.
     XRenderCompositeTriangles(display, PictOpOver, source, target, XRenderFindStandardFormat(display, PictStandardA8),
@@ -130,7 +138,7 @@ void FillWithRender(Display* display, Picture target, const Layer& layer, int x,
     XRenderFreePicture(display, source);
 }
 
-void FillWithCore(Display* display, Drawable target, GC gc, const Layer& layer, int x, int y) {
+void FillWithCore(Display* display, Drawable target, GC gc, const Layer& layer, const Placement& placement) {
     const int screen = DefaultScreen(display);
     XColor color{};
     color.red = static_cast<unsigned short>(layer.color.red * 257);
@@ -138,10 +146,12 @@ void FillWithCore(Display* display, Drawable target, GC gc, const Layer& layer, 
     color.blue = static_cast<unsigned short>(layer.color.blue * 257);
     XAllocColor(display, DefaultColormap(display, screen), &color);
     XSetForeground(display, gc, color.pixel);
+    auto corner = [&placement](Point inIcon) {
+        const Point onTarget = placement.Of(inIcon);
+        return XPoint{static_cast<short>(std::lround(onTarget.x)), static_cast<short>(std::lround(onTarget.y))};
+    };
     for (const Triangle& triangle : layer.shape) {
-        XPoint corners[3] = {{static_cast<short>(std::lround(triangle.a.x) + x), static_cast<short>(std::lround(triangle.a.y) + y)},
-                             {static_cast<short>(std::lround(triangle.b.x) + x), static_cast<short>(std::lround(triangle.b.y) + y)},
-                             {static_cast<short>(std::lround(triangle.c.x) + x), static_cast<short>(std::lround(triangle.c.y) + y)}};
+        XPoint corners[3] = {corner(triangle.a), corner(triangle.b), corner(triangle.c)};
         XFillPolygon(display, target, gc, corners, 3, Convex, CoordModeOrigin);
     }
     XFreeColors(display, DefaultColormap(display, screen), &color.pixel, 1, 0);
@@ -149,12 +159,14 @@ void FillWithCore(Display* display, Drawable target, GC gc, const Layer& layer, 
 
 }  // namespace
 
-void DrawBoxIcon(Display* display, Drawable target, Picture targetPicture, GC gc, BoxIcon icon, int x, int y) {
+void DrawBoxIcon(Display* display, Drawable target, Picture targetPicture, GC gc, BoxIcon icon, int x, int y,
+                 double scale) {
+    const Placement placement{x, y, scale};
     for (const Layer& layer : IconLayers(icon)) {
         if (targetPicture != 0) {
-            FillWithRender(display, targetPicture, layer, x, y);
+            FillWithRender(display, targetPicture, layer, placement);
         } else {
-            FillWithCore(display, target, gc, layer, x, y);
+            FillWithCore(display, target, gc, layer, placement);
         }
     }
 }

@@ -10,10 +10,12 @@
 
 namespace x11 {
 
-constexpr int boxIconSize = 32;
+constexpr int boxIconSize = 32;  // at 96 dpi
 
-// Draws the icon with its top-left corner at (x, y). With a Render picture of the
-// target the edges are anti-aliased; with none (0) the core polygons are used.
-void DrawBoxIcon(Display* display, Drawable target, Picture targetPicture, GC gc, BoxIcon icon, int x, int y);
+// Draws the icon, boxIconSize times `scale` wide, with its top-left corner at (x, y):
+// its shapes are scaled, not its pixels. With a Render picture of the target the
+// edges are anti-aliased; with none (0) the core polygons are used.
+void DrawBoxIcon(Display* display, Drawable target, Picture targetPicture, GC gc, BoxIcon icon, int x, int y,
+                 double scale);
 
 }  // namespace x11

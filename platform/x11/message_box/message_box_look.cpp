@@ -2,6 +2,9 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -13,6 +16,22 @@ namespace x11 {
 namespace {
 
 constexpr double textPointSize = 10.0;
+constexpr double unscaledDpi = 96.0;
+constexpr double largestScale = 5.0;  // Win32's largest, 500 %
+
+// GDK_SCALE, where set, is the desktop's factor for windows and their text alike
+// (GTK then sizes its fonts for the unscaled resolution, so the two do not
+// multiply); else Xft.dpi from the server's resources, as Xft reads it for its own
+// fonts. Below 96 dpi the box keeps its own size: Win32 knows no scale under 100 %.
+double DesktopScale(Display* display) {
+    if (const char* gdkScale = std::getenv("GDK_SCALE")) {
+        const int factor = std::atoi(gdkScale);
+        if (factor >= 1) return std::min(static_cast<double>(factor), largestScale);
+    }
+    const char* dpi = XGetDefault(display, "Xft", "dpi");
+    const double scale = dpi != nullptr ? std::strtod(dpi, nullptr) / unscaledDpi : 1.0;
+    return scale > 1.0 ? std::min(scale, largestScale) : 1.0;  // NaN is not above 1 either
+}
 
 XftColor MakeColor(Display* display, unsigned red, unsigned green, unsigned blue) {
     const int screen = DefaultScreen(display);
@@ -23,11 +42,14 @@ XftColor MakeColor(Display* display, unsigned red, unsigned green, unsigned blue
     return color;
 }
 
-// The desktop's sans-serif face (fontconfig's choice: DejaVu Sans on Debian).
-XftFont* OpenSansFont(Display* display, int screen) {
+// The desktop's sans-serif face (fontconfig's choice: DejaVu Sans on Debian), at the
+// resolution of the box's scale: the screen's own millimetres, which Xft takes where
+// no Xft.dpi is set, say nothing about the desktop's scale (Xvfb's give 100 dpi).
+XftFont* OpenSansFont(Display* display, int screen, double scale) {
     FcPattern* wanted = FcPatternCreate();
     FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcPatternAddDouble(wanted, FC_SIZE, textPointSize);
+    FcPatternAddDouble(wanted, FC_DPI, unscaledDpi * scale);
     FcResult result = FcResultNoMatch;
     FcPattern* match = XftFontMatch(display, screen, wanted, &result);
     FcPatternDestroy(wanted);
@@ -35,6 +57,23 @@ XftFont* OpenSansFont(Display* display, int screen) {
     XftFont* font = XftFontOpenPattern(display, match);  // owns the match from here on
     if (font == nullptr) FcPatternDestroy(match);
     return font;
+}
+
+// The core font's sizes that come with every X server's fonts, largest first; the
+// largest not taller than "fixed" at the scale.
+XFontStruct* OpenCoreFont(Display* display, double scale) {
+    struct CoreFont {
+        const char* name;
+        int height;
+    };
+    constexpr CoreFont sizes[] = {{"12x24", 24}, {"10x20", 20}, {"9x18", 18}};
+    constexpr int fixedHeight = 13;
+    ErrorTrap trap(display);
+    for (const CoreFont& size : sizes) {
+        if (size.height > std::lround(fixedHeight * scale)) continue;
+        if (XFontStruct* font = XLoadQueryFont(display, size.name)) return font;
+    }
+    return XLoadQueryFont(display, "fixed");
 }
 
 // Made for the first box and kept until the layer's end, when its fonts are closed.
@@ -60,19 +99,19 @@ BoxLook::~BoxLook() {
 
 bool BoxLook::Open(Display* display) {
     display_ = display;
+    scale_ = DesktopScale(display);
     const int screen = DefaultScreen(display);
-    font_ = OpenSansFont(display, screen);
+    font_ = OpenSansFont(display, screen, scale_);
     if (font_ != nullptr) {
         ascent_ = font_->ascent;
         descent_ = font_->descent;
-        lineGap_ = font_->height > ascent_ + descent_ ? font_->height - ascent_ - descent_ : 2;
+        lineGap_ = font_->height > ascent_ + descent_ ? font_->height - ascent_ - descent_ : Scaled(2);
     } else {
-        ErrorTrap trap(display);
-        coreFont_ = XLoadQueryFont(display, "fixed");
+        coreFont_ = OpenCoreFont(display, scale_);
         if (coreFont_ == nullptr) return false;
         ascent_ = coreFont_->ascent;
         descent_ = coreFont_->descent;
-        lineGap_ = 2;
+        lineGap_ = Scaled(2);
     }
     palette_.window = MakeColor(display, 0xFF, 0xFF, 0xFF);
     palette_.bar = MakeColor(display, 0xF0, 0xF0, 0xF0);
@@ -82,6 +121,11 @@ bool BoxLook::Open(Display* display) {
     palette_.buttonBorder = MakeColor(display, 0xAD, 0xAD, 0xAD);
     palette_.accent = MakeColor(display, 0x00, 0x78, 0xD7);
     return true;
+}
+
+int BoxLook::Scaled(int length) const {
+    if (length <= 0) return 0;
+    return std::max(1, static_cast<int>(std::lround(length * scale_)));
 }
 
 int BoxLook::Measure(const std::string& utf8) const {

@@ -1,5 +1,5 @@
-// The font and colours every message box is drawn with. They are made for the
-// first box and kept: opening a font costs tens of milliseconds, and the first
+// The font, colours and scale every message box is drawn with. They are made for
+// the first box and kept: opening a font costs tens of milliseconds, and the first
 // box is the first thing the user sees of the program.
 #pragma once
 
@@ -27,8 +27,15 @@ public:
     static const BoxLook* For(Display* display);
 
     const BoxPalette& Palette() const { return palette_; }
+    // The desktop's scale (1 at 96 dpi), which the font is opened for; the box's
+    // lengths follow it through Scaled, so that the box is drawn at that size
+    // rather than stretched to it.
+    double Scale() const { return scale_; }
+    // A length of the box at 96 dpi at the desktop's scale: at least one pixel.
+    int Scaled(int length) const;
     int LineHeight() const { return ascent_ + descent_ + lineGap_; }
     int Ascent() const { return ascent_; }
+    int Descent() const { return descent_; }
     int Measure(const std::string& utf8) const;
     // Draws one line whose top edge is at y.
     void DrawText(XftDraw* draw, Drawable target, GC gc, const XftColor& color, int x, int y,
@@ -48,6 +55,7 @@ private:
     int ascent_ = 0;
     int descent_ = 0;
     int lineGap_ = 0;
+    double scale_ = 1.0;
     BoxPalette palette_{};
 };
 
