@@ -30,6 +30,17 @@ void WriteDesktopRecord(Display* display, const Configuration& desktop) {
 
 void RemoveDesktopRecord(Display* display) { XDeleteProperty(display, DefaultRootWindow(display), RecordAtom(display)); }
 
+// Any client may have written the record: what a terminal would take for its own
+// codes is shown as '?', and a long one is cut.
+std::string Printable(const std::string& record) {
+    constexpr std::size_t longestShown = 160;
+    std::string shown = record.substr(0, longestShown);
+    for (char& c : shown) {
+        if (c < 0x20 || c > 0x7e) c = '?';
+    }
+    return record.size() > longestShown ? shown + "..." : shown;
+}
+
 // Silent unless asked for, as the layer's X errors are: a dropped record explains
 // a desktop that did not come back as someone expected.
 void ReportDroppedRecord(const std::string& record, const std::string& why) {
@@ -38,7 +49,7 @@ void ReportDroppedRecord(const std::string& record, const std::string& why) {
     std::fprintf(stderr,
                  "vorngl: the desktop record \"%s\" on the root window is dropped: %s; the screen as it is now is "
                  "the desktop.\n",
-                 record.c_str(), why.c_str());
+                 Printable(record).c_str(), why.c_str());
     std::fflush(stderr);
 }
 
