@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/display_modes/desktop_record.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 
 extern char** environ;

@@ -16,9 +16,9 @@
 // the program ends, and then ends on its own.
 #pragma once
 
-#include "platform/x11/display_modes/desktop_record.h"
-
 namespace x11 {
+
+struct OwnSwitch;  // desktop_record.h; the tests read this header for the name alone
 
 // Whether a guardian has been started and has not been seen to end.
 bool GuardianStarted();
