@@ -184,6 +184,25 @@ TEST_F(DisplayModeServerTest, OtherOutputsAreLeftAsTheyAre) {
     EXPECT_EQ(server->Run("xrandr --output DUMMY1 --off"), 0);
 }
 
+// The desktop's mode goes from the server while a switch is in force (a mode a user
+// added and removed again): putting it back cannot succeed, and says so.
+TEST_F(DisplayModeServerTest, ARestoreTheServerRefusesFails) {
+    ASSERT_EQ(server->Run("xrandr --newmode vorntest-desk 40 800 840 968 1056 600 601 605 628 && "
+                          "xrandr --addmode DUMMY0 vorntest-desk && xrandr --output DUMMY0 --mode vorntest-desk --fb 800x600"),
+              0);
+    ASSERT_EQ(SwitchTo(1024, 768, 32), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(server->Run("xrandr --delmode DUMMY0 vorntest-desk && xrandr --rmmode vorntest-desk"), 0);
+
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_FAILED);
+    const screen_reading::Screen after = screen_reading::Read(Test());
+    EXPECT_EQ(after.Size(), "1024x768");
+    EXPECT_EQ(after.crtcWidth, 1024);
+
+    ASSERT_EQ(server->Run("xrandr --output DUMMY0 --mode 1920x1080 --fb 1920x1080"), 0);
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL) << "nothing of ours is in force now";
+    EXPECT_EQ(screen_reading::DesktopRecord(Test()), "");
+}
+
 // --- The guardian -------------------------------------------------------------
 
 struct Ending {

@@ -2,6 +2,10 @@
 
 #include <X11/Xatom.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/x11/connection/x11_atoms.h"
@@ -26,31 +30,73 @@ void WriteDesktopRecord(Display* display, const Configuration& desktop) {
 
 void RemoveDesktopRecord(Display* display) { XDeleteProperty(display, DefaultRootWindow(display), RecordAtom(display)); }
 
-// The recorded desktop, if a temporary mode may be in force.
-std::optional<Configuration> ReadDesktopRecord(Display* display) {
+// Any client may have written the record: what a terminal would take for its own
+// codes is shown as '?', and a long one is cut.
+std::string Printable(const std::string& record) {
+    constexpr std::size_t longestShown = 160;
+    std::string shown = record.substr(0, longestShown);
+    for (char& c : shown) {
+        if (c < 0x20 || c > 0x7e) c = '?';
+    }
+    return record.size() > longestShown ? shown + "..." : shown;
+}
+
+// Silent unless asked for, as the layer's X errors are: a dropped record explains
+// a desktop that did not come back as someone expected.
+void ReportDroppedRecord(const std::string& record, const std::string& why) {
+    const char* debug = std::getenv("VORNGL_DEBUG_X11");
+    if (debug == nullptr || std::strcmp(debug, "1") != 0) return;
+    std::fprintf(stderr,
+                 "vorngl: the desktop record \"%s\" on the root window is dropped: %s; the screen as it is now is "
+                 "the desktop.\n",
+                 Printable(record).c_str(), why.c_str());
+    std::fflush(stderr);
+}
+
+// The recorded desktop, when one is recorded that the server could show. A record
+// that is not (garbled by another client, or naming a mode, CRTC or output that has
+// gone) is removed: trusted, it would leave every later run's screen switched.
+std::optional<Configuration> ReadTrueRecord(Display* display) {
     const std::optional<std::string> record =
         ReadTextProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, longestRecord);
     if (!record) return std::nullopt;
-    return ParseConfiguration(*record);
+    const std::optional<Configuration> desktop = ParseConfiguration(*record);
+    const std::string why = desktop ? WhyNotShowable(display, *desktop) : "it does not parse";
+    if (why.empty()) return desktop;
+    ReportDroppedRecord(*record, why);
+    RemoveDesktopRecord(display);
+    return std::nullopt;
+}
+
+bool Same(const Configuration& a, const Configuration& b) { return FormatConfiguration(a) == FormatConfiguration(b); }
+
+bool PutBack(Display* display, const Configuration& desktop) {
+    if (!RestoreConfiguration(display, desktop)) return false;
+    RemoveDesktopRecord(display);
+    return true;
 }
 
 }  // namespace
 
-void KeepDesktopRecorded(Display* display, const Configuration& inForce) {
-    if (!ReadDesktopRecord(display)) {
-        WriteDesktopRecord(display, inForce);
+Configuration TakeOverDesktop(Display* display, const Configuration& inForce) {
+    if (const std::optional<Configuration> recorded = ReadTrueRecord(display)) {
+        return *recorded;
     }
+    WriteDesktopRecord(display, inForce);
+    return inForce;
 }
 
-bool PutBackRecordedDesktop(Display* display) {
-    const std::optional<Configuration> desktop = ReadDesktopRecord(display);
-    if (!desktop) {
-        return true;
+bool PutBackDesktop(Display* display, const OwnSwitch* own) {
+    const std::optional<Configuration> recorded = ReadTrueRecord(display);
+    if (recorded && (own == nullptr || Same(*recorded, own->desktop))) {
+        return PutBack(display, *recorded);
     }
-    if (!RestoreConfiguration(display, *desktop)) {
-        return false;
+    // The record has been deleted or rewritten by another client while this
+    // program's mode was in force: the program's own copy is the desktop. Once the
+    // screen shows something else, someone has put a desktop back already.
+    if (own != nullptr && ShowsConfiguration(display, own->mode)) {
+        return PutBack(display, own->desktop);
     }
-    RemoveDesktopRecord(display);
     return true;
 }
 

@@ -6,25 +6,37 @@
 // later one finds it there, and whoever puts it back removes it. So the record
 // exists exactly while a temporary mode may be in force.
 //
+// Any client can delete or rewrite a root property, so the record is never the
+// only copy: each program keeps the desktop it took over (and its guardian a copy
+// of it), and a record that the server could not show is not taken over at all.
+//
 // Every call here expects the caller to hold the server (ServerGrab), so that no
 // other program reads the screen or the record between two of them.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <optional>
-
 #include "platform/x11/decisions/display_mode_plan.h"
 
 namespace x11 {
 
-// Before a switch: records the configuration in force as the desktop's, unless a
-// desktop is recorded already (the screen may then show another program's mode).
-void KeepDesktopRecorded(Display* display, const Configuration& inForce);
+// One program's switch: the desktop it took over and the configuration it set last.
+struct OwnSwitch {
+    Configuration desktop;
+    Configuration mode;
+};
 
-// Puts the recorded desktop back and removes the record; true when nothing is
-// recorded (the desktop is in force already). False when the server refused, and
-// the record stays for the next attempt.
-bool PutBackRecordedDesktop(Display* display);
+// Before a program's first switch: the desktop recorded on the screen, or, when
+// none is, the configuration in force, which is then recorded. A record that does
+// not parse or that the server could not show is dropped (VORNGL_DEBUG_X11=1 says
+// so) and the configuration in force taken instead.
+Configuration TakeOverDesktop(Display* display, const Configuration& inForce);
+
+// Puts the desktop back and removes the record. The record is put back when it is
+// the desktop this program took over (or, with `own` null, whenever it is true);
+// this program's own copy is put back when the record is gone or another, and the
+// screen still shows the program's mode. True when nothing was to be done; false
+// when the server refused, and the record stays for the next attempt.
+bool PutBackDesktop(Display* display, const OwnSwitch* own);
 
 }  // namespace x11

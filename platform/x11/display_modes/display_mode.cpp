@@ -26,7 +26,9 @@ namespace x11 {
 
 namespace {
 
-bool switchInForce = false;  // a switch of ours may be in force: the guardian is armed
+// A switch of ours may be in force (the guardian knows it): the desktop we took
+// over and the mode we set last, kept here whatever becomes of the record.
+std::optional<OwnSwitch> ownSwitch;
 std::optional<Configuration> emulationDesktop;  // XWayland: our mode before our first switch
 std::optional<ScreenSize> emulatedSize;         // XWayland: the size of the mode we see now
 
@@ -55,15 +57,22 @@ Configuration TargetOf(const ScreenReading& reading, ModeId mode, const ModeRequ
 }
 
 LONG SwitchShared(Display* display, const ScreenReading& reading, const Configuration& target) {
-    KeepDesktopRecorded(display, reading.configuration);
-    if (!switchInForce) {
-        // The guardian learns that there is something to put back before anything
-        // changes, so that no moment exists in which the program could die with the
-        // mode switched and nobody to undo it.
-        ArmGuardian();
-        switchInForce = true;
+    OwnSwitch next;
+    next.desktop = ownSwitch ? ownSwitch->desktop : TakeOverDesktop(display, reading.configuration);
+    next.mode = target;
+    // The guardian learns what to put back before anything changes, so that no
+    // moment exists in which the program could die with the mode switched and
+    // nobody to undo it; a switch nobody could undo is refused.
+    if (!ArmGuardian(next)) {
+        return DISP_CHANGE_FAILED;
     }
-    return ApplyConfiguration(display, reading.configuration, target);
+    ownSwitch = next;
+    const LONG result = ApplyConfiguration(display, reading.configuration, target);
+    if (result != DISP_CHANGE_SUCCESSFUL) {
+        ownSwitch->mode = reading.configuration;  // what the failed switch went back to
+        ArmGuardian(*ownSwitch);
+    }
+    return result;
 }
 
 LONG SwitchEmulated(Display* display, const ScreenReading& reading, const Configuration& target,
@@ -78,39 +87,70 @@ LONG SwitchEmulated(Display* display, const ScreenReading& reading, const Config
     return result;
 }
 
-LONG SwitchTo(Display* display, const DEVMODEW& mode) {
-    ServerGrab grab(display);
-    const ScreenReading reading = ReadScreen(display);
-    const ModeRequest request = RequestFrom(mode);
-    const ModeChoice choice = ChooseMode(request, reading.output);
-    if (choice.verdict == Verdict::AlreadyInEffect) {
-        return DISP_CHANGE_SUCCESSFUL;
+// What a request comes to on the screen as it is now.
+struct SwitchPlan {
+    ScreenReading reading;
+    ModeRequest request;
+    Verdict verdict = Verdict::BadMode;
+    Configuration target;
+};
+
+SwitchPlan PlanSwitch(Display* display, const DEVMODEW& mode) {
+    SwitchPlan plan;
+    plan.reading = ReadScreen(display);
+    plan.request = RequestFrom(mode);
+    const ModeChoice choice = ChooseMode(plan.request, plan.reading.output);
+    plan.verdict = choice.verdict;
+    if (plan.verdict == Verdict::Switch && !plan.reading.switchable) {
+        plan.verdict = Verdict::BadMode;
     }
-    if (choice.verdict == Verdict::BadMode || !reading.switchable) {
-        return DISP_CHANGE_BADMODE;
+    if (plan.verdict == Verdict::Switch) {
+        plan.target = TargetOf(plan.reading, choice.mode, plan.request);
+        if (!Fits(plan.target.screen, plan.reading.largestScreen)) plan.verdict = Verdict::BadMode;
     }
-    const Configuration target = TargetOf(reading, choice.mode, request);
-    if (!Fits(target.screen, reading.largestScreen)) {
-        return DISP_CHANGE_BADMODE;
-    }
-    return reading.emulated ? SwitchEmulated(display, reading, target, request)
-                            : SwitchShared(display, reading, target);
+    return plan;
 }
 
-void RestoreDesktop(Display* display) {
+LONG SwitchTo(Display* display, const DEVMODEW& mode) {
+    // The guardian starts before the server is held: its start waits for it to
+    // answer, and other clients should not wait with it.
+    if (!GuardianStarted()) {
+        const SwitchPlan plan = PlanSwitch(display, mode);
+        if (plan.verdict == Verdict::Switch && !plan.reading.emulated && !StartGuardian()) {
+            return DISP_CHANGE_FAILED;
+        }
+    }
+    ServerGrab grab(display);
+    const SwitchPlan plan = PlanSwitch(display, mode);
+    if (plan.verdict == Verdict::AlreadyInEffect) {
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (plan.verdict == Verdict::BadMode) {
+        return DISP_CHANGE_BADMODE;
+    }
+    return plan.reading.emulated ? SwitchEmulated(display, plan.reading, plan.target, plan.request)
+                                 : SwitchShared(display, plan.reading, plan.target);
+}
+
+bool RestoreDesktop(Display* display) {
     ServerGrab grab(display);
     if (emulationDesktop) {
-        if (RestoreConfiguration(display, *emulationDesktop)) {
-            emulationDesktop.reset();
-            emulatedSize.reset();
+        if (!RestoreConfiguration(display, *emulationDesktop)) {
+            return false;
         }
-        return;
+        emulationDesktop.reset();
+        emulatedSize.reset();
+        return true;
     }
     // Win32 puts the desktop's mode back for everyone, whichever program asks.
-    if (PutBackRecordedDesktop(display) && switchInForce) {
-        switchInForce = false;
+    if (!PutBackDesktop(display, ownSwitch ? &*ownSwitch : nullptr)) {
+        return false;
+    }
+    if (ownSwitch) {
+        ownSwitch.reset();
         DisarmGuardian();
     }
+    return true;
 }
 
 }  // namespace
@@ -123,8 +163,7 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
         return mode == nullptr ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
     }
     if (mode == nullptr) {
-        RestoreDesktop(display);
-        return DISP_CHANGE_SUCCESSFUL;
+        return RestoreDesktop(display) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
     }
     // Win32 reads the record from its ICM fields on (188 bytes) and refuses a shorter one.
     constexpr WORD smallestModeRecord = 188;

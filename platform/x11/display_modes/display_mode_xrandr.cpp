@@ -2,8 +2,10 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/x11/connection/x11_connection.h"
 
@@ -173,6 +175,55 @@ void ReadOutput(Display* display, const XRRScreenResources& resources, ScreenRea
     }
 }
 
+template <typename Id>
+bool Lists(const Id* ids, int count, unsigned long id) {
+    return std::find(ids, ids + count, static_cast<Id>(id)) != ids + count;
+}
+
+bool OneRotation(unsigned short rotation) {
+    const unsigned short turn = rotation & (RR_Rotate_0 | RR_Rotate_90 | RR_Rotate_180 | RR_Rotate_270);
+    return turn != 0 && (turn & (turn - 1)) == 0;
+}
+
+// What keeps one of the configuration's outputs from showing its mode on its CRTC.
+std::string OutputFault(Display* display, XRRScreenResources& resources, const CrtcSetting& crtc, OutputId output) {
+    const std::string name = "output " + std::to_string(output);
+    if (!Lists(resources.outputs, resources.noutput, output)) return name + " does not exist";
+    OutputInfo info(XRRGetOutputInfo(display, &resources, output));
+    if (!info) return name + " cannot be read";
+    if (!Lists(info->modes, info->nmode, crtc.mode)) return name + " has no mode " + std::to_string(crtc.mode);
+    if (!Lists(info->crtcs, info->ncrtc, crtc.crtc)) return name + " cannot be driven by CRTC " + std::to_string(crtc.crtc);
+    return "";
+}
+
+// What keeps the CRTC, as set, out of the screen or the server's bounds.
+std::string PlacementFault(Display* display, XRRScreenResources& resources, const Configuration& configuration,
+                           const XRRModeInfo& mode) {
+    const CrtcSetting& crtc = configuration.crtc;
+    const ScreenSize& screen = configuration.screen;
+    if (crtc.x < 0 || crtc.y < 0) return "the CRTC is placed at a negative position";
+    const bool turned = QuarterTurned(crtc.rotation);
+    const long right = crtc.x + static_cast<long>(turned ? mode.height : mode.width);
+    const long bottom = crtc.y + static_cast<long>(turned ? mode.width : mode.height);
+    if (right > screen.width || bottom > screen.height) return "the screen is too small for the CRTC's mode";
+    if (screen.widthMm < 0 || screen.heightMm < 0) return "the screen's size in millimetres is negative";
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    if (XRRGetScreenSizeRange(display, DefaultRootWindow(display), &minWidth, &minHeight, &maxWidth, &maxHeight) &&
+        (screen.width < minWidth || screen.height < minHeight || screen.width > maxWidth || screen.height > maxHeight)) {
+        return "the server allows no screen of that size";
+    }
+    for (int i = 0; i < resources.ncrtc; ++i) {
+        if (resources.crtcs[i] == crtc.crtc) continue;
+        CrtcInfo other(XRRGetCrtcInfo(display, &resources, resources.crtcs[i]));
+        if (other && other->mode != None &&
+            (other->x + static_cast<long>(other->width) > screen.width ||
+             other->y + static_cast<long>(other->height) > screen.height)) {
+            return "the screen does not hold CRTC " + std::to_string(resources.crtcs[i]);
+        }
+    }
+    return "";
+}
+
 // Xlib learns of a new screen size only when XRRUpdateConfiguration is given RandR's
 // notification of it. DisplayWidth and friends serve the rest of the layer, so the
 // notifications the trap's sync has queued are applied at once, in their order,
@@ -261,6 +312,37 @@ ScreenReading ReadScreen(Display* display) {
     }
     ReadOutput(display, *resources, reading);
     return reading;
+}
+
+std::string WhyNotShowable(Display* display, const Configuration& configuration) {
+    Resources resources = CurrentResources(display);
+    if (!resources) return "the server has no XRandR 1.2";
+    const CrtcSetting& crtc = configuration.crtc;
+    const XRRModeInfo* mode = FindMode(*resources, crtc.mode);
+    if (mode == nullptr) return "mode " + std::to_string(crtc.mode) + " does not exist";
+    if (!Lists(resources->crtcs, resources->ncrtc, crtc.crtc)) return "CRTC " + std::to_string(crtc.crtc) + " does not exist";
+    if (crtc.outputs.empty()) return "it names no output";
+    for (OutputId output : crtc.outputs) {
+        const std::string fault = OutputFault(display, *resources, crtc, output);
+        if (!fault.empty()) return fault;
+    }
+    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, resources.get(), crtc.crtc));
+    if (!crtcInfo) return "CRTC " + std::to_string(crtc.crtc) + " cannot be read";
+    if (!OneRotation(crtc.rotation) || (crtc.rotation & ~crtcInfo->rotations) != 0) {
+        return "CRTC " + std::to_string(crtc.crtc) + " cannot take rotation " + std::to_string(crtc.rotation);
+    }
+    return PlacementFault(display, *resources, configuration, *mode);
+}
+
+bool ShowsConfiguration(Display* display, const Configuration& configuration) {
+    Resources resources = CurrentResources(display);
+    if (!resources || !Lists(resources->crtcs, resources->ncrtc, configuration.crtc.crtc)) {
+        return false;
+    }
+    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, resources.get(), configuration.crtc.crtc));
+    const ScreenSize screen = CurrentScreenSize(display);
+    return crtcInfo && SettingOf(configuration.crtc.crtc, *crtcInfo) == configuration.crtc &&
+           screen.width == configuration.screen.width && screen.height == configuration.screen.height;
 }
 
 LONG ApplyConfiguration(Display* display, const Configuration& from, const Configuration& to) {

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/x11/decisions/display_mode_plan.h"
@@ -42,6 +43,15 @@ bool RootWindowSize(Display* display, int* width, int* height);
 // Reads the primary output (or the first connected one that is lit). Without
 // XRandR or a CRTC the reading has no modes, so only the current size can be had.
 ScreenReading ReadScreen(Display* display);
+
+// Why the server could not show `configuration` as it stands (a mode, CRTC or
+// output it does not have, an output that cannot show the mode on that CRTC, a
+// rotation the CRTC cannot take, a screen that does not hold the CRTCs or that the
+// server does not allow); empty when it could. The caller holds a ServerGrab.
+std::string WhyNotShowable(Display* display, const Configuration& configuration);
+
+// Whether the screen shows `configuration` now: its CRTC set so, the screen of its size.
+bool ShowsConfiguration(Display* display, const Configuration& configuration);
 
 // Takes the server from `from` to `to`; DISP_CHANGE_FAILED (with the half-done
 // part undone) when the server refuses a step. The caller holds a ServerGrab.

@@ -1,14 +1,20 @@
 #include "platform/x11/display_modes/guardian.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,44 +28,95 @@ namespace x11 {
 
 namespace {
 
+static_assert(sizeof guardianProcessName <= 16, "the kernel keeps 15 characters of a process's name");
+
 constexpr int guardianSocketFd = 3;  // where the guardian finds its end
+constexpr std::size_t tokenBytes = 16;
+const char readyLine[] = "ready";
 const char armCommand[] = "arm";
 const char disarmCommand[] = "disarm";
 
+// How long the program waits for a new guardian's answer: an exec and a dynamic
+// load, on a machine that may be busy.
+constexpr std::chrono::milliseconds guardianStartLimit(10000);
+// How long a guardian may take to put the desktop back once the program has ended:
+// a server that never answers (frozen, or held by another client) must not keep it.
+constexpr unsigned guardianEndLimitSeconds = 10;
+
+// The signals that end a terminal's or a service's processes all together.
+constexpr int groupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
 int programSocket = -1;
+
+std::string NewToken() {
+    unsigned char bytes[tokenBytes] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t count = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (count < 0 && errno != EINTR) break;
+        if (count > 0) got += static_cast<std::size_t>(count);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += digits[byte >> 4];
+        token += digits[byte & 15];
+    }
+    return token;
+}
+
+bool IsToken(const char* text) {
+    if (std::strlen(text) != 2 * tokenBytes) return false;
+    return std::strspn(text, "0123456789abcdef") == 2 * tokenBytes;
+}
 
 // Everything the forked children need is made before the fork: between fork and
 // exec a process that has threads may only make async-signal-safe calls.
 struct GuardianLaunch {
     std::vector<std::string> environment;
     std::vector<char*> environmentPointers;
-    char* arguments[2] = {nullptr, nullptr};
     std::string name = guardianProcessName;
+    std::string token = NewToken();
+    char* arguments[3] = {&name[0], &token[0], nullptr};
+    sigset_t noSignals;
     int devNull = -1;
 
     GuardianLaunch() {
-        const std::string prefix = std::string(guardianVariable) + "=";
         for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) {
-                environment.emplace_back(*entry);
-            }
+            environment.emplace_back(*entry);
         }
-        environment.push_back(prefix + std::to_string(guardianSocketFd));
         for (std::string& entry : environment) {
             environmentPointers.push_back(&entry[0]);
         }
         environmentPointers.push_back(nullptr);
-        arguments[0] = &name[0];
+        sigemptyset(&noSignals);
         devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     }
     ~GuardianLaunch() {
         if (devNull >= 0) close(devNull);
     }
+    GuardianLaunch(const GuardianLaunch&) = delete;
+    GuardianLaunch& operator=(const GuardianLaunch&) = delete;
 };
+
+// Dispositions set to ignore survive the exec, so the guardian is never without
+// them; the alarm that bounds its end must work whatever the program did with it.
+void SetGuardianSignals(const GuardianLaunch& launch) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    for (int signalNumber : groupSignals) {
+        sigaction(signalNumber, &ignore, nullptr);
+    }
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGALRM, &byDefault, nullptr);
+    sigprocmask(SIG_SETMASK, &launch.noSignals, nullptr);
+}
 
 // Runs in the grandchild: async-signal-safe calls only.
 [[noreturn]] void BecomeGuardian(const GuardianLaunch& launch, int guardianEnd) {
-    setsid();  // a signal to the program's process group must not take the guardian with it
+    setsid();  // out of the program's session and process group: a terminal's hang-up is not for it
+    SetGuardianSignals(launch);
     if (launch.devNull >= 0) {
         dup2(launch.devNull, STDIN_FILENO);
         dup2(launch.devNull, STDOUT_FILENO);
@@ -76,7 +133,128 @@ struct GuardianLaunch {
     _exit(127);
 }
 
+bool SendLine(int fd, const std::string& line) {
+    const std::string message = line + "\n";
+    return send(fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
+}
+
+// One line from the socket, waiting at most `limit` for all of it; none at its end,
+// at a read error or when the time is up. Reads a byte at a time, so that nothing
+// after the line is taken from the socket.
+std::optional<std::string> ReceiveLine(int fd, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return std::nullopt;
+        char byte = 0;
+        const ssize_t count = read(fd, &byte, 1);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::nullopt;
+        if (byte == '\n') return line;
+        line += byte;
+        constexpr std::size_t longestLine = 4096;
+        if (line.size() > longestLine) return std::nullopt;
+    }
+}
+
+bool Tell(const std::string& line) {
+    if (SendLine(programSocket, line)) {
+        return true;
+    }
+    close(programSocket);  // the guardian has gone
+    programSocket = -1;
+    return false;
+}
+
+std::string ArmLine(const OwnSwitch& own) {
+    return std::string(armCommand) + " " + FormatConfiguration(own.desktop) + "|" + FormatConfiguration(own.mode);
+}
+
+std::optional<OwnSwitch> ParseArmLine(const std::string& line) {
+    const std::string prefix = std::string(armCommand) + " ";
+    const std::size_t bar = line.find('|');
+    if (line.compare(0, prefix.size(), prefix) != 0 || bar == std::string::npos) return std::nullopt;
+    const std::optional<Configuration> desktop = ParseConfiguration(line.substr(prefix.size(), bar - prefix.size()));
+    const std::optional<Configuration> mode = ParseConfiguration(line.substr(bar + 1));
+    if (!desktop || !mode) return std::nullopt;
+    return OwnSwitch{*desktop, *mode};
+}
+
+// The guardian's life: follow what the program says until its end closes; what
+// the program's switch left to put back then, if anything.
+std::optional<OwnSwitch> FollowProgram(int programEnd) {
+    std::optional<OwnSwitch> armed;
+    std::string pending;
+    char buffer[512];
+    for (;;) {
+        const ssize_t count = read(programEnd, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return armed;
+        pending.append(buffer, static_cast<std::size_t>(count));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string line = pending.substr(0, end);
+            if (line == disarmCommand) {
+                armed.reset();
+            } else if (const std::optional<OwnSwitch> own = ParseArmLine(line)) {
+                armed = own;
+            }
+        }
+    }
+}
+
+void RunGuardian(int programEnd) {
+    const std::optional<OwnSwitch> own = FollowProgram(programEnd);
+    // The program has ended: whatever goes wrong now (the server gone with it, say)
+    // is nobody's to read on what was the program's standard error.
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull >= 0) dup2(devNull, STDERR_FILENO);
+    if (!own) return;
+    alarm(guardianEndLimitSeconds);
+    if (Display* display = Connection()) {
+        {
+            ServerGrab grab(display);
+            PutBackDesktop(display, &*own);
+        }
+        XCloseDisplay(display);
+    }
+}
+
+bool IsSocket(int fd) {
+    struct stat status = {};
+    return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// Runs before main in every start of the binary (glibc gives a constructor of the
+// program the arguments of main). Only a start made by StartGuardian has the
+// guardian's name, a token and a socket, and only its starter knows the token.
+__attribute__((constructor)) void RunGuardianWhenStartedAsOne(int argc, char** argv, char**) {
+    if (argc != 2 || argv == nullptr || std::strcmp(argv[0], guardianProcessName) != 0 || !IsToken(argv[1]) ||
+        !IsSocket(guardianSocketFd)) {
+        return;
+    }
+    const std::optional<std::string> token = ReceiveLine(guardianSocketFd, guardianStartLimit);
+    if (!token || *token != argv[1]) {
+        return;
+    }
+    prctl(PR_SET_NAME, guardianProcessName);  // what ps and top show, instead of "exe"
+    if (!SendLine(guardianSocketFd, readyLine)) {
+        _exit(0);
+    }
+    RunGuardian(guardianSocketFd);
+    _exit(0);
+}
+
+}  // namespace
+
+bool GuardianStarted() { return programSocket >= 0; }
+
 // Double fork: the guardian is nobody's child here, so it leaves no zombie behind.
+// It counts as started once it has answered the token: an exec that failed closes
+// its end at once.
 bool StartGuardian() {
     GuardianLaunch launch;
     int ends[2];
@@ -95,7 +273,9 @@ bool StartGuardian() {
     int status = 0;
     while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const bool forked = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!forked || !SendLine(ends[0], launch.token) ||
+        ReceiveLine(ends[0], guardianStartLimit) != std::optional<std::string>(readyLine)) {
         close(ends[0]);
         return false;
     }
@@ -103,75 +283,16 @@ bool StartGuardian() {
     return true;
 }
 
-bool Tell(const std::string& line) {
-    const std::string message = line + "\n";
-    const ssize_t sent = send(programSocket, message.data(), message.size(), MSG_NOSIGNAL);
-    if (sent == static_cast<ssize_t>(message.size())) {
+bool ArmGuardian(const OwnSwitch& own) {
+    const std::string line = ArmLine(own);
+    if (GuardianStarted() && Tell(line)) {
         return true;
     }
-    close(programSocket);  // the guardian has gone; the next switch starts another
-    programSocket = -1;
-    return false;
-}
-
-// The guardian's life: follow what the program says until its end closes, then
-// put the desktop back if the program did not.
-void RunGuardian(int programEnd) {
-    bool armed = false;
-    std::string pending;
-    char buffer[512];
-    for (;;) {
-        const ssize_t count = read(programEnd, buffer, sizeof(buffer));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        pending.append(buffer, static_cast<std::size_t>(count));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string line = pending.substr(0, end);
-            if (line == armCommand) {
-                armed = true;
-            } else if (line == disarmCommand) {
-                armed = false;
-            }
-        }
-    }
-    if (armed) {
-        if (Display* display = Connection()) {
-            {
-                ServerGrab grab(display);
-                PutBackRecordedDesktop(display);
-            }
-            XCloseDisplay(display);
-        }
-    }
-}
-
-// Runs before main in every start of the binary; only a start made by
-// StartGuardian carries the variable.
-__attribute__((constructor)) void RunGuardianWhenAsked() {
-    const char* value = std::getenv(guardianVariable);
-    if (value == nullptr || std::strcmp(value, std::to_string(guardianSocketFd).c_str()) != 0) {
-        return;
-    }
-    prctl(PR_SET_NAME, "vorngl-guardian");  // what ps and top show, instead of "exe"
-    RunGuardian(guardianSocketFd);
-    _exit(0);
-}
-
-}  // namespace
-
-bool ArmGuardian() {
-    if (programSocket < 0 && !StartGuardian()) {
-        return false;
-    }
-    return Tell(armCommand);
+    return StartGuardian() && Tell(line);  // the guardian was killed: another takes its place
 }
 
 void DisarmGuardian() {
-    if (programSocket >= 0) {
+    if (GuardianStarted()) {
         Tell(disarmCommand);
     }
 }

@@ -1,28 +1,41 @@
 // The guardian: a small process that outlives the program just long enough to put
 // the desktop's display mode back when the program ends without doing so itself
 // (exit without teardown, a fatal signal, SIGKILL), as Win32 does for a
-// CDS_FULLSCREEN change. What it puts back is the desktop recorded on the screen
-// (desktop_record.h), so that it never restores another program's temporary mode.
+// CDS_FULLSCREEN change. It puts back the desktop the program took over, as the
+// program itself would (desktop_record.h), so that it never restores another
+// program's temporary mode, and keeps its own copy of it in case another client
+// deletes or rewrites the record on the screen.
 //
-// It is the program's own binary started again (fork, fork, exec) with a private
-// environment variable that makes it run the guardian before main; it watches one
-// end of a socket pair whose other end only the program holds, and acts when that
-// end closes, which the kernel does however the program ends.
+// It is the program's own binary started again (fork, fork, exec) under its own
+// name, with a random token as its one argument and one end of a socket pair as
+// fd 3; it becomes the guardian before main only when the program on the other end
+// sends that token back, so no environment or open file of a user's run can make a
+// program start one. It leaves the program's session and ignores the signals that
+// end a terminal's or a service's processes together (HUP, INT, QUIT, TERM): it
+// acts when the program's end of the socket closes, which the kernel does however
+// the program ends, and then ends on its own.
 #pragma once
 
 namespace x11 {
 
-// Starts the guardian on first use and tells it that a switch of the program's
-// may be in force. False when no guardian could be started or told.
-bool ArmGuardian();
+struct OwnSwitch;  // desktop_record.h; the tests read this header for the name alone
+
+// Whether a guardian has been started and has not been seen to end.
+bool GuardianStarted();
+
+// Starts a guardian and waits for it to answer. False when none could be started
+// (no /proc to start the binary from, say): a switch is then refused.
+bool StartGuardian();
+
+// Tells the guardian (starting one if there is none) what to put back should the
+// program end now. False when no guardian could be started or told.
+bool ArmGuardian(const OwnSwitch& own);
 
 // Tells the guardian that the desktop's configuration is back: nothing to do.
 void DisarmGuardian();
 
-// The environment variable that turns a start of the binary into the guardian,
-// and the name the guardian process shows (its argv[0]); the tests find the
-// guardian by it.
-inline constexpr char guardianVariable[] = "VORNGL_DISPLAY_GUARDIAN";
-inline constexpr char guardianProcessName[] = "vorngl-display-guardian";
+// The guardian process's one name: its argv[0] and the name ps and top show (at
+// most 15 characters, the most the kernel keeps). The tests find the guardian by it.
+inline constexpr char guardianProcessName[] = "vorngl-guardian";
 
 }  // namespace x11
