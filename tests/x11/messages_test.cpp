@@ -333,6 +333,22 @@ TEST_F(FocusedWindowTest, KeysTappedBetweenTwoFocusedWindowsAreEachSeenByOneFram
     EXPECT_EQ(frames['A'], 1);
 }
 
+// The keyboard is held from the focused window's end until the next window has the
+// focus; a next window that never gets it must not keep the user's keyboard, even
+// where no event comes to the program meanwhile.
+TEST_F(FocusedWindowTest, KeyboardHeldAfterTheFocusedWindowEndsIsLetGoWithoutAnyEvent) {
+    window_.reset();
+    const Window root = DefaultRootWindow(display_);
+    ASSERT_EQ(XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), AlreadyGrabbed)
+        << "the program does not hold the keyboard";
+    const bool letGo = PumpUntil(
+        [&] { return XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess; },
+        Milliseconds(3000));
+    XUngrabKeyboard(display_, CurrentTime);
+    XSync(display_, False);
+    EXPECT_TRUE(letGo) << "the keyboard is still held three seconds on";
+}
+
 TEST_F(FocusedWindowTest, AltF4WithoutWindowManagerCloses) {
     DeliveredMessages().clear();
     KeyDown(display_, "Alt_L");

@@ -269,6 +269,7 @@ __attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message,
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return FALSE;
     Display* display = Connection();
+    ReleaseKeyboardIfHeldTooLong();  // here too: while the keyboard is held, no event may come
     if (display != nullptr) PollScreenSaver();
     if (queueCount == 0 && !quitPosted && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
         return FALSE;
