@@ -39,12 +39,30 @@ std::vector<Window> CreationWatch::MadeBySameClient(Window window) {
     XResClient* clients = nullptr;
     if (display_ == nullptr || !XResQueryClients(display_, &count, &clients)) return made;
     for (int i = 0; i < count; ++i) {
-        const XID mask = clients[i].resource_mask;
-        if ((window & ~mask) != clients[i].resource_base) continue;
-        std::copy_if(created_.begin(), created_.end(), std::back_inserter(made),
-                     [&](Window w) { return (w & ~mask) == clients[i].resource_base; });
+        const ClientIds client{clients[i].resource_base, clients[i].resource_mask};
+        if ((window & ~client.mask) != client.base) continue;
+        made = MadeBy(client);
+        const auto known = [&](const auto& entry) { return entry.first == window; };
+        if (std::none_of(clientsKnown_.begin(), clientsKnown_.end(), known)) clientsKnown_.emplace_back(window, client);
     }
     XFree(clients);
+    return made;
+}
+
+std::vector<Window> CreationWatch::MadeByClientOf(Window window) {
+    for (const auto& known : clientsKnown_) {
+        if (known.first == window) {
+            Update();
+            return MadeBy(known.second);
+        }
+    }
+    return MadeBySameClient(window);
+}
+
+std::vector<Window> CreationWatch::MadeBy(const ClientIds& client) {
+    std::vector<Window> made;
+    std::copy_if(created_.begin(), created_.end(), std::back_inserter(made),
+                 [&](Window w) { return (w & ~client.mask) == client.base; });
     return made;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostile {
@@ -32,10 +33,20 @@ public:
     void Update();
     // The windows made by the client that owns `window` (found with XRes), oldest first.
     std::vector<Window> MadeBySameClient(Window window);
+    // The same, for the client that owned `window` when it was first asked about: the
+    // client may have gone since.
+    std::vector<Window> MadeByClientOf(Window window);
     bool Destroyed(Window window);
 
 private:
+    struct ClientIds {
+        XID base;
+        XID mask;
+    };
+    std::vector<Window> MadeBy(const ClientIds& client);
+
     Display* display_;
+    std::vector<std::pair<Window, ClientIds>> clientsKnown_;
     std::vector<Window> created_;
     std::vector<Window> destroyed_;
 };

@@ -8,7 +8,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <map>
 #include <ostream>
+#include <vector>
+
+#include "platform/x11/connection/x11_connection.h"
 
 namespace vorntest {
 namespace {
@@ -283,6 +287,66 @@ TEST_F(FocusedWindowTest, KeysPressedBetweenTwoFocusedWindowsReachTheSecond) {
     KeyUp(display_, "F1");
     EXPECT_TRUE(PumpUntil([&] { return delivered(WM_KEYUP, VK_ESCAPE) == 1; }, Milliseconds(3000)));
     EXPECT_TRUE(focused);
+}
+
+// The main loop's rule: one message a pass, and a pass that finds none draws a
+// frame, which sees the keys down then; F1 is cleared when seen, as its toggle
+// does. How many frames saw each of these keys down, until `until` passes.
+std::map<WPARAM, int> FramesThatSawKeysDown(const std::vector<WPARAM>& keys, Milliseconds until) {
+    std::map<WPARAM, bool> down;
+    std::map<WPARAM, int> frames;
+    WaitUntil(
+        [&] {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_KEYDOWN) down[message.wParam] = true;
+                if (message.message == WM_KEYUP) down[message.wParam] = false;
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            for (WPARAM key : keys) {
+                if (!down[key]) continue;
+                frames[key]++;
+                down[key] = false;
+            }
+            return false;
+        },
+        until, Milliseconds(2));
+    return frames;
+}
+
+// Keys tapped while no window of ours has the focus come and go before any frame
+// could see them; each is seen by one frame of the next window, but a key tapped
+// again and again then is seen once, as on Win32 the taps read in one go merge:
+// else every F1 typed during a toggle would make a toggle of its own.
+TEST_F(FocusedWindowTest, KeysTappedBetweenTwoFocusedWindowsAreEachSeenByOneFrame) {
+    window_.reset();
+    for (const char* key : {"F1", "a", "F1", "F1", "Escape", "a"}) PressKey(display_, key);
+    XSync(display_, False);
+    TestWindow next(u"keyboard probe, the next one", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
+    ShowWindow(next.Handle(), SW_SHOW);
+    SetFocus(next.Handle());
+    XSync(x11::Connection(), False);  // the taps are read in one go, as a program does after a toggle
+    std::map<WPARAM, int> frames = FramesThatSawKeysDown({VK_F1, VK_ESCAPE, 'A'}, Milliseconds(1000));
+    EXPECT_EQ(frames[VK_F1], 1) << "three F1 taps during one change";
+    EXPECT_EQ(frames[VK_ESCAPE], 1);
+    EXPECT_EQ(frames['A'], 1);
+}
+
+// The keyboard is held from the focused window's end until the next window has the
+// focus; a next window that never gets it must not keep the user's keyboard, even
+// where no event comes to the program meanwhile.
+TEST_F(FocusedWindowTest, KeyboardHeldAfterTheFocusedWindowEndsIsLetGoWithoutAnyEvent) {
+    window_.reset();
+    const Window root = DefaultRootWindow(display_);
+    ASSERT_EQ(XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), AlreadyGrabbed)
+        << "the program does not hold the keyboard";
+    const bool letGo = PumpUntil(
+        [&] { return XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess; },
+        Milliseconds(3000));
+    XUngrabKeyboard(display_, CurrentTime);
+    XSync(display_, False);
+    EXPECT_TRUE(letGo) << "the keyboard is still held three seconds on";
 }
 
 TEST_F(FocusedWindowTest, AltF4WithoutWindowManagerCloses) {

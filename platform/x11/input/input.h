@@ -28,6 +28,8 @@ void ForgetHeldKeys();
 // taking the focus, keys go to no window of ours. Win32 keeps such input in the
 // thread's queue for whichever window has the focus when it is read; here the new
 // window learns of the keys pressed meanwhile from the keymap sent with its focus.
+// A window change begins here: the keys typed from its next request (the keyboard's
+// hold) on are of its time.
 void OpenKeyboardGap();
 // A message box has the focus: what is typed while it waits is its own, not the
 // next window's (see OpenKeyboardGap).

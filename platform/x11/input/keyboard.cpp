@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/input/input.h"
 #include "platform/x11/input/keyboard.h"
 #include "platform/x11/windows/windows.h"
@@ -83,8 +84,34 @@ bool keyIsDown[256] = {};
 // the focus moves, unlike keyIsDown.
 bool keycodePressSeen[256] = {};
 bool keyboardGapOpen = false;
-// By virtual key: pressed during a handover, released not yet.
-bool pressedInHandover[256] = {};
+
+// The program's window changes, numbered from 1 (0 is the time before the first),
+// and the request at which each began. An event's serial is the last request the
+// server had processed when it made the event, so it tells in which change's time a
+// key was typed however late the event is read: the program reads nothing while it
+// replaces its window, and may begin the next change before it has read all that
+// was typed during the last.
+struct ChangeStart {
+    unsigned long serial;
+    long change;
+};
+constexpr int changeStartsKept = 8;  // beyond that, the oldest unread change merges with the one before
+ChangeStart changeStarts[changeStartsKept];  // oldest first; none the events read have reached yet
+int changeStartCount = 0;
+long changesBegun = 0;
+long changeOfEventsRead = 0;  // the change in whose time the event read last was made
+
+// By virtual key: a press no window of ours saw when it came (a handover press),
+// and the last change one of whose releases waits for an empty pass. Taps of one key
+// during one change are seen by one frame, as a single tap: else every F1 typed while
+// the program replaced its window would make it replace the window once more, and
+// fast typing with F1s among it would keep it changing long after the typing stopped.
+struct HandoverKey {
+    bool pressed = false;
+    long pressChange = 0;
+    long releaseWaitedIn = -1;
+};
+HandoverKey handoverKeys[256];
 
 WPARAM VirtualKeyOfKeysym(KeySym keysym) {
     if (keysym >= XK_a && keysym <= XK_z) return 'A' + (keysym - XK_a);
@@ -165,7 +192,28 @@ void ForgetHeldKeys() {
     for (bool& down : keyIsDown) down = false;
 }
 
-void OpenKeyboardGap() { keyboardGapOpen = true; }
+void OpenKeyboardGap() {
+    keyboardGapOpen = true;
+    Display* display = Connection();
+    if (display == nullptr) return;
+    if (changeStartCount == changeStartsKept) {
+        for (int i = 1; i < changeStartCount; ++i) changeStarts[i - 1] = changeStarts[i];
+        --changeStartCount;
+    }
+    changeStarts[changeStartCount++] = ChangeStart{NextRequest(display), ++changesBegun};
+}
+
+void NoteEventRead(unsigned long serial) {
+    int reached = 0;
+    while (reached < changeStartCount && changeStarts[reached].serial <= serial) {
+        changeOfEventsRead = changeStarts[reached++].change;
+    }
+    if (reached == 0) return;
+    for (int i = reached; i < changeStartCount; ++i) changeStarts[i - reached] = changeStarts[i];
+    changeStartCount -= reached;
+}
+
+long ChangeOfEventsRead() { return changeOfEventsRead; }
 
 void CloseKeyboardGap() {
     keyboardGapOpen = false;
@@ -186,19 +234,26 @@ std::vector<unsigned int> TakeKeysPressedInGap(const char keys[32]) {
     return pressed;
 }
 
-void NoteHandoverPress(WPARAM virtualKey) { pressedInHandover[virtualKey & 0xFF] = true; }
+void NoteHandoverPress(WPARAM virtualKey, long change) {
+    HandoverKey& key = handoverKeys[virtualKey & 0xFF];
+    key.pressed = true;
+    key.pressChange = change;
+}
 
 bool TakeHandoverRelease(WPARAM virtualKey) {
-    const bool pressed = pressedInHandover[virtualKey & 0xFF];
-    pressedInHandover[virtualKey & 0xFF] = false;
-    return pressed;
+    HandoverKey& key = handoverKeys[virtualKey & 0xFF];
+    if (!key.pressed) return false;
+    key.pressed = false;
+    if (key.releaseWaitedIn >= key.pressChange) return false;  // this change's press of it has been seen
+    key.releaseWaitedIn = key.pressChange;
+    return true;
 }
 
 KeyMessage TranslateKey(XKeyEvent& event, bool handover) {
     const WPARAM virtualKey = VirtualKeyOf(event.display, event.keycode, event.state);
     if (virtualKey == 0) return KeyMessage{0, 0, 0, 0, false};
     const bool down = event.type == KeyPress;
-    if (down && handover) NoteHandoverPress(virtualKey);
+    if (down && handover) NoteHandoverPress(virtualKey, changeOfEventsRead);
     keycodePressSeen[event.keycode & 0xFF] = down;
     const bool wasDown = keyIsDown[virtualKey];
     keyIsDown[virtualKey] = down;

@@ -22,10 +22,17 @@ struct KeyMessage {
 // it could not look; its release then waits for a pass that finds the queue empty
 // (see KeyMessage::waitsForEmptyPass).
 KeyMessage TranslateKey(XKeyEvent& event, bool handover = false);
-// A key-down taken from the queue kept across the handover counts as a handover press.
-void NoteHandoverPress(WPARAM virtualKey);
-// The release of a handover press, queued already: true once, for its first release.
+// A key-down taken from the queue kept across the handover counts as a handover
+// press, of the change in whose time it was typed.
+void NoteHandoverPress(WPARAM virtualKey, long change);
+// The release of a handover press, queued already: true for its first release, and
+// only for one press of the key in each change.
 bool TakeHandoverRelease(WPARAM virtualKey);
+// Every event read passes here first, in the order read: its serial says whether a
+// window change had begun when it was made.
+void NoteEventRead(unsigned long serial);
+// The change in whose time the event read last was made (0: before the first).
+long ChangeOfEventsRead();
 // The character a key-down of this virtual key types with no modifier held, or 0:
 // what TranslateMessage makes of a message that did not come from the X server.
 char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey);

@@ -27,6 +27,7 @@ struct QueuedMessage {
     MSG message;
     char16_t character;  // what TranslateMessage turns a key-down into
     bool waitsForEmptyPass;  // see KeyMessage
+    long change;  // of a key message: the window change in whose time it was typed
 };
 
 // A fixed ring, so that taking and posting never allocate. Win32's queue has a
@@ -125,6 +126,7 @@ void OnKey(HWND window, XKeyEvent& event, bool handover = false) {
         QueuedMessage& entry = QueueAt(queueCount - 1);
         entry.message.time = static_cast<DWORD>(event.time);
         entry.waitsForEmptyPass = key.waitsForEmptyPass;
+        entry.change = ChangeOfEventsRead();
     }
 }
 
@@ -176,6 +178,7 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16
     entry.message = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
     entry.character = character;
     entry.waitsForEmptyPass = false;
+    entry.change = 0;
     ++queueCount;
     return true;
 }
@@ -194,7 +197,7 @@ void KeepKeyMessagesOf(HWND window) {
         const UINT message = entry.message.message;
         if (entry.message.hwnd != window || !IsKeyboardInput(message)) continue;
         entry.message.hwnd = nullptr;
-        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) NoteHandoverPress(entry.message.wParam);
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) NoteHandoverPress(entry.message.wParam, entry.change);
         if ((message == WM_KEYUP || message == WM_SYSKEYUP) && TakeHandoverRelease(entry.message.wParam)) {
             entry.waitsForEmptyPass = true;
         }
@@ -202,6 +205,7 @@ void KeepKeyMessagesOf(HWND window) {
 }
 
 void DeliverEvent(XEvent& event) {
+    NoteEventRead(event.xany.serial);
     NoteEventTime(event);
     NoteWindowManagerEvent(event);
     ReleaseKeyboardIfHeldTooLong();
@@ -265,6 +269,7 @@ __attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message,
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return FALSE;
     Display* display = Connection();
+    ReleaseKeyboardIfHeldTooLong();  // here too: while the keyboard is held, no event may come
     if (display != nullptr) PollScreenSaver();
     if (queueCount == 0 && !quitPosted && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
         return FALSE;

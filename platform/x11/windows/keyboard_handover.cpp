@@ -8,8 +8,11 @@
 // keys that would reach another client come to it, reported on the root window,
 // and together with those that reach a window of its own that has gone by the time
 // they are read, they are the thread's input, read by the next window
-// (input/messages.cpp). The hold is short and ends on its own after a second, so that a
-// window that never gets the focus cannot keep the user's keyboard.
+// (input/messages.cpp). The hold is short: it ends when the next window takes the
+// focus or a box comes up, and otherwise at the first look for messages or event a
+// second after it began (PeekMessageW looks at every pass of the program's loop, a
+// box's loop at every event), so that a window that never gets the focus cannot keep
+// the user's keyboard. Only a program that stops looking keeps it longer.
 #include <ctime>
 
 #include "platform/x11/connection/x11_connection.h"

@@ -52,7 +52,7 @@ bool OnWindowDestroyedByOthers(HWND window, Window destroyed);
 
 // keyboard_handover.cpp: the next window has the focus, or a box has taken it.
 void ReleaseKeyboardAfterHandover();
-// Called as events come: the hold ends on its own after a while.
+// Called at every look for messages and every event: the hold ends a second after it began.
 void ReleaseKeyboardIfHeldTooLong();
 
 // size_bound.cpp: reads the GL's largest viewport once, with a context of the
