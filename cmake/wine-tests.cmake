@@ -18,12 +18,37 @@ if(NOT VORNGL_WINE_TESTS)
   return()
 endif()
 
+# Without Wine or the MinGW-w64 compilers the Linux build goes on without the Windows
+# trees and their tests; the next configure after they are installed brings them in.
+# VORNGL_WINE_TESTS_MISSING names what was missing (scripts/test refuses a build
+# without them).
+find_program(VORNGL_WINE64 wine64 PATHS /usr/lib/wine /usr/lib64/wine)
+set(windows_tests_missing)
+if(NOT VORNGL_WINE64)
+  list(APPEND windows_tests_missing wine64)
+endif()
+foreach(compiler x86_64-w64-mingw32-g++ x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++)
+  string(MAKE_C_IDENTIFIER ${compiler} compiler_id)
+  find_program(VORNGL_FOUND_${compiler_id} ${compiler})
+  mark_as_advanced(VORNGL_FOUND_${compiler_id})
+  if(NOT VORNGL_FOUND_${compiler_id})
+    list(APPEND windows_tests_missing ${compiler})
+  endif()
+endforeach()
+if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+  list(APPEND windows_tests_missing /usr/src/googletest)
+endif()
+set(VORNGL_WINE_TESTS_MISSING "${windows_tests_missing}" CACHE INTERNAL "What the Windows tests lack")
+if(windows_tests_missing)
+  string(JOIN ", " missing_text ${windows_tests_missing})
+  message(NOTICE "Windows tests left out (no ${missing_text}): scripts/test installs what they need "
+                 "(windows_*_packages in scripts/lib/packages.sh) and runs them")
+  set(VORNGL_WINE_TESTS OFF)
+  return()
+endif()
+
 set(VORNGL_WINDOWS_BUILD_DIR ${PROJECT_SOURCE_DIR}/build-windows CACHE PATH
     "Where the 64-bit Windows tree is built (scripts/build-windows uses the same)")
-find_program(VORNGL_WINE64 wine64 PATHS /usr/lib/wine /usr/lib64/wine)
-if(NOT VORNGL_WINE64)
-  message(FATAL_ERROR "wine64 not found: install wine and wine64, or configure with -DVORNGL_WINE_TESTS=OFF")
-endif()
 
 include(ExternalProject)
 ExternalProject_Add(vorngl_windows

@@ -335,22 +335,24 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass);         // 0 when the name (a
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);  // FALSE when not registered or windows remain
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);          // null instance: a system icon
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);      // null instance: a system cursor
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL hasMenu, DWORD extendedStyle);
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL hasMenu, DWORD extendedStyle);  // FALSE when rect is null
 HWND CreateWindowExW(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* createParameter);  // null on failure; the window procedure runs inside
 BOOL DestroyWindow(HWND window);               // FALSE for a window that does not exist
 BOOL ShowWindow(HWND window, int command);     // whether the window was visible before
-BOOL SetForegroundWindow(HWND window);
+BOOL SetForegroundWindow(HWND window);         // FALSE when the window does not exist or was not brought forward
 HWND SetFocus(HWND window);                    // the window that had the focus, or null
 int ShowCursor(BOOL show);                     // the new display counter; the pointer shows at 0 or more
 
 // Messages
-BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL TranslateMessage(const MSG* message);
-LRESULT DispatchMessageW(const MSG* message);
-void PostQuitMessage(int exitCode);
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax,
+                  UINT removeFlags);  // FALSE when no message waits: an answer, not a failure
+BOOL TranslateMessage(const MSG* message);   // FALSE for anything but a key message; never a failure
+LRESULT DispatchMessageW(const MSG* message);  // the window procedure's result (0 with no window); never fails
+void PostQuitMessage(int exitCode);           // cannot fail; WM_QUIT comes with exitCode as wParam
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam,
+                       LPARAM lParam);  // the default's result, whose meaning is the message's; never fails
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);  // 0 when no box could be shown
 
 // Display modes
@@ -360,13 +362,14 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD flags);  // DISP_CHANGE_SUCCES
 HDC GetDC(HWND window);                                            // null on failure
 int ReleaseDC(HWND window, HDC deviceContext);                     // 0 on failure
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request);  // 0 when none fits
-BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request);
-BOOL SwapBuffers(HDC deviceContext);
+BOOL SetPixelFormat(HDC deviceContext, int format,
+                    const PIXELFORMATDESCRIPTOR* request);  // FALSE for no such format or another one already set
+BOOL SwapBuffers(HDC deviceContext);  // FALSE when the device context has no pixel format
 
 // OpenGL rendering contexts
 HGLRC wglCreateContext(HDC deviceContext);                  // null on failure
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext);  // null context: release the current one
-BOOL wglDeleteContext(HGLRC renderContext);
+BOOL wglDeleteContext(HGLRC renderContext);  // FALSE for no such context; a current one is released first
 
 // A UTF-16 text literal: WCHAR is char16_t here, where wchar_t is 32 bits wide.
 #define UTF16_TEXT(literal) u##literal

@@ -11,7 +11,10 @@
 bool OpenRenderWindow(LPCWSTR title, int width, int height, int bits, bool fullScreenRequested);
 
 // Restores the display mode and releases context, device context, window and class,
-// reporting each release that fails and carrying on. Safe with nothing held.
+// reporting each release that fails and carrying on. With nothing held it releases
+// nothing, but it still restores the display mode when AppState.fullScreen is set
+// and still unregisters the class: a second close reports "Could Not Unregister
+// Class." again.
 void CloseRenderWindow();
 
 // The window procedure of the class: keeps AppState.active and AppState.keys up to

@@ -31,7 +31,7 @@ protected:
     void StartUnderWine(vorntest::ServerKind kind) {
         StartServer(kind, true);
         if (IsSkipped() || HasFatalFailure()) return;
-        StartProgram({"WINEPREFIX=" VORNTEST_WINE_PREFIX, "WINEDEBUG=-all"});
+        StartProgram({"WINEPREFIX=" VORNTEST_WINE_PREFIX, "WINEDEBUG=fixme-all"});
     }
 
     // The prefix's server and the programs it keeps (services, the desktop process)

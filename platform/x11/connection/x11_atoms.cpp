@@ -8,32 +8,10 @@ namespace {
 
 constexpr std::size_t atomCount = static_cast<std::size_t>(AtomName::Count);
 
-// In the order of AtomName.
 const char* const atomNames[atomCount] = {
-    "WM_PROTOCOLS",
-    "WM_DELETE_WINDOW",
-    "_NET_WM_PING",
-    "_NET_WM_NAME",
-    "_NET_WM_ICON_NAME",
-    "_NET_WM_ICON",
-    "UTF8_STRING",
-    "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_WM_STATE",
-    "_NET_WM_STATE_ABOVE",
-    "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_PID",
-    "_NET_SUPPORTING_WM_CHECK",
-    "_NET_ACTIVE_WINDOW",
-    "_MOTIF_WM_HINTS",
-    "_NET_REQUEST_FRAME_EXTENTS",
-    "_NET_FRAME_EXTENTS",
-    "_NET_SUPPORTED",
-    "_NET_WM_STATE_HIDDEN",
-    "WM_STATE",
-    "_VORNGL_TIMESTAMP",
-    "_VORNGL_DESKTOP_CONFIGURATION",
+#define X11_ATOM_TEXT(name, text) text,
+    X11_LAYER_ATOMS(X11_ATOM_TEXT)
+#undef X11_ATOM_TEXT
 };
 
 Display* internedFor = nullptr;

@@ -6,31 +6,38 @@
 
 namespace x11 {
 
+// Every atom the layer uses: its AtomName and the name the server knows it by. One
+// list, so that the enum and the names interned for it cannot fall out of step.
+#define X11_LAYER_ATOMS(ATOM) \
+    ATOM(WmProtocols, "WM_PROTOCOLS") \
+    ATOM(WmDeleteWindow, "WM_DELETE_WINDOW") \
+    ATOM(NetWmPing, "_NET_WM_PING") \
+    ATOM(NetWmName, "_NET_WM_NAME") \
+    ATOM(NetWmIconName, "_NET_WM_ICON_NAME") \
+    ATOM(NetWmIcon, "_NET_WM_ICON") \
+    ATOM(Utf8String, "UTF8_STRING") \
+    ATOM(NetWmWindowType, "_NET_WM_WINDOW_TYPE") \
+    ATOM(NetWmWindowTypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL") \
+    ATOM(NetWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG") \
+    ATOM(NetWmState, "_NET_WM_STATE") \
+    ATOM(NetWmStateAbove, "_NET_WM_STATE_ABOVE") \
+    ATOM(NetWmStateFullScreen, "_NET_WM_STATE_FULLSCREEN") \
+    ATOM(NetWmPid, "_NET_WM_PID") \
+    ATOM(NetSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK") \
+    ATOM(NetActiveWindow, "_NET_ACTIVE_WINDOW") \
+    ATOM(MotifWmHints, "_MOTIF_WM_HINTS") \
+    ATOM(NetRequestFrameExtents, "_NET_REQUEST_FRAME_EXTENTS") \
+    ATOM(NetFrameExtents, "_NET_FRAME_EXTENTS") \
+    ATOM(NetSupported, "_NET_SUPPORTED") \
+    ATOM(NetWmStateHidden, "_NET_WM_STATE_HIDDEN") \
+    ATOM(WmState, "WM_STATE") \
+    ATOM(VornglTimestamp, "_VORNGL_TIMESTAMP") \
+    ATOM(VornglDesktopConfiguration, "_VORNGL_DESKTOP_CONFIGURATION")
+
 enum class AtomName {
-    WmProtocols,
-    WmDeleteWindow,
-    NetWmPing,
-    NetWmName,
-    NetWmIconName,
-    NetWmIcon,
-    Utf8String,
-    NetWmWindowType,
-    NetWmWindowTypeNormal,
-    NetWmWindowTypeDialog,
-    NetWmState,
-    NetWmStateAbove,
-    NetWmStateFullScreen,
-    NetWmPid,
-    NetSupportingWmCheck,
-    NetActiveWindow,
-    MotifWmHints,
-    NetRequestFrameExtents,
-    NetFrameExtents,
-    NetSupported,
-    NetWmStateHidden,
-    WmState,
-    VornglTimestamp,
-    VornglDesktopConfiguration,
+#define X11_ATOM_ENUMERATOR(name, text) name,
+    X11_LAYER_ATOMS(X11_ATOM_ENUMERATOR)
+#undef X11_ATOM_ENUMERATOR
     Count
 };
 
