@@ -14,7 +14,7 @@ test_packages=(
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
   openbox xdotool wmctrl x11-utils x11-xserver-utils
   dbus-daemon xscreensaver
-  xfwm4 i3-wm metacity mutter
+  xfwm4 i3-wm metacity mutter twm enlightenment
   weston xwayland
   valgrind
 )
