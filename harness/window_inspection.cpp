@@ -104,20 +104,30 @@ Time ServerTime(Display* display) {
     XSync(display, False);
     return event.xproperty.time;
 }
-}  // namespace
 
-void AskWindowManagerToClose(Display* display, Window window) {
-    constexpr long sourceIsPager = 2;  // a user's request through the desktop
+constexpr long sourceIsPager = 2;  // a user's request through the desktop, obeyed at once
+
+// A request to the window manager, as EWMH has clients send them: to the root.
+void SendToWindowManager(Display* display, Window window, const char* messageType, long first, long second) {
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    request.xclient.message_type = XInternAtom(display, messageType, False);
     request.xclient.format = 32;
-    request.xclient.data.l[0] = static_cast<long>(ServerTime(display));
-    request.xclient.data.l[1] = sourceIsPager;
+    request.xclient.data.l[0] = first;
+    request.xclient.data.l[1] = second;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
     XSync(display, False);
+}
+}  // namespace
+
+void AskWindowManagerToClose(Display* display, Window window) {
+    SendToWindowManager(display, window, "_NET_CLOSE_WINDOW", static_cast<long>(ServerTime(display)), sourceIsPager);
+}
+
+void AskWindowManagerToActivate(Display* display, Window window) {
+    SendToWindowManager(display, window, "_NET_ACTIVE_WINDOW", sourceIsPager, CurrentTime);
 }
 
 void SendDeleteWindow(Display* display, Window window) {

@@ -25,6 +25,9 @@ Window TopLevelOf(Display* display, Window window);
 // Asks the window manager to close the window as its taskbar or pager would
 // (_NET_CLOSE_WINDOW, with the server's time as EWMH wants).
 void AskWindowManagerToClose(Display* display, Window window);
+// What a taskbar sends to bring a window back and give it the focus (`xdotool
+// windowactivate` too).
+void AskWindowManagerToActivate(Display* display, Window window);
 
 // A close request as a window manager sends it once asked (WM_DELETE_WINDOW).
 void SendDeleteWindow(Display* display, Window window);

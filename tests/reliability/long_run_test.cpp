@@ -19,7 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int pagerSource = 2;  // _NET_ACTIVE_WINDOW from a pager: the window manager obeys at once
 
 // glibc's allocator raises its mmap threshold after the first big free, and from
 // then on keeps freed colour buffers (megabytes each) on the heap, resident, or
@@ -45,19 +44,6 @@ constexpr Size roundSizes[] = {{1400, 1000}, {160, 120}, {800, 600}, {1280, 240}
 
 class LongRunTest : public SampledSession {
 protected:
-    void RequestActivation(Window window) {
-        XEvent request = {};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = window;
-        request.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = pagerSource;
-        request.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &request);
-        XFlush(display_);
-    }
-
     Window MakeOtherClientWindow() {
         const Window other = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
         XStoreName(display_, other, "Another client");
@@ -90,13 +76,13 @@ protected:
         XFlush(display_);
         ASSERT_TRUE(Within([&] { return !vorntest::IsWindowViewable(display_, window); })) << "round " << rounds_;
         std::this_thread::sleep_for(pause);
-        RequestActivation(window);  // restores it too
+        vorntest::AskWindowManagerToActivate(display_, window);  // restores it too
         ASSERT_TRUE(Within([&] { return vorntest::IsWindowViewable(display_, window); })) << "round " << rounds_;
         ASSERT_TRUE(FramesAdvance(3)) << "no frames after a restore; round " << rounds_;
-        RequestActivation(other);
+        vorntest::AskWindowManagerToActivate(display_, other);
         ASSERT_TRUE(Within([&] { return Focused() == other; })) << "round " << rounds_;
         std::this_thread::sleep_for(pause);
-        RequestActivation(window);
+        vorntest::AskWindowManagerToActivate(display_, window);
         ASSERT_TRUE(Within([&] { return Focused() == window; })) << "round " << rounds_;
         std::this_thread::sleep_for(pause);
         ++rounds_;
@@ -105,7 +91,7 @@ protected:
     // Back to the first size, shown and active, drawing: the same state each time
     // what it holds is counted.
     Holdings Settle(Window window) {
-        RequestActivation(window);
+        vorntest::AskWindowManagerToActivate(display_, window);
         XResizeWindow(display_, window, 1024, 768);
         XFlush(display_);
         EXPECT_TRUE(SizeBecomes(window, 1024, 768));

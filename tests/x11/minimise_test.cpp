@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/window_inspection.h"
 #include "tests/support/case_name.h"
 
 namespace vorntest {
@@ -23,20 +24,6 @@ struct IconifyCase {
 };
 
 void PrintTo(const IconifyCase& c, std::ostream* out) { *out << c.name; }
-
-// What a taskbar sends to bring a window back (`xdotool windowactivate` too).
-void SendActivationRequest(Display* display, Window window) {
-    constexpr long sourceIsPager = 2;
-    XEvent request = {};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = sourceIsPager;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
-    XSync(display, False);
-}
 
 class MinimiseTest : public ::testing::TestWithParam<IconifyCase> {
 protected:
@@ -94,7 +81,7 @@ TEST_P(MinimiseTest, TheProcedureHearsOfMinimiseAndRestore) {
     EXPECT_EQ(seen, (std::vector<std::string>{"WM_ACTIVATE inactive minimised", "WM_SIZE minimised"}));
     DeliveredMessages().clear();
 
-    SendActivationRequest(display, xid);
+    vorntest::AskWindowManagerToActivate(display, xid);
     ASSERT_TRUE(WaitUntil([&] { return WmState(xid) == "1"; }, Milliseconds(5000))) << "not restored";
     EXPECT_TRUE(PumpUntil([&] { return Seen("WM_ACTIVATE active"); }, Milliseconds(5000)));
     EXPECT_EQ(StateMessages(), (std::vector<std::string>{"WM_SIZE 320x240", "WM_ACTIVATE active"}));
