@@ -18,8 +18,8 @@
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/connection/x11_properties.h"
-#include "platform/x11/decisions/message_box_choice.h"
-#include "platform/x11/decisions/message_box_text.h"
+#include "platform/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_text.h"
 #include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/input/input.h"
 #include "platform/x11/message_box/message_box_icon.h"
@@ -33,6 +33,7 @@
 using namespace x11;
 
 namespace x11 {
+using namespace decisions;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/win32.h"
 
-namespace x11 {
+namespace decisions {
 
 // The UTF-8 form of a NUL-terminated UTF-16 string (null gives ""). Surrogate
 // pairs become one code point; a surrogate without its partner becomes U+FFFD.
@@ -19,4 +19,4 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // the core fonts): a character beyond it becomes '?'.
 std::string Utf8ToLatin1(std::string_view utf8);
 
-}  // namespace x11
+}  // namespace decisions

@@ -1,8 +1,8 @@
-#include "platform/x11/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_choice.h"
 
 #include <X11/keysym.h>
 
-namespace x11 {
+namespace decisions {
 
 namespace {
 
@@ -138,4 +138,4 @@ int BoxChoice::PointerUp(int buttonUnderPointer) {
     return buttons_[static_cast<size_t>(held)].answer;
 }
 
-}  // namespace x11
+}  // namespace decisions

@@ -1,6 +1,6 @@
-#include "platform/x11/decisions/utf16_text.h"
+#include "platform/decisions/utf16_text.h"
 
-namespace x11 {
+namespace decisions {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string Utf8ToLatin1(std::string_view utf8) {
     return out;
 }
 
-}  // namespace x11
+}  // namespace decisions

@@ -1,4 +1,4 @@
-// Built only by the x11_decisions_stay_xlib_free test, with the decisions' flags:
+// Built only by the decisions_stay_xlib_free test, with the decisions' flags:
 // the build has to fail on the include below.
 #include <X11/Xlib.h>
 

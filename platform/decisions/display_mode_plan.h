@@ -10,7 +10,7 @@
 
 #include "platform/win32.h"
 
-namespace x11 {
+namespace decisions {
 
 using ModeId = unsigned long;
 using CrtcId = unsigned long;
@@ -102,4 +102,4 @@ LONG SwitchConfiguration(ScreenConfigurator& server, const Configuration& from, 
 std::string FormatConfiguration(const Configuration& configuration);
 std::optional<Configuration> ParseConfiguration(const std::string& text);
 
-}  // namespace x11
+}  // namespace decisions

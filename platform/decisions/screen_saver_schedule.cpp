@@ -1,8 +1,8 @@
-#include "platform/x11/decisions/screen_saver_schedule.h"
+#include "platform/decisions/screen_saver_schedule.h"
 
 #include <algorithm>
 
-namespace x11 {
+namespace decisions {
 
 namespace {
 
@@ -136,4 +136,4 @@ void IdleTimerSchedule::Allow(const IdleQuestion& question) {
     }
 }
 
-}  // namespace x11
+}  // namespace decisions

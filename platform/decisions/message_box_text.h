@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/x11/decisions/utf16_text.h"
+#include "platform/decisions/utf16_text.h"
 
-namespace x11 {
+namespace decisions {
 
 // Width in pixels of a piece of UTF-8 text, as the font draws it.
 using TextMeasure = std::function<int(const std::string&)>;
@@ -19,4 +19,4 @@ using TextMeasure = std::function<int(const std::string&)>;
 // line. Spaces at a soft break are dropped; an empty text gives no lines.
 std::vector<std::string> WrapText(const std::string& text, int maxWidth, const TextMeasure& measure);
 
-}  // namespace x11
+}  // namespace decisions

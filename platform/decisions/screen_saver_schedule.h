@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 
-namespace x11 {
+namespace decisions {
 
 enum class SaverState { Absent, Disabled, Off, On };
 
@@ -72,4 +72,4 @@ private:
     PowerLevel powerAllowed_ = PowerLevel::On;
 };
 
-}  // namespace x11
+}  // namespace decisions

@@ -1,11 +1,11 @@
-#include "platform/x11/decisions/display_mode_plan.h"
+#include "platform/decisions/display_mode_plan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <tuple>
 
-namespace x11 {
+namespace decisions {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::optional<Configuration> ParseConfiguration(const std::string& text) {
     return configuration;
 }
 
-}  // namespace x11
+}  // namespace decisions

@@ -8,7 +8,7 @@
 
 #include "platform/win32.h"
 
-namespace x11 {
+namespace decisions {
 
 struct BoxButton {
     int answer;         // IDOK, IDYES...
@@ -56,4 +56,4 @@ private:
     int dismissAnswer_ = 0;  // what Escape and the close box give; 0 when they do nothing
 };
 
-}  // namespace x11
+}  // namespace decisions

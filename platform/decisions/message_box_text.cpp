@@ -1,8 +1,8 @@
-#include "platform/x11/decisions/message_box_text.h"
+#include "platform/decisions/message_box_text.h"
 
 #include <cstdint>
 
-namespace x11 {
+namespace decisions {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::vector<std::string> WrapText(const std::string& text, int maxWidth, const T
     return lines;
 }
 
-}  // namespace x11
+}  // namespace decisions
