@@ -116,8 +116,6 @@ void RestoreDesktop(Display* display) {
 
 }  // namespace
 
-}  // namespace x11
-
 LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     Display* display = Connection();
     if (display == nullptr) {
@@ -134,8 +132,6 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     }
     return SwitchTo(display, *mode);
 }
-
-namespace x11 {
 
 void CurrentScreenSize(int* width, int* height) {
     if (emulatedSize && Connection() != nullptr) {

@@ -509,8 +509,6 @@ void WriteToStandardError(const std::string& caption, const std::string& text) {
 
 }  // namespace
 
-}  // namespace x11
-
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string textUtf8 = Utf16ToUtf8(text);
     const std::string captionUtf8 = caption != nullptr ? Utf16ToUtf8(caption) : "Error";  // Win32's default caption
@@ -549,3 +547,4 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     return answer;
 }
 
+}  // namespace x11
