@@ -16,9 +16,12 @@
 
 #include <X11/Xlib.h>
 
-#include "platform/x11/decisions/display_mode_plan.h"
+#include <optional>
+
+#include "platform/decisions/display_mode_plan.h"
 
 namespace x11 {
+using namespace decisions;
 
 // One program's switch: the desktop it took over and the configuration it set last.
 struct OwnSwitch {
