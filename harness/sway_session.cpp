@@ -136,6 +136,43 @@ std::string SwaySession::Output(const std::string& command) const {
 
 bool SwaySession::SaveScreenshot(const std::string& path) const { return Run("grim \"" + path + "\"") == 0; }
 
+std::optional<SwayView> SwaySession::View(const std::string& appId) const {
+    const std::string query =
+        "swaymsg -t get_tree | jq -r --arg id '" + appId +
+        "' 'first(.. | objects | select(.app_id? == $id)) | \"\\(.fullscreen_mode) \\(.shell) \\(.border) "
+        "\\(.rect.x) \\(.rect.y) \\(.rect.width) \\(.rect.height) \\(.window_rect.x) \\(.window_rect.y) "
+        "\\(.window_rect.width) \\(.window_rect.height)\"'";
+    std::istringstream fields(Output(query));
+    SwayView view;
+    int fullscreenMode = 0;
+    if (!(fields >> fullscreenMode >> view.shell >> view.border >> view.x >> view.y >> view.width >> view.height >>
+          view.contentX >> view.contentY >> view.contentWidth >> view.contentHeight)) {
+        return std::nullopt;
+    }
+    view.fullscreen = fullscreenMode != 0;
+    return view;
+}
+
+std::vector<Pixel> SwaySession::OutputPixels(const std::vector<std::pair<int, int>>& points) const {
+    // P6: "P6 WIDTH HEIGHT 255" then RGB bytes, rows from the top.
+    const std::string image = Output("grim -t ppm - 2>/dev/null");
+    std::istringstream header(image);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    header >> magic >> width >> height >> maximum;
+    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return {};
+    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+    if (image.size() < start + static_cast<std::size_t>(width) * height * 3) return {};
+    std::vector<Pixel> pixels;
+    for (const auto& point : points) {
+        if (point.first < 0 || point.second < 0 || point.first >= width || point.second >= height) return {};
+        const std::size_t at = start + (static_cast<std::size_t>(point.second) * width + point.first) * 3;
+        pixels.push_back(Pixel{static_cast<unsigned char>(image[at]), static_cast<unsigned char>(image[at + 1]),
+                               static_cast<unsigned char>(image[at + 2])});
+    }
+    return pixels;
+}
+
 std::string SwaySession::Log() const { return ReadFile(scratchDir_ + "/sway.log"); }
 
 }  // namespace vorntest

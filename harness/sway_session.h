@@ -6,12 +6,24 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/child_process.h"
+#include "harness/pixels.h"
 
 namespace vorntest {
+
+// One view (window) as swaymsg -t get_tree gives it.
+struct SwayView {
+    bool fullscreen = false;
+    std::string shell;   // "xdg_shell" or "xwayland"
+    std::string border;  // "normal" (a title bar), "pixel", "none", "csd"
+    int x = 0, y = 0, width = 0, height = 0;  // the view's place on the output, frame included
+    int contentX = 0, contentY = 0, contentWidth = 0, contentHeight = 0;  // the surface, within that
+};
 
 class SwaySession {
 public:
@@ -37,8 +49,13 @@ public:
 
     // swaymsg -t get_tree, as JSON text.
     std::string Tree() const { return Output("swaymsg -t get_tree"); }
+    // The first view whose app id is appId, if there is one.
+    std::optional<SwayView> View(const std::string& appId) const;
     // grim's PNG of the whole output.
     bool SaveScreenshot(const std::string& path) const;
+    // What the output shows now at output coordinates (grim's PPM of it); empty
+    // when grim fails.
+    std::vector<Pixel> OutputPixels(const std::vector<std::pair<int, int>>& points) const;
 
     // sway's log (for failure messages).
     std::string Log() const;

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -35,11 +36,30 @@ EglState egl;
 // second and one shown again draws as soon as the compositor asks.
 constexpr auto frameCallbackLimit = std::chrono::milliseconds(100);
 
-// The program's format: double-buffered RGBA, 8 bits a channel, a 16-bit depth buffer.
+// The program's format: double-buffered RGBA, 8 bits a colour channel, a 16-bit
+// depth buffer.
 constexpr EGLint formatAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                        EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-                                       EGL_BLUE_SIZE,    8,              EGL_ALPHA_SIZE,      8,
-                                       EGL_DEPTH_SIZE,   16,             EGL_NONE};
+                                       EGL_BLUE_SIZE,    8,              EGL_DEPTH_SIZE,      16,
+                                       EGL_NONE};
+
+EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
+    EGLint value = 0;
+    eglGetConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+// A compositor blends a buffer with alpha over what lies behind it, and the program
+// clears with an alpha of its own: a window's pixels are opaque on Win32 and X11
+// (a 24-bit visual), so the formats without alpha, and with exactly 8 bits a
+// channel, come first.
+void PutOpaqueFormatsFirst(EGLDisplay display, std::vector<EGLConfig>& configs) {
+    auto opaqueEightBits = [display](EGLConfig config) {
+        return Attribute(display, config, EGL_ALPHA_SIZE) == 0 && Attribute(display, config, EGL_RED_SIZE) == 8 &&
+               Attribute(display, config, EGL_GREEN_SIZE) == 8 && Attribute(display, config, EGL_BLUE_SIZE) == 8;
+    };
+    std::stable_partition(configs.begin(), configs.end(), opaqueEightBits);
+}
 
 bool StartEgl() {
     if (egl.tried) return egl.display != EGL_NO_DISPLAY;
@@ -60,6 +80,7 @@ bool StartEgl() {
         return false;
     }
     configs.resize(static_cast<std::size_t>(count));
+    PutOpaqueFormatsFirst(display, configs);
     egl.display = display;
     egl.formats = configs;
     return true;

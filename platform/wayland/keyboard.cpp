@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -22,7 +21,6 @@ struct KeyboardState {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     HWND window = nullptr;              // the window whose surface has the keyboard
-    std::set<std::uint32_t> heldCodes;  // evdev codes
     std::array<bool, 256> down{};       // by virtual key: the key data's previous state
     std::array<std::uint32_t, 256> characters{};  // what each key made when last pressed
     std::array<bool, 256> characterKnown{};
@@ -169,7 +167,6 @@ void PostKey(std::uint32_t evdev, WPARAM virtualKey, bool pressed, bool previous
 void Press(std::uint32_t evdev) {
     const WPARAM virtualKey = VirtualKeyOfCode(evdev);
     if (virtualKey == 0 || virtualKey > 0xFF) return;
-    keys.heldCodes.insert(evdev);
     const xkb_keycode_t key = evdev + evdevOffset;
     keys.characters[virtualKey] = keys.state != nullptr ? xkb_state_key_get_utf32(keys.state, key) : 0;
     keys.characterKnown[virtualKey] = true;
@@ -183,7 +180,6 @@ void Press(std::uint32_t evdev) {
 }
 
 void Release(std::uint32_t evdev) {
-    keys.heldCodes.erase(evdev);
     if (keys.repeating && keys.repeatCode == evdev) keys.repeating = false;
     const WPARAM virtualKey = VirtualKeyOfCode(evdev);
     if (virtualKey == 0 || virtualKey > 0xFF) return;
@@ -214,22 +210,36 @@ void Keymap(void*, wl_keyboard*, std::uint32_t format, int32_t fd, std::uint32_t
     keys.state = state;
 }
 
-// The keys already held when the window gets the keyboard count as pressed then.
+// The key state is the program's, as Win32 keeps it for the thread, not a window's:
+// when the keyboard comes to a window (the one F1 just made, say), a key it lists as
+// held that was already down is no new press, one that was not is pressed now, and
+// one that was down but is held no more was released meanwhile.
 void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* held) {
     keys.window = WindowOfSurface(surface);
     if (keys.window == nullptr) return;
     AddPending(Pending::Activate, QueuedMessage{keys.window, 0, 0, 0});
     const std::uint32_t* codes = static_cast<const std::uint32_t*>(held->data);
     const std::size_t count = held->size / sizeof(std::uint32_t);
-    for (std::size_t i = 0; i < count; ++i) Press(codes[i]);
+    std::array<bool, 256> stillHeld{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const WPARAM virtualKey = VirtualKeyOfCode(codes[i]);
+        if (virtualKey == 0 || virtualKey > 0xFF) continue;
+        stillHeld[virtualKey] = true;
+        if (!keys.down[virtualKey]) Press(codes[i]);
+    }
+    for (std::size_t virtualKey = 1; virtualKey < keys.down.size(); ++virtualKey) {
+        if (keys.down[virtualKey] && !stillHeld[virtualKey]) {
+            PostKey(0, virtualKey, false, true);
+            keys.down[virtualKey] = false;
+        }
+    }
 }
 
-// What is held when the keyboard leaves is forgotten, and its repeat stops.
+// The repeat stops when the keyboard leaves; what is held stays down for the
+// program until the keyboard comes back and says otherwise.
 void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
     if (keys.window != nullptr) AddPending(Pending::Deactivate, QueuedMessage{keys.window, 0, 0, 0});
     keys.window = nullptr;
-    keys.heldCodes.clear();
-    keys.down.fill(false);
     keys.repeating = false;
 }
 
@@ -263,9 +273,12 @@ void StartKeyboard(wl_seat* seat, std::uint32_t capabilities) {
         keys.keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(keys.keyboard, &keyboardListener, nullptr);
     } else if (!hasKeyboard && keys.keyboard != nullptr) {
+        // A seat that loses its keyboard (a virtual one's client ends) leaves the
+        // window focused, as an unplugged keyboard leaves a Win32 window active.
         wl_keyboard_destroy(keys.keyboard);
         keys.keyboard = nullptr;
-        Leave(nullptr, nullptr, 0, nullptr);
+        keys.window = nullptr;
+        keys.repeating = false;
     }
 }
 

@@ -1,0 +1,160 @@
+// The program on the Wayland layer, seen from outside under a private headless sway
+// (WAYLAND_DISPLAY set, no DISPLAY): keys typed by wtype and held across frames,
+// pixels read by grim, windows as swaymsg sees them. The layer draws no message box
+// yet, so the first question goes to standard error and counts as Yes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/child_process.h"
+#include "harness/sway_session.h"
+
+namespace {
+
+using vorntest::Milliseconds;
+using vorntest::Pixel;
+
+const std::string appId = "OpenGl";  // the program's window class
+constexpr Pixel darkRed{128, 0, 0};  // the scene's clear colour
+constexpr Pixel black{0, 0, 0};
+
+bool Near(const Pixel& a, const Pixel& b) {
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+}
+
+std::string Describe(const std::vector<Pixel>& pixels) {
+    std::string text;
+    for (const Pixel& pixel : pixels) {
+        text += "(" + std::to_string(pixel.red) + "," + std::to_string(pixel.green) + "," +
+                std::to_string(pixel.blue) + ") ";
+    }
+    return text.empty() ? "no pixels" : text;
+}
+
+class WaylandProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        sway_ = vorntest::SwaySession::Start(&why);
+        ASSERT_TRUE(sway_) << why;
+    }
+
+    void StartProgram() {
+        program_ = vorntest::ChildProcess::Start({VORNTEST_WAYLAND_PROGRAM}, {sway_->WaylandEnv(), "DISPLAY"}, true);
+        ASSERT_TRUE(program_);
+    }
+
+    // A key pressed and held across several frames, as a person presses it.
+    void Press(const std::string& key) {
+        ASSERT_EQ(sway_->Run("wtype -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
+    }
+
+    std::optional<vorntest::SwayView> ViewWhen(bool fullscreen) {
+        std::optional<vorntest::SwayView> view;
+        vorntest::WaitUntil(
+            [&] {
+                view = sway_->View(appId);
+                return view && view->fullscreen == fullscreen;
+            },
+            Milliseconds(10000), Milliseconds(50));
+        return view;
+    }
+
+    // Waits until every point shows its colour; the pixels last seen.
+    std::vector<Pixel> PixelsWhen(const std::vector<std::pair<int, int>>& points, const std::vector<Pixel>& expected) {
+        std::vector<Pixel> seen;
+        vorntest::WaitUntil(
+            [&] {
+                seen = sway_->OutputPixels(points);
+                if (seen.size() != expected.size()) return false;
+                for (std::size_t i = 0; i < seen.size(); ++i) {
+                    if (!Near(seen[i], expected[i])) return false;
+                }
+                return true;
+            },
+            Milliseconds(10000), Milliseconds(100));
+        return seen;
+    }
+
+    void ExpectFullscreenAtTheModesAspect() {
+        const auto view = ViewWhen(true);
+        ASSERT_TRUE(view && view->fullscreen) << sway_->Tree();
+        EXPECT_EQ(view->shell, "xdg_shell");
+        EXPECT_EQ(view->width, sway_->OutputWidth());
+        EXPECT_EQ(view->height, sway_->OutputHeight());
+        // 1024 x 768 on 1920 x 1080: 1440 x 1080 in the middle, black beside it.
+        const std::vector<std::pair<int, int>> points = {{960, 540}, {245, 5}, {1674, 1074}, {100, 540}, {1800, 540}};
+        const std::vector<Pixel> expected = {darkRed, darkRed, darkRed, black, black};
+        const std::vector<Pixel> seen = PixelsWhen(points, expected);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_LT(i, seen.size()) << Describe(seen);
+            EXPECT_TRUE(Near(seen[i], expected[i]))
+                << "at " << points[i].first << "," << points[i].second << ": " << Describe(seen);
+        }
+    }
+
+    std::optional<int> ExitStatus(Milliseconds within) { return program_->WaitForExit(within); }
+
+    std::unique_ptr<vorntest::SwaySession> sway_;
+    std::unique_ptr<vorntest::ChildProcess> program_;
+};
+
+TEST_F(WaylandProgramTest, StartsFullscreenWithTheModesBufferScaledToTheOutput) {
+    StartProgram();
+    ExpectFullscreenAtTheModesAspect();
+    EXPECT_NE(program_->Stderr().find("Start FullScreen: Would You Like To Run In FullScreen Mode?"),
+              std::string::npos)
+        << "the question goes to standard error: " << program_->Stderr();
+}
+
+// F1 both ways: a decorated window whose whole surface is drawn at the size sway
+// tiles it to (the viewport followed its WM_SIZE), then fullscreen again.
+TEST_F(WaylandProgramTest, F1TogglesBetweenFullscreenAndADecoratedWindow) {
+    StartProgram();
+    ASSERT_TRUE(ViewWhen(true));
+    Press("F1");
+    const auto view = ViewWhen(false);
+    ASSERT_TRUE(view && !view->fullscreen) << sway_->Tree();
+    EXPECT_EQ(view->border, "normal") << "a title bar drawn by sway";
+    EXPECT_GT(view->contentWidth, 640) << "sized to its tile, not to the 640 x 480 asked for";
+    const int left = view->x + view->contentX, top = view->y + view->contentY;
+    const int right = left + view->contentWidth - 1, bottom = top + view->contentHeight - 1;
+    const std::vector<std::pair<int, int>> corners = {{left, top}, {right, top}, {left, bottom}, {right, bottom},
+                                                      {(left + right) / 2, (top + bottom) / 2}};
+    const std::vector<Pixel> seen = PixelsWhen(corners, std::vector<Pixel>(corners.size(), darkRed));
+    ASSERT_EQ(seen.size(), corners.size());
+    for (const Pixel& pixel : seen) EXPECT_TRUE(Near(pixel, darkRed)) << Describe(seen);
+    Press("F1");
+    ExpectFullscreenAtTheModesAspect();
+}
+
+TEST_F(WaylandProgramTest, EscapeEndsTheProgramWithZero) {
+    StartProgram();
+    ASSERT_TRUE(ViewWhen(true));
+    Press("Escape");
+    EXPECT_EQ(ExitStatus(Milliseconds(10000)), 0) << program_->Stderr();
+}
+
+// The compositor's close reaches the window procedure as the close command.
+TEST_F(WaylandProgramTest, TheCompositorsCloseEndsTheProgramWithZero) {
+    StartProgram();
+    ASSERT_TRUE(ViewWhen(true));
+    ASSERT_EQ(sway_->Run("swaymsg kill >/dev/null"), 0);
+    EXPECT_EQ(ExitStatus(Milliseconds(10000)), 0) << program_->Stderr();
+}
+
+TEST_F(WaylandProgramTest, ACompositorThatGoesEndsTheProgramWithOneAtOnce) {
+    StartProgram();
+    ASSERT_TRUE(ViewWhen(true));
+    sway_.reset();
+    EXPECT_EQ(ExitStatus(Milliseconds(2000)), 1);
+    EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
+        << program_->Stderr();
+}
+
+}  // namespace
