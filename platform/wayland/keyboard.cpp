@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -22,6 +23,8 @@ struct KeyboardState {
     xkb_state* state = nullptr;
     HWND window = nullptr;              // the window whose surface has the keyboard
     std::array<bool, 256> down{};       // by virtual key: the key data's previous state
+    std::vector<std::uint32_t> heldAtEnter;  // evdev codes, until the modifiers come
+    bool enterPending = false;
     std::array<std::uint32_t, 256> characters{};  // what each key made when last pressed
     std::array<bool, 256> characterKnown{};
     int repeatRate = 25;                // key-downs a second; 0: no repeat
@@ -213,20 +216,28 @@ void Keymap(void*, wl_keyboard*, std::uint32_t format, int32_t fd, std::uint32_t
 // The key state is the program's, as Win32 keeps it for the thread, not a window's:
 // when the keyboard comes to a window (the one F1 just made, say), a key it lists as
 // held that was already down is no new press, one that was not is pressed now, and
-// one that was down but is held no more was released meanwhile.
+// one that was down but is held no more was released meanwhile. The modifiers come
+// in the event after the enter: the held keys wait for them, so that Alt held with
+// F4 makes a system key.
 void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* held) {
     keys.window = WindowOfSurface(surface);
     if (keys.window == nullptr) return;
     AddPending(Pending::Activate, QueuedMessage{keys.window, 0, 0, 0});
     const std::uint32_t* codes = static_cast<const std::uint32_t*>(held->data);
-    const std::size_t count = held->size / sizeof(std::uint32_t);
+    keys.heldAtEnter.assign(codes, codes + held->size / sizeof(std::uint32_t));
+    keys.enterPending = true;
+}
+
+void TakeKeysHeldAtEnter() {
+    keys.enterPending = false;
     std::array<bool, 256> stillHeld{};
-    for (std::size_t i = 0; i < count; ++i) {
-        const WPARAM virtualKey = VirtualKeyOfCode(codes[i]);
+    for (const std::uint32_t code : keys.heldAtEnter) {
+        const WPARAM virtualKey = VirtualKeyOfCode(code);
         if (virtualKey == 0 || virtualKey > 0xFF) continue;
         stillHeld[virtualKey] = true;
-        if (!keys.down[virtualKey]) Press(codes[i]);
+        if (!keys.down[virtualKey]) Press(code);
     }
+    keys.heldAtEnter.clear();
     for (std::size_t virtualKey = 1; virtualKey < keys.down.size(); ++virtualKey) {
         if (keys.down[virtualKey] && !stillHeld[virtualKey]) {
             PostKey(0, virtualKey, false, true);
@@ -241,9 +252,11 @@ void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
     if (keys.window != nullptr) AddPending(Pending::Deactivate, QueuedMessage{keys.window, 0, 0, 0});
     keys.window = nullptr;
     keys.repeating = false;
+    keys.enterPending = false;
 }
 
 void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state) {
+    if (keys.enterPending) TakeKeysHeldAtEnter();  // a compositor that sent no modifiers
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
         Press(code);
     } else {
@@ -254,6 +267,7 @@ void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, 
 void Modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                std::uint32_t locked, std::uint32_t group) {
     if (keys.state != nullptr) xkb_state_update_mask(keys.state, depressed, latched, locked, 0, 0, group);
+    if (keys.enterPending) TakeKeysHeldAtEnter();
 }
 
 void RepeatInfo(void*, wl_keyboard*, int32_t rate, int32_t delay) {
@@ -279,6 +293,7 @@ void StartKeyboard(wl_seat* seat, std::uint32_t capabilities) {
         keys.keyboard = nullptr;
         keys.window = nullptr;
         keys.repeating = false;
+        keys.enterPending = false;
     }
 }
 
