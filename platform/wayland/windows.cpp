@@ -28,8 +28,8 @@ constexpr std::size_t longestClassName = 255;  // an atom's name
 // How long a showing waits for the compositor's first configure: it comes after one
 // round trip on any working compositor; one that sends none is not waited for.
 constexpr auto firstConfigureLimit = std::chrono::milliseconds(2000);
-// Win32's own limits on a window's size; a buffer larger would cost what a huge
-// configure asks in memory, so the layer holds every size within it.
+// The largest window Win32 makes; a buffer larger would cost what a huge configure
+// asks in memory, so the layer holds every size within it.
 constexpr int largestDimension = 16384;
 
 bool KnownSystemIcon(WORD id) { return id >= 32512 && id <= 32518; }
@@ -92,11 +92,21 @@ void ApplyConfiguredSize(HWND handle, WindowRecord& window) {
     AddPending(Pending::Resize, QueuedMessage{handle, WM_SIZE, SIZE_RESTORED, SizeParameter(window.width, window.height)});
 }
 
+// No pixel beyond the output can be seen, and a software renderer pays for every
+// pixel it draws: a configure larger than the output (or than Win32's largest
+// window) is taken at that bound, in WM_SIZE and in the buffer alike.
+int ConfiguredDimension(int32_t value, int outputDimension) {
+    if (value <= 0) return 0;  // the client chooses
+    const int bounded = BoundedDimension(value);
+    return outputDimension > 0 ? std::min(bounded, outputDimension) : bounded;
+}
+
 void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
     WindowRecord* window = FindWindow(static_cast<HWND>(data));
     if (window == nullptr) return;
-    window->configuredWidth = width > 0 ? BoundedDimension(width) : 0;
-    window->configuredHeight = height > 0 ? BoundedDimension(height) : 0;
+    const OutputMode output = Connection().outputMode;
+    window->configuredWidth = ConfiguredDimension(width, output.width);
+    window->configuredHeight = ConfiguredDimension(height, output.height);
 }
 
 // The compositor's close (a title bar's button, a key of its own) reaches the

@@ -81,7 +81,9 @@ protected:
         context_ = wayland::wglCreateContext(deviceContext_);
         ASSERT_TRUE(wayland::wglMakeCurrent(deviceContext_, context_));
         wayland::ShowWindow(window_, SW_SHOW);
-        ASSERT_TRUE(PumpUntil([] { return sway->View(appId).has_value(); })) << "sway never showed the window";
+        // Mapped, sway tiles the window: the case starts once the program has heard
+        // of the tile's size.
+        ASSERT_TRUE(PumpUntil([this] { return ToldTheViewsSize(); })) << "sway never showed the window";
         ASSERT_EQ(sway->Run("swaymsg workspace 1 >/dev/null"), 0);
     }
 
@@ -108,6 +110,19 @@ protected:
         glClearColor(0.5f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         wayland::SwapBuffers(deviceContext_);
+    }
+
+    // Whether the window procedure has had a WM_SIZE of the size sway shows the window at.
+    bool ToldTheViewsSize(int* width = nullptr, int* height = nullptr) const {
+        const auto view = sway->View(appId);
+        if (!view) return false;
+        if (width != nullptr) *width = view->contentWidth;
+        if (height != nullptr) *height = view->contentHeight;
+        const LPARAM size = MAKELPARAM(static_cast<WORD>(view->contentWidth), static_cast<WORD>(view->contentHeight));
+        for (const Seen& one : seen) {
+            if (one.message == WM_SIZE && one.lParam == size) return true;
+        }
+        return false;
     }
 
     bool destroyed() const { return wayland::GetDC(window_) == nullptr; }
@@ -244,18 +259,9 @@ TEST_F(WaylandLayerTest, AConfigureIsAWmSizeOfTheViewsSize) {
     ASSERT_EQ(sway->Run("swaymsg '[app_id=" + appId + "]' floating enable, resize set width 500 px height 350 px"
                         " >/dev/null"),
               0);
-    std::optional<vorntest::SwayView> view;
-    ASSERT_TRUE(PumpUntil([&] {
-        view = sway->View(appId);
-        if (!view) return false;
-        const LPARAM size = MAKELPARAM(static_cast<WORD>(view->contentWidth), static_cast<WORD>(view->contentHeight));
-        for (const Seen& one : seen) {
-            if (one.message == WM_SIZE && one.lParam == size && view->contentWidth < 1000) return true;
-        }
-        return false;
-    })) << "no WM_SIZE of the view's size; the view: " << (view ? std::to_string(view->contentWidth) + "x" +
-                                                                         std::to_string(view->contentHeight)
-                                                                   : "none");
+    int width = 0, height = 0;
+    ASSERT_TRUE(PumpUntil([&] { return ToldTheViewsSize(&width, &height) && width < 1000; }))
+        << "no WM_SIZE of the view's size; the view: " << width << "x" << height;
 }
 
 // Hidden, the window gets no frame callbacks: its swaps are paced, not blocked, and
