@@ -2,12 +2,12 @@
 // of the Win32 API, so that the program's own code is Win32 code on every system.
 //
 // On Windows this is the system's own <windows.h>. Elsewhere it declares the subset
-// the program uses, and two layers implement it: platform/x11 (the real one, over
-// Xlib + GLX) and platform/scripted (the test double). Nothing here names an X11
-// type; every handle is an opaque pointer that only the implementing layer can look
-// into. Both branches give the program the same spellings: UTF16_TEXT for text
-// literals and CALLBACK for the window procedure (empty where there is one
-// calling convention).
+// the program uses, and layers implement it: platform/x11 (over Xlib + GLX) and any
+// other built in, one of them chosen when the program starts (platform/linux), and
+// platform/scripted (the test double). Nothing here names an X11 type; every handle
+// is an opaque pointer that only the implementing layer can look into. Both branches
+// give the program the same spellings: UTF16_TEXT for text literals and CALLBACK for
+// the window procedure (empty where there is one calling convention).
 #pragma once
 
 #include <cstddef>
@@ -325,48 +325,24 @@ constexpr BYTE PFD_TYPE_RGBA = 0;
 constexpr BYTE PFD_MAIN_PLANE = 0;
 
 // ---------------------------------------------------------------------------
-// Calls. Each line says what counts as failure, as the caller tests it.
+// Calls: the list is platform/layer_calls.h, with what counts as each one's failure.
 // ---------------------------------------------------------------------------
-// Kernel
-HINSTANCE GetModuleHandleW(LPCWSTR moduleName);  // the program's own module when moduleName is null
+// A layer's own files are built with VORNGL_LAYER_NAMESPACE set to the layer's
+// namespace (x11, wayland): there the calls are declared in it, the layer defines
+// them there, and its calls among themselves go straight to its own. Everywhere
+// else they are the global Win32 functions: the dispatcher's (platform/linux) in
+// the program, the scripted layer's in the contract tests.
+#include "platform/layer_calls.h"
 
-// Classes and windows
-ATOM RegisterClassW(const WNDCLASSW* windowClass);         // 0 when the name (any case) is already registered
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);  // FALSE when not registered or windows remain
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name);          // null instance: a system icon
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);      // null instance: a system cursor
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL hasMenu, DWORD extendedStyle);
-HWND CreateWindowExW(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     void* createParameter);  // null on failure; the window procedure runs inside
-BOOL DestroyWindow(HWND window);               // FALSE for a window that does not exist
-BOOL ShowWindow(HWND window, int command);     // whether the window was visible before
-BOOL SetForegroundWindow(HWND window);
-HWND SetFocus(HWND window);                    // the window that had the focus, or null
-int ShowCursor(BOOL show);                     // the new display counter; the pointer shows at 0 or more
-
-// Messages
-BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL TranslateMessage(const MSG* message);
-LRESULT DispatchMessageW(const MSG* message);
-void PostQuitMessage(int exitCode);
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);  // 0 when no box could be shown
-
-// Display modes
-LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD flags);  // DISP_CHANGE_SUCCESSFUL or a refusal
-
-// Device contexts, pixel formats and swapping
-HDC GetDC(HWND window);                                            // null on failure
-int ReleaseDC(HWND window, HDC deviceContext);                     // 0 on failure
-int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request);  // 0 when none fits
-BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request);
-BOOL SwapBuffers(HDC deviceContext);
-
-// OpenGL rendering contexts
-HGLRC wglCreateContext(HDC deviceContext);                  // null on failure
-BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext);  // null context: release the current one
-BOOL wglDeleteContext(HGLRC renderContext);
+#define VORNGL_DECLARE_CALL(result, name, parameters, arguments) result name parameters;
+#if defined(VORNGL_LAYER_NAMESPACE)
+namespace VORNGL_LAYER_NAMESPACE {
+VORNGL_LAYER_CALLS(VORNGL_DECLARE_CALL)
+}  // namespace VORNGL_LAYER_NAMESPACE
+#else
+VORNGL_LAYER_CALLS(VORNGL_DECLARE_CALL)
+#endif
+#undef VORNGL_DECLARE_CALL
 
 // A UTF-16 text literal: WCHAR is char16_t here, where wchar_t is 32 bits wide.
 #define UTF16_TEXT(literal) u##literal

@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 
 #include "platform/scripted/scripted_state.h"
-#include "platform/x11/decisions/utf16_text.h"
+#include "platform/decisions/utf16_text.h"
 
 namespace scripted {
 namespace {
@@ -77,7 +77,7 @@ CallScope::~CallScope() {
 // ---------------------------------------------------------------------------
 // Formatting
 // ---------------------------------------------------------------------------
-std::string Utf8(const std::u16string& text) { return x11::Utf16ToUtf8(std::u16string_view(text)); }
+std::string Utf8(const std::u16string& text) { return decisions::Utf16ToUtf8(std::u16string_view(text)); }
 
 std::u16string LowerCase(const std::u16string& text) {
     std::u16string lower = text;

@@ -6,9 +6,9 @@
 // so a program killed leaves nothing behind.
 #include <wayland-client.h>
 
+#include "platform/decisions/display_mode_plan.h"
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/wayland_state.h"
-#include "platform/x11/decisions/display_mode_plan.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -33,17 +33,17 @@ OutputMode OutputSize() {
     return output.width > 0 && output.height > 0 ? output : OutputMode{1920, 1080};
 }
 
-x11::OutputSituation Situation() {
+decisions::OutputSituation Situation() {
     const OutputMode output = OutputSize();
-    x11::OutputSituation situation;
+    decisions::OutputSituation situation;
     situation.currentWidth = output.width;
     situation.currentHeight = output.height;
     situation.screenDepth = outputDepth;
-    x11::ModeId id = 1;
-    situation.modes.push_back(x11::ModeInfo{id++, output.width, output.height, 60.0, true, false});
+    decisions::ModeId id = 1;
+    situation.modes.push_back(decisions::ModeInfo{id++, output.width, output.height, 60.0, true, false});
     for (const OutputMode& mode : emulatedModes) {
         if (mode.width <= output.width && mode.height <= output.height) {
-            situation.modes.push_back(x11::ModeInfo{id++, mode.width, mode.height, 60.0, false, false});
+            situation.modes.push_back(decisions::ModeInfo{id++, mode.width, mode.height, 60.0, false, false});
         }
     }
     return situation;
@@ -70,10 +70,10 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (mode->dmSize < smallestModeRecord) return DISP_CHANGE_BADMODE;
-    const x11::ModeRequest request = x11::RequestFrom(*mode);
-    const x11::OutputSituation situation = Situation();
-    const x11::ModeChoice choice = x11::ChooseMode(request, situation);
-    if (choice.verdict == x11::Verdict::BadMode) return DISP_CHANGE_BADMODE;
+    const decisions::ModeRequest request = decisions::RequestFrom(*mode);
+    const decisions::OutputSituation situation = Situation();
+    const decisions::ModeChoice choice = decisions::ChooseMode(request, situation);
+    if (choice.verdict == decisions::Verdict::BadMode) return DISP_CHANGE_BADMODE;
     switchedTo.width = (request.fields & DM_PELSWIDTH) ? request.width : situation.currentWidth;
     switchedTo.height = (request.fields & DM_PELSHEIGHT) ? request.height : situation.currentHeight;
     return DISP_CHANGE_SUCCESSFUL;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/decisions/utf16_text.h"
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/wayland_state.h"
-#include "platform/x11/decisions/utf16_text.h"
 
 namespace wayland {
 namespace {
@@ -121,8 +121,8 @@ void PostQuitMessage(int exitCode) {
 // No box is drawn on Wayland yet: the box's caption and text go to standard error,
 // as on X11 without a display, and the answer is Win32's "no box could be shown".
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
-    const std::string captionUtf8 = caption != nullptr ? x11::Utf16ToUtf8(caption) : "Error";  // Win32's default
-    std::fprintf(stderr, "%s: %s\n", captionUtf8.c_str(), x11::Utf16ToUtf8(text).c_str());
+    const std::string captionUtf8 = caption != nullptr ? decisions::Utf16ToUtf8(caption) : "Error";  // Win32's default
+    std::fprintf(stderr, "%s: %s\n", captionUtf8.c_str(), decisions::Utf16ToUtf8(text).c_str());
     std::fflush(stderr);
     return 0;
 }

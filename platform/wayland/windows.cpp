@@ -6,9 +6,9 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include "platform/decisions/utf16_text.h"
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/wayland_state.h"
-#include "platform/x11/decisions/utf16_text.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -383,8 +383,8 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     window.width = BoundedDimension(width);
     window.height = BoundedDimension(height);
     window.owner = parent;
-    window.title = x11::Utf16ToUtf8(title);
-    window.appId = x11::Utf16ToUtf8(windowClass->second.name.c_str());
+    window.title = decisions::Utf16ToUtf8(title);
+    window.appId = decisions::Utf16ToUtf8(windowClass->second.name.c_str());
     window.needsSize = SizedWhenShown(style);
     windowClass->second.liveWindows += 1;
     MakeToplevel(handle, window);

@@ -1,6 +1,6 @@
 // The mode choice, the screen size and the order of XRandR requests, checked
 // against a fake server that refuses what a real one refuses.
-#include "platform/x11/decisions/display_mode_plan.h"
+#include "platform/decisions/display_mode_plan.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace x11 {
+namespace decisions {
 namespace {
 
 constexpr DWORD allFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
@@ -274,4 +274,4 @@ TEST(ConfigurationText, RefusesWhatIsNotAWholeConfiguration) {
 }
 
 }  // namespace
-}  // namespace x11
+}  // namespace decisions

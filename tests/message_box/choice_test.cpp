@@ -2,9 +2,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "platform/x11/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_choice.h"
 
-namespace x11 {
+namespace decisions {
 namespace {
 
 constexpr UINT MB_OKCANCEL = 1;
@@ -103,4 +103,4 @@ TEST(BoxChoice, ClickNeedsPressAndReleaseOnTheSameButton) {
 }
 
 }  // namespace
-}  // namespace x11
+}  // namespace decisions

@@ -1,9 +1,9 @@
 // UTF-16 to UTF-8 and line wrapping of the message box text, without a display.
 #include <gtest/gtest.h>
 
-#include "platform/x11/decisions/message_box_text.h"
+#include "platform/decisions/message_box_text.h"
 
-namespace x11 {
+namespace decisions {
 namespace {
 
 struct ConversionCase {
@@ -78,4 +78,4 @@ TEST(WrapText, TheRefusalTextWrapsIntoLinesThatFit) {
 }
 
 }  // namespace
-}  // namespace x11
+}  // namespace decisions

@@ -1,6 +1,6 @@
 // The timing rules behind the screen-saver check: which command is put to the window
 // for a given reading of the server's timers, and when the next reading is due.
-#include "platform/x11/decisions/screen_saver_schedule.h"
+#include "platform/decisions/screen_saver_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/support/case_name.h"
 
-namespace x11 {
+namespace decisions {
 namespace {
 
 IdleTimersReading SaverOff(long idleMs, long msLeft) {
@@ -239,4 +239,4 @@ TEST(IdleTimerSchedule, FarSaverIsLookedAtAgainSoonEnoughForAChangedTimeout) {
 }
 
 }  // namespace
-}  // namespace x11
+}  // namespace decisions

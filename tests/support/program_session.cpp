@@ -51,6 +51,9 @@ void ProgramSession::StartProgram(const std::vector<std::string>& environment,
     std::vector<std::string> all;
     if (countFrames_) all = counts_.Environment(VORNTEST_GL_COUNTER);
     all.push_back(DisplayEnv());
+    // The program's session is the test's X server, not a Wayland desktop the tests
+    // are run from (the program would choose that one).
+    all.insert(all.end(), {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "VORNGL_PLATFORM"});
     all.insert(all.end(), environment.begin(), environment.end());
     program_ = ChildProcess::Start(argv, all, true);
     ASSERT_TRUE(program_);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/x11/decisions/utf16_text.h"
+#include "platform/decisions/utf16_text.h"
 
 namespace vorntest {
 
@@ -34,7 +34,7 @@ void SharedServerEnvironment::SetUp() {
 
 void SharedServerEnvironment::TearDown() { sharedServer.reset(); }
 
-std::string Narrow(const std::u16string& text) { return x11::Utf16ToUtf8(std::u16string_view(text)); }
+std::string Narrow(const std::u16string& text) { return decisions::Utf16ToUtf8(std::u16string_view(text)); }
 
 TestWindow::TestWindow(const std::u16string& title, DWORD style, int x, int y, int width, int height)
     : className_(u"LayerTestClass" + std::u16string(1, static_cast<char16_t>(u'A' + classSerial++ % 26))),

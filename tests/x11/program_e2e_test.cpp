@@ -165,10 +165,67 @@ TEST_F(ProgramTest, WithoutAGlDriverTheErrorBoxComesAndTheProgramExitsWithOne) {
     EXPECT_EQ(program_->WaitForExit(Milliseconds(3000)), std::optional<int>(1)) << program_->Stderr();
 }
 
+// The X server's program whatever the Wayland variables say: forced, or in a build
+// without the Wayland layer (where the variables are not looked at) and in one with
+// it (where the compositor named is tried first and is not there).
+struct PlatformSetting {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string said;  // on standard error before the box; empty: nothing about the platform
+};
+
+void PrintTo(const PlatformSetting& setting, std::ostream* out) { *out << setting.name; }
+
+class ProgramPlatformOnXTest : public ProgramTest, public ::testing::WithParamInterface<PlatformSetting> {};
+
+TEST_P(ProgramPlatformOnXTest, RunsOnTheXServerAsWithoutTheSetting) {
+    StartProgram(GetParam().environment);
+    ASSERT_TRUE(Answer("Start FullScreen", "n", Milliseconds(10000)));
+    const Window window = WaitForWindow(display_, mainTitle, Milliseconds(10000));
+    ASSERT_NE(window, 0u) << program_->Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return AllDarkRed(window, 1024, 768); }, Milliseconds(5000)));
+    Focus(window);
+    Tap("Escape");
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(3000)), std::optional<int>(0));
+    if (GetParam().said.empty()) {
+        EXPECT_EQ(program_->Stderr().find("vorngl:"), std::string::npos) << program_->Stderr();
+    } else {
+        EXPECT_EQ(program_->Stderr().rfind(GetParam().said, 0), 0u) << program_->Stderr();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProgramPlatformOnXTest,
+    ::testing::Values(
+        PlatformSetting{"ForcedX11InAWaylandSession",
+                        {"VORNGL_PLATFORM=x11", "WAYLAND_DISPLAY=vorngl-test-no-compositor", "XDG_SESSION_TYPE=wayland"},
+                        ""},
+        PlatformSetting{"WaylandSessionWithoutCompositor",
+                        {"VORNGL_PLATFORM", "WAYLAND_DISPLAY=vorngl-test-no-compositor", "XDG_SESSION_TYPE=wayland"},
+#if VORNGL_WAYLAND_BUILT
+                        "vorngl: cannot connect to the Wayland display \"vorngl-test-no-compositor\"; "
+                        "trying the X display.\n"
+#else
+                        ""
+#endif
+                        }),
+    CaseName());
+
+// Run from outside any desktop: a Wayland session the tests run in is not asked.
+const std::vector<std::string> noDesktop = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "VORNGL_PLATFORM"};
+
+// A Wayland display nobody serves, for the program to try.
+const std::string absentWaylandDisplay = "WAYLAND_DISPLAY=vorngl-test-no-compositor";
+
+std::vector<std::string> WithoutDesktop(std::vector<std::string> environment) {
+    environment.insert(environment.begin(), noDesktop.begin(), noDesktop.end());
+    return environment;
+}
+
 struct DisplaySetting {
     const char* name;
-    std::string environment;  // a bare name removes the variable
-    std::string why;          // said once on standard error before any box text
+    std::vector<std::string> environment;  // a bare name removes the variable
+    std::vector<std::string> why;          // each said once on standard error, in order, before any box text
 };
 
 void PrintTo(const DisplaySetting& setting, std::ostream* out) { *out << setting.name; }
@@ -176,27 +233,74 @@ void PrintTo(const DisplaySetting& setting, std::ostream* out) { *out << setting
 class ProgramWithoutDisplayTest : public ::testing::TestWithParam<DisplaySetting> {};
 
 TEST_P(ProgramWithoutDisplayTest, SaysWhyOnceBeforeTheBoxTextsAndExitsWithOne) {
-    auto program = ChildProcess::Start({ProgramPath()}, {GetParam().environment}, true);
+    auto program = ChildProcess::Start({ProgramPath()}, WithoutDesktop(GetParam().environment), true);
     ASSERT_TRUE(program);
     EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(1));
     const std::string text = program->Stderr();
-    const std::size_t why = text.find(GetParam().why);
-    ASSERT_NE(why, std::string::npos) << text;
-    EXPECT_EQ(text.find(GetParam().why, why + 1), std::string::npos) << "said more than once: " << text;
+    std::size_t said = 0;
+    for (const std::string& why : GetParam().why) {
+        const std::size_t at = text.find(why, said);
+        ASSERT_NE(at, std::string::npos) << "\"" << why << "\" in order in: " << text;
+        EXPECT_EQ(text.find(why, at + 1), std::string::npos) << "said more than once: " << text;
+        said = at + why.size();
+    }
     const std::size_t question = text.find("Start FullScreen: Would You Like To Run In FullScreen Mode?");
     ASSERT_NE(question, std::string::npos) << text;
-    EXPECT_LT(why, question) << text;
+    EXPECT_LE(said, question) << text;
     EXPECT_NE(text.find("Error: Failed To Register The Window Class.", question), std::string::npos) << text;
+}
+
+const std::string noXDisplay = "vorngl: cannot open the X display: DISPLAY is not set.\n";
+
+// What the program says of the Wayland display it tried before X, in a build that
+// has the layer to try it with.
+std::vector<std::string> TriedWaylandThen(const std::string& x11Why) {
+#if VORNGL_WAYLAND_BUILT
+    return {"vorngl: cannot connect to the Wayland display \"vorngl-test-no-compositor\"; trying the X display.\n",
+            x11Why};
+#else
+    return {x11Why};
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ProgramWithoutDisplayTest,
-    ::testing::Values(DisplaySetting{"Unset", "DISPLAY", "vorngl: cannot open the X display: DISPLAY is not set.\n"},
-                      DisplaySetting{"Empty", "DISPLAY=", "vorngl: cannot open the X display: DISPLAY is not set.\n"},
+    ::testing::Values(DisplaySetting{"Unset", {}, {noXDisplay}},
+                      DisplaySetting{"Empty", {"DISPLAY="}, {noXDisplay}},
                       // No server listens on a display number this high on these machines.
-                      DisplaySetting{"NoServerThere", "DISPLAY=:987",
-                                     "vorngl: cannot open the X display \":987\".\n"}),
+                      DisplaySetting{"NoServerThere", {"DISPLAY=:987"}, {"vorngl: cannot open the X display \":987\".\n"}},
+                      DisplaySetting{"ForcedX11", {"VORNGL_PLATFORM=x11", absentWaylandDisplay}, {noXDisplay}},
+                      DisplaySetting{"NoCompositorThere", {absentWaylandDisplay}, TriedWaylandThen(noXDisplay)},
+                      DisplaySetting{"NeitherThere", {absentWaylandDisplay, "DISPLAY=:987"},
+                                     TriedWaylandThen("vorngl: cannot open the X display \":987\".\n")}),
     CaseName());
+
+// Asked for a layer it does not have, the program says so and ends before anything else.
+TEST(ProgramPlatformTest, ForcedWaylandIsRefusedOrTriedAsTheBuildHasIt) {
+    auto program =
+        ChildProcess::Start({ProgramPath()}, WithoutDesktop({"VORNGL_PLATFORM=wayland", absentWaylandDisplay}), true);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(1));
+    const std::string text = program->Stderr();
+#if VORNGL_WAYLAND_BUILT
+    EXPECT_EQ(text.rfind("vorngl: cannot connect to the Wayland display \"vorngl-test-no-compositor\".\n", 0), 0u)
+        << text;
+    EXPECT_EQ(text.find("X display"), std::string::npos) << "X is not tried: " << text;
+#else
+    EXPECT_EQ(text,
+              "vorngl: VORNGL_PLATFORM=wayland, but this build has no Wayland layer; "
+              "unset VORNGL_PLATFORM or set it to x11.\n");
+#endif
+}
+
+TEST(ProgramPlatformTest, AnUnknownPlatformIsRefusedBeforeAnythingElse) {
+    auto program = ChildProcess::Start({ProgramPath()}, WithoutDesktop({"VORNGL_PLATFORM=gtk", "DISPLAY=:987"}), true);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->WaitForExit(Milliseconds(10000)), std::optional<int>(1));
+    EXPECT_EQ(program->Stderr().rfind("vorngl: VORNGL_PLATFORM=gtk names no platform; this build has x11", 0), 0u)
+        << program->Stderr();
+    EXPECT_EQ(program->Stderr().find("Start FullScreen"), std::string::npos) << program->Stderr();
+}
 
 }  // namespace
 }  // namespace vorntest

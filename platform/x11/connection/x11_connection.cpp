@@ -154,6 +154,8 @@ Display* Connection() {
     return layer.display;
 }
 
+bool Connect() { return Connection() != nullptr; }
+
 void AtLayerEnd(void (*step)()) {
     if (layer.endStepCount < LayerState::endStepCapacity) layer.endSteps[layer.endStepCount++] = step;
 }

@@ -12,6 +12,10 @@ namespace x11 {
 // layer's end; every call of the layer then fails as Win32 would.
 Display* Connection();
 
+// Whether the layer has its connection, opening it if need be: what the program's
+// dispatcher (platform/linux) asks of each layer it may choose.
+bool Connect();
+
 // Something a module must undo on the connection at the layer's end: when the
 // process exits, as Win32 takes a process's windows and contexts with it. The steps
 // run in the reverse order of these calls, while the connection still serves.

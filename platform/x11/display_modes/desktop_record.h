@@ -14,9 +14,10 @@
 
 #include <optional>
 
-#include "platform/x11/decisions/display_mode_plan.h"
+#include "platform/decisions/display_mode_plan.h"
 
 namespace x11 {
+using namespace decisions;
 
 // Before a switch: records the configuration in force as the desktop's, unless a
 // desktop is recorded already (the screen may then show another program's mode).

@@ -13,7 +13,7 @@
 
 #include "platform/win32.h"
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/decisions/display_mode_plan.h"
+#include "platform/decisions/display_mode_plan.h"
 #include "platform/x11/display_modes/desktop_record.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/display_modes/guardian.h"
@@ -23,6 +23,7 @@
 using namespace x11;
 
 namespace x11 {
+using namespace decisions;
 
 namespace {
 
@@ -115,8 +116,6 @@ void RestoreDesktop(Display* display) {
 
 }  // namespace
 
-}  // namespace x11
-
 LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     Display* display = Connection();
     if (display == nullptr) {
@@ -133,8 +132,6 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     }
     return SwitchTo(display, *mode);
 }
-
-namespace x11 {
 
 void CurrentScreenSize(int* width, int* height) {
     if (emulatedSize && Connection() != nullptr) {

@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/x11/decisions/display_mode_plan.h"
+#include "platform/decisions/display_mode_plan.h"
 
 namespace x11 {
+using namespace decisions;
 
 // The output in use and everything a switch of it needs to know.
 struct ScreenReading {

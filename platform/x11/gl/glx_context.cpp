@@ -162,8 +162,6 @@ void ReleaseWindowDrawable(HDC deviceContext) {
     renderTargets.erase(renderTargets.begin() + (target - renderTargets.data()));
 }
 
-}  // namespace x11
-
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
     if (WindowOfDeviceContext(deviceContext) == nullptr || request == nullptr) return 0;
     Display* display = Connection();
@@ -267,3 +265,4 @@ BOOL wglDeleteContext(HGLRC renderContext) {
     return TRUE;
 }
 
+}  // namespace x11

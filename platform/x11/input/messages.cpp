@@ -258,8 +258,6 @@ __attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message,
 
 }  // namespace
 
-}  // namespace x11
-
 // Most passes of a program's loop find nothing queued and nothing on the socket;
 // that answer costs a clock read (the screen saver's check) and one Xlib call.
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -288,8 +286,6 @@ BOOL TranslateMessage(const MSG* message) {
     return TRUE;
 }
 
-namespace x11 {
-
 void DispatchQueuedMessages() {
     MSG message;
     // A box's loop draws no frame, so a release held back for one goes out with the rest.
@@ -299,8 +295,6 @@ void DispatchQueuedMessages() {
         DispatchMessageW(&message);
     }
 }
-
-}  // namespace x11
 
 LRESULT DispatchMessageW(const MSG* message) {
     if (message == nullptr || message->hwnd == nullptr) return 0;
@@ -344,3 +338,4 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
 }
 
+}  // namespace x11

@@ -18,8 +18,8 @@
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/connection/x11_properties.h"
-#include "platform/x11/decisions/message_box_choice.h"
-#include "platform/x11/decisions/message_box_text.h"
+#include "platform/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_text.h"
 #include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/input/input.h"
 #include "platform/x11/message_box/message_box_icon.h"
@@ -33,6 +33,7 @@
 using namespace x11;
 
 namespace x11 {
+using namespace decisions;
 
 namespace {
 
@@ -508,8 +509,6 @@ void WriteToStandardError(const std::string& caption, const std::string& text) {
 
 }  // namespace
 
-}  // namespace x11
-
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string textUtf8 = Utf16ToUtf8(text);
     const std::string captionUtf8 = caption != nullptr ? Utf16ToUtf8(caption) : "Error";  // Win32's default caption
@@ -548,3 +547,4 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     return answer;
 }
 
+}  // namespace x11

@@ -6,9 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrender.h>
 
-#include "platform/x11/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_choice.h"
 
 namespace x11 {
+using namespace decisions;
 
 constexpr int boxIconSize = 32;
 

@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/decisions/utf16_text.h"
+#include "platform/decisions/utf16_text.h"
 
 namespace x11 {
+using namespace decisions;
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <ctime>
 
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/decisions/screen_saver_schedule.h"
+#include "platform/decisions/screen_saver_schedule.h"
 #include "platform/x11/screen_saver/desktop_saver_bus.h"
 #include "platform/x11/screen_saver/screen_saver_dpms.h"
 #include "platform/x11/screen_saver/screen_saver_idle_counter.h"
@@ -32,6 +32,7 @@
 #include "platform/x11/windows/windows.h"
 
 namespace x11 {
+using namespace decisions;
 
 namespace {
 

@@ -45,8 +45,6 @@ Cursor CursorFor(const WindowRecord* record) {
     return IsArrowCursor(record->classCursor) ? ArrowCursor(display) : None;
 }
 
-}  // namespace x11
-
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     if (Connection() == nullptr || instance != nullptr || name != IDC_ARROW) return nullptr;
     return reinterpret_cast<HCURSOR>(&arrowToken);
@@ -63,3 +61,4 @@ int ShowCursor(BOOL show) {
     return displayCounter;
 }
 
+}  // namespace x11

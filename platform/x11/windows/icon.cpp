@@ -51,11 +51,10 @@ void SetLogoIcon(Display* display, Window window) {
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
-}  // namespace x11
-
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
     const bool systemLogo = name == IDI_WINLOGO || name == MAKEINTRESOURCEW(applicationIconId);
     if (Connection() == nullptr || instance != nullptr || !systemLogo) return nullptr;
     return reinterpret_cast<HICON>(&logoToken);
 }
 
+}  // namespace x11

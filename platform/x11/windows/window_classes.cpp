@@ -52,8 +52,6 @@ WindowClass* FindClass(LPCWSTR nameOrAtom) {
     return nullptr;
 }
 
-}  // namespace x11
-
 HINSTANCE GetModuleHandleW(LPCWSTR moduleName) { return moduleName == nullptr ? ModuleHandle() : nullptr; }
 
 ATOM RegisterClassW(const WNDCLASSW* registration) {
@@ -92,3 +90,4 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
     return TRUE;
 }
 
+}  // namespace x11

@@ -7,12 +7,13 @@
 
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
-#include "platform/x11/decisions/utf16_text.h"
+#include "platform/decisions/utf16_text.h"
 #include "platform/x11/windows/window_manager.h"
 #include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/windows/window_record.h"
 
 namespace x11 {
+using namespace decisions;
 
 namespace {
 

@@ -282,8 +282,6 @@ HWND ScreenSaverTarget() {
     return nullptr;
 }
 
-}  // namespace x11
-
 // The X window is the client area; the frame, if any, belongs to the window manager.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr ? TRUE : FALSE; }
 
@@ -414,3 +412,4 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
+}  // namespace x11

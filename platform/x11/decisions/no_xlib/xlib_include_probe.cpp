@@ -1,5 +1,0 @@
-// Built only by the x11_decisions_stay_xlib_free test, with the decisions' flags:
-// the build has to fail on the include below.
-#include <X11/Xlib.h>
-
-int ProbeDisplayCount(Display* display) { return display != nullptr; }
