@@ -74,6 +74,17 @@ const wl_registry_listener registryListener = {Global, GlobalRemove};
     _exit(1);
 }
 
+// libwayland finds a socket name that is not a path in XDG_RUNTIME_DIR; without an
+// absolute one there it fails and writes its own line about it. The layer says why
+// it did not connect where it is chosen (platform/linux), so it does not try then.
+bool SocketCanBeFound() {
+    if (std::getenv("WAYLAND_SOCKET") != nullptr) return true;  // a descriptor handed down
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name != nullptr && name[0] == '/') return true;
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    return runtimeDir != nullptr && runtimeDir[0] == '/';
+}
+
 }  // namespace
 
 Globals& Connection() { return globals; }
@@ -81,6 +92,7 @@ bool Connected() { return globals.display != nullptr; }
 
 bool Connect() {
     if (globals.display != nullptr) return true;
+    if (!SocketCanBeFound()) return false;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) return false;
     globals.display = display;

@@ -1,4 +1,4 @@
-// The program on the Wayland layer, seen from outside under a private headless sway
+// The program on the Wayland layer, which it chooses itself, seen from outside under a private headless sway
 // (WAYLAND_DISPLAY set, no DISPLAY): keys typed by wtype and held across frames,
 // pixels read by grim, windows as swaymsg sees them. The layer draws no message box
 // yet, so the first question goes to standard error and counts as Yes.
@@ -45,7 +45,9 @@ protected:
     }
 
     void StartProgram() {
-        program_ = vorntest::ChildProcess::Start({VORNTEST_WAYLAND_PROGRAM}, {sway_->WaylandEnv(), "DISPLAY"}, true);
+        // sway's session as a user's Wayland desktop gives it: the program chooses its layer.
+        program_ = vorntest::ChildProcess::Start(
+            {VORNTEST_WAYLAND_PROGRAM}, {sway_->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"}, true);
         ASSERT_TRUE(program_);
     }
 
