@@ -6,12 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrender.h>
 
-#include "platform/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_layout.h"
 
 namespace x11 {
 using namespace decisions;
-
-constexpr int boxIconSize = 32;
 
 // Draws the icon with its top-left corner at (x, y). With a Render picture of the
 // target the edges are anti-aliased; with none (0) the core polygons are used.
