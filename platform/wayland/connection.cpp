@@ -34,15 +34,16 @@ void OutputMode_(void*, wl_output*, std::uint32_t flags, int32_t width, int32_t 
     if (flags & WL_OUTPUT_MODE_CURRENT) globals.outputMode = OutputMode{width, height};
 }
 void OutputDone(void*, wl_output*) {}
-void OutputScale(void*, wl_output*, int32_t) {}
+void OutputScale(void*, wl_output*, int32_t scale) { globals.outputScale = scale > 0 ? scale : 1; }
 // Bound at version 2: the name and description never come.
 const wl_output_listener outputListener = {OutputGeometry, OutputMode_, OutputDone, OutputScale, nullptr, nullptr};
 
 // Versions: the oldest that has what the layer uses, so that any compositor will do.
 void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && globals.compositor == nullptr) {
-        globals.compositor =
-            static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 1));
+        // Version 3: a box's buffer is drawn at the output's scale.
+        globals.compositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, version < 3 ? version : 3));
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && globals.shell == nullptr) {
         globals.shell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(globals.shell, &shellListener, nullptr);
@@ -56,6 +57,8 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
     } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
         globals.decorations = static_cast<zxdg_decoration_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals.shm == nullptr) {
+        globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
         globals.viewporter =
             static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));

@@ -22,6 +22,7 @@ struct KeyboardState {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     HWND window = nullptr;              // the window whose surface has the keyboard
+    bool box = false;                   // the message box's surface has it
     std::array<bool, 256> down{};       // by virtual key: the key data's previous state
     std::vector<std::uint32_t> heldAtEnter;  // evdev codes, until the modifiers come
     bool enterPending = false;
@@ -220,16 +221,47 @@ void Keymap(void*, wl_keyboard*, std::uint32_t format, int32_t fd, std::uint32_t
 // in the event after the enter: the held keys wait for them, so that Alt held with
 // F4 makes a system key.
 void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* held) {
-    keys.window = WindowOfSurface(surface);
-    if (keys.window == nullptr) return;
-    AddPending(Pending::Activate, QueuedMessage{keys.window, 0, 0, 0});
+    keys.box = IsBoxSurface(surface);
+    keys.window = keys.box ? nullptr : WindowOfSurface(surface);
+    if (keys.window == nullptr && !keys.box) return;
+    if (keys.window != nullptr) AddPending(Pending::Activate, QueuedMessage{keys.window, 0, 0, 0});
     const std::uint32_t* codes = static_cast<const std::uint32_t*>(held->data);
     keys.heldAtEnter.assign(codes, codes + held->size / sizeof(std::uint32_t));
     keys.enterPending = true;
 }
 
+// The box reads the key's keysym as the keymap gives it, Shift included.
+void KeyToBox(std::uint32_t code, bool pressed) {
+    const WPARAM virtualKey = VirtualKeyOfCode(code);
+    if (virtualKey != 0 && virtualKey <= 0xFF) keys.down[virtualKey] = pressed;
+    if (keys.state == nullptr) return;
+    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keys.state, code + evdevOffset);
+    const bool shift = xkb_state_mod_name_is_active(keys.state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    BoxKey(code, keysym, shift, pressed);
+}
+
+// The box's keys change the program's key state as a window's do. A key held when
+// the box gets the keyboard that was down before (the answer to the box before,
+// say) is no answer until let go and pressed again; one that was not is pressed now.
+void BoxTakesKeysHeldAtEnter() {
+    std::vector<std::uint32_t> downBefore;
+    for (const std::uint32_t code : keys.heldAtEnter) {
+        const WPARAM virtualKey = VirtualKeyOfCode(code);
+        if (virtualKey != 0 && virtualKey <= 0xFF && keys.down[virtualKey]) downBefore.push_back(code);
+    }
+    BoxGetsKeyboard(downBefore);
+    for (const std::uint32_t code : keys.heldAtEnter) {
+        if (std::find(downBefore.begin(), downBefore.end(), code) == downBefore.end()) KeyToBox(code, true);
+    }
+    keys.heldAtEnter.clear();
+}
+
 void TakeKeysHeldAtEnter() {
     keys.enterPending = false;
+    if (keys.box) {
+        BoxTakesKeysHeldAtEnter();
+        return;
+    }
     std::array<bool, 256> stillHeld{};
     for (const std::uint32_t code : keys.heldAtEnter) {
         const WPARAM virtualKey = VirtualKeyOfCode(code);
@@ -249,6 +281,7 @@ void TakeKeysHeldAtEnter() {
 // The repeat stops when the keyboard leaves; what is held stays down for the
 // program until the keyboard comes back and says otherwise.
 void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
+    keys.box = false;
     if (keys.window != nullptr) AddPending(Pending::Deactivate, QueuedMessage{keys.window, 0, 0, 0});
     keys.window = nullptr;
     keys.repeating = false;
@@ -257,6 +290,10 @@ void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
 
 void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state) {
     if (keys.enterPending) TakeKeysHeldAtEnter();  // a compositor that sent no modifiers
+    if (keys.box) {
+        KeyToBox(code, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+        return;
+    }
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
         Press(code);
     } else {
@@ -292,6 +329,7 @@ void StartKeyboard(wl_seat* seat, std::uint32_t capabilities) {
         wl_keyboard_destroy(keys.keyboard);
         keys.keyboard = nullptr;
         keys.window = nullptr;
+        keys.box = false;
         keys.repeating = false;
         keys.enterPending = false;
     }

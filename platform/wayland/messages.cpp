@@ -1,9 +1,7 @@
 // The message queue: what the compositor said, delivered inside PeekMessageW; the
-// posted messages and the quit message; translation; message boxes.
+// posted messages and the quit message; translation.
 #include <algorithm>
-#include <cstdio>
 
-#include "platform/decisions/utf16_text.h"
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -89,6 +87,19 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     return TakePosted(message, window, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
 }
 
+void DispatchProgramMessages() {
+    RepeatKeys(Clock::now());
+    DeliverPending();
+    while (!posted.empty()) {
+        const QueuedMessage queued = posted.front();
+        posted.pop_front();
+        MSG message;
+        Fill(&message, queued);
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 BOOL TranslateMessage(const MSG* message) {
     if (message == nullptr) return FALSE;
     const UINT id = message->message;
@@ -116,15 +127,6 @@ LRESULT DispatchMessageW(const MSG* message) {
 void PostQuitMessage(int exitCode) {
     quitPending = true;
     quitCode = exitCode;
-}
-
-// No box is drawn on Wayland yet: the box's caption and text go to standard error,
-// as on X11 without a display, and the answer is Win32's "no box could be shown".
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
-    const std::string captionUtf8 = caption != nullptr ? decisions::Utf16ToUtf8(caption) : "Error";  // Win32's default
-    std::fprintf(stderr, "%s: %s\n", captionUtf8.c_str(), decisions::Utf16ToUtf8(text).c_str());
-    std::fflush(stderr);
-    return 0;
 }
 
 }  // namespace wayland

@@ -20,6 +20,7 @@ struct wl_keyboard;
 struct wl_output;
 struct wl_surface;
 struct wl_callback;
+struct wl_shm;
 struct wl_egl_window;
 struct xdg_wm_base;
 struct xdg_surface;
@@ -47,7 +48,9 @@ struct Globals {
     wl_output* output = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
     wp_viewporter* viewporter = nullptr;
+    wl_shm* shm = nullptr;
     OutputMode outputMode;  // the output's current mode, 0 x 0 until it says
+    int outputScale = 1;    // pixels a surface unit on the output
 };
 Globals& Connection();
 bool Connected();
@@ -134,6 +137,16 @@ void StopKeyRepeat();                        // keyboard.cpp
 
 // The keyboard: binds to the seat's keyboard and turns keys into key messages.
 void StartKeyboard(wl_seat* seat, std::uint32_t capabilities);
+// The message box up, if any, takes the keyboard when the compositor gives its
+// surface the keys (message_box.cpp).
+bool IsBoxSurface(wl_surface* surface);
+void BoxGetsKeyboard(const std::vector<std::uint32_t>& heldCodes);
+void BoxKey(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed);
+
+// Delivers what the compositor said and the program's posted messages to their
+// window procedures, leaving the quit message queued: a modal loop's step.
+void DispatchProgramMessages();
+
 // Posts the repeat's key-downs that are due.
 void RepeatKeys(Clock::time_point now);
 // The character TranslateMessage makes of a key-down: what the keymap gave for

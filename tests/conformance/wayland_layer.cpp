@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -30,13 +31,18 @@ public:
     void TearDown() override { session.reset(); }
 };
 
-// The layer draws no message box yet: MessageBoxW writes the box to standard error
-// and answers 0, so the case that answers a box cannot run here.
-void LeaveOutCasesThatAnswerABox() {
-    std::string filter = ::testing::GTEST_FLAG(filter);
-    const std::string boxCases = "*MessageBox*";
-    filter += filter.find('-') == std::string::npos ? "-" + boxCases : ":" + boxCases;
-    ::testing::GTEST_FLAG(filter) = filter;
+std::future<bool> boxAnswer;
+
+// Waits for the layer's box to come up with the keyboard, then presses Enter, held
+// across the box's waits as a person holds it.
+bool AnswerWithEnter() {
+    const bool up = vorntest::WaitUntil(
+        [] {
+            const auto box = session->View("vorngl");
+            return box && box->focused;
+        },
+        vorntest::Milliseconds(10000), vorntest::Milliseconds(50));
+    return up && session->Run("wtype -P Return -s 300 -p Return") == 0;
 }
 
 }  // namespace
@@ -51,14 +57,17 @@ ScreenSize DesktopSize() {
 
 Frame OverlappedWindowFrame() { return Frame{0, 0, 0}; }
 
-bool AnswerNextMessageBox() { return false; }
-bool MessageBoxWasAnswered() { return false; }
+bool AnswerNextMessageBox() {
+    boxAnswer = std::async(std::launch::async, AnswerWithEnter);
+    return true;
+}
+
+bool MessageBoxWasAnswered() { return boxAnswer.valid() && boxAnswer.get(); }
 
 }  // namespace conformance
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    conformance::LeaveOutCasesThatAnswerABox();
     ::testing::AddGlobalTestEnvironment(new conformance::PrivateCompositor());
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 // The program on the Wayland layer, which it chooses itself, seen from outside under a private headless sway
 // (WAYLAND_DISPLAY set, no DISPLAY): keys typed by wtype and held across frames,
-// pixels read by grim, windows as swaymsg sees them. The layer draws no message box
-// yet, so the first question goes to standard error and counts as Yes.
+// pixels read by grim, windows as swaymsg sees them. The start-up question is the
+// layer's own box, a toplevel of its own, answered by key.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "harness/locations.h"
 #include "harness/sway_session.h"
 
 namespace {
@@ -20,6 +21,9 @@ using vorntest::Milliseconds;
 using vorntest::Pixel;
 
 const std::string appId = "OpenGl";  // the program's window class
+const std::string boxAppId = "vorngl";  // the layer's message boxes
+constexpr Pixel white{255, 255, 255};   // the box's text area
+constexpr Pixel barGrey{240, 240, 240};  // the strip under it that holds the buttons
 constexpr Pixel darkRed{128, 0, 0};  // the scene's clear colour
 constexpr Pixel black{0, 0, 0};
 
@@ -54,6 +58,28 @@ protected:
     // A key pressed and held across several frames, as a person presses it.
     void Press(const std::string& key) {
         ASSERT_EQ(sway_->Run("wtype -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
+    }
+
+    // The question's box once sway shows it drawn: its text area white, its button
+    // strip grey.
+    std::optional<vorntest::SwayView> DrawnBox() {
+        std::optional<vorntest::SwayView> box;
+        vorntest::WaitUntil(
+            [&] {
+                box = sway_->View(boxAppId);
+                if (!box || box->contentWidth <= 0) return false;
+                const int left = box->x + box->contentX, top = box->y + box->contentY;
+                const std::vector<Pixel> seen =
+                    sway_->OutputPixels({{left + 3, top + 3}, {left + 3, top + box->contentHeight - 3}});
+                return seen.size() == 2 && Near(seen[0], white) && Near(seen[1], barGrey);
+            },
+            Milliseconds(10000), Milliseconds(50));
+        return box;
+    }
+
+    void AnswerTheQuestion(const std::string& key) {
+        ASSERT_TRUE(DrawnBox()) << "no drawn box; sway's tree: " << sway_->Tree();
+        Press(key);
     }
 
     std::optional<vorntest::SwayView> ViewWhen(bool fullscreen) {
@@ -106,18 +132,33 @@ protected:
     std::unique_ptr<vorntest::ChildProcess> program_;
 };
 
-TEST_F(WaylandProgramTest, StartsFullscreenWithTheModesBufferScaledToTheOutput) {
+// The question is a box sway decorates and floats, of the X11 layer's layout, gone
+// once answered; no text of it goes to standard error.
+TEST_F(WaylandProgramTest, TheQuestionIsADecoratedBoxOfItsOwn) {
     StartProgram();
+    const auto box = DrawnBox();
+    ASSERT_TRUE(box) << sway_->Tree();
+    EXPECT_EQ(box->shell, "xdg_shell");
+    EXPECT_EQ(box->border, "normal") << "a title bar drawn by sway";
+    EXPECT_FALSE(sway_->View(appId)) << "the window comes after the answer";
+    EXPECT_TRUE(sway_->SaveScreenshot(vorntest::ArtifactDirectory() + "/wayland-question-box.png"));
+    Press("n");
+    ASSERT_TRUE(ViewWhen(false)) << program_->Stderr();
+    EXPECT_FALSE(sway_->View(boxAppId)) << "the box is gone";
+    EXPECT_EQ(program_->Stderr().find("Start FullScreen"), std::string::npos) << program_->Stderr();
+}
+
+TEST_F(WaylandProgramTest, YesStartsFullscreenWithTheModesBufferScaledToTheOutput) {
+    StartProgram();
+    AnswerTheQuestion("y");
     ExpectFullscreenAtTheModesAspect();
-    EXPECT_NE(program_->Stderr().find("Start FullScreen: Would You Like To Run In FullScreen Mode?"),
-              std::string::npos)
-        << "the question goes to standard error: " << program_->Stderr();
 }
 
 // F1 both ways: a decorated window whose whole surface is drawn at the size sway
 // tiles it to (the viewport followed its WM_SIZE), then fullscreen again.
 TEST_F(WaylandProgramTest, F1TogglesBetweenFullscreenAndADecoratedWindow) {
     StartProgram();
+    AnswerTheQuestion("y");
     ASSERT_TRUE(ViewWhen(true));
     Press("F1");
     const auto view = ViewWhen(false);
@@ -137,6 +178,7 @@ TEST_F(WaylandProgramTest, F1TogglesBetweenFullscreenAndADecoratedWindow) {
 
 TEST_F(WaylandProgramTest, EscapeEndsTheProgramWithZero) {
     StartProgram();
+    AnswerTheQuestion("y");
     ASSERT_TRUE(ViewWhen(true));
     Press("Escape");
     EXPECT_EQ(ExitStatus(Milliseconds(10000)), 0) << program_->Stderr();
@@ -145,6 +187,7 @@ TEST_F(WaylandProgramTest, EscapeEndsTheProgramWithZero) {
 // The compositor's close reaches the window procedure as the close command.
 TEST_F(WaylandProgramTest, TheCompositorsCloseEndsTheProgramWithZero) {
     StartProgram();
+    AnswerTheQuestion("y");
     ASSERT_TRUE(ViewWhen(true));
     ASSERT_EQ(sway_->Run("swaymsg kill >/dev/null"), 0);
     EXPECT_EQ(ExitStatus(Milliseconds(10000)), 0) << program_->Stderr();
@@ -152,6 +195,7 @@ TEST_F(WaylandProgramTest, TheCompositorsCloseEndsTheProgramWithZero) {
 
 TEST_F(WaylandProgramTest, ACompositorThatGoesEndsTheProgramWithOneAtOnce) {
     StartProgram();
+    AnswerTheQuestion("y");
     ASSERT_TRUE(ViewWhen(true));
     sway_.reset();
     EXPECT_EQ(ExitStatus(Milliseconds(2000)), 1);
