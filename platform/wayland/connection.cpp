@@ -24,7 +24,10 @@ Globals globals;
 void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener shellListener = {Ping};
 
-void SeatCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) { StartKeyboard(seat, capabilities); }
+void SeatCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
+    StartKeyboard(seat, capabilities);
+    StartPointer(seat, capabilities);
+}
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener seatListener = {SeatCapabilities, SeatName};
 

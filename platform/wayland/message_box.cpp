@@ -205,6 +205,7 @@ public:
     bool Owns(wl_surface* surface) const { return surface != nullptr && surface == surface_; }
     void GetsKeyboard(const std::vector<std::uint32_t>& held) { heldAtStart_.insert(held.begin(), held.end()); }
     void Key(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed);
+    void PointerButton(int x, int y, bool pressed);
 
     static void Configure(void* data, xdg_surface* shellSurface, std::uint32_t serial);
     static void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
@@ -354,6 +355,19 @@ void WaylandBox::Key(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool
     if (answer_ == 0 && choice_.Focused() != focusBefore) Paint();
 }
 
+// A button pressed and released over the same button answers, as on Win32.
+void WaylandBox::PointerButton(int x, int y, bool pressed) {
+    if (answer_ != 0) return;
+    const int under = decisions::ButtonAt(layout_, x, y);
+    if (pressed) {
+        choice_.PointerDown(under);
+        Paint();
+        return;
+    }
+    answer_ = choice_.PointerUp(under);
+    if (answer_ == 0) Paint();
+}
+
 int WaylandBox::RunModalLoop() {
     while (answer_ == 0) {
         PumpEvents(eventWait);
@@ -398,6 +412,10 @@ void BoxGetsKeyboard(const std::vector<std::uint32_t>& heldCodes) {
 
 void BoxKey(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed) {
     if (boxUp != nullptr) boxUp->Key(evdev, keysym, shift, pressed);
+}
+
+void BoxPointerButton(int x, int y, bool pressed) {
+    if (boxUp != nullptr) boxUp->PointerButton(x, y, pressed);
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

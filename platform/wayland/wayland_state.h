@@ -142,6 +142,10 @@ void StartKeyboard(wl_seat* seat, std::uint32_t capabilities);
 bool IsBoxSurface(wl_surface* surface);
 void BoxGetsKeyboard(const std::vector<std::uint32_t>& heldCodes);
 void BoxKey(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed);
+// The pointer's left button over the box, at a point in the box's units.
+void BoxPointerButton(int x, int y, bool pressed);
+// The pointer: binds to the seat's and follows it over the box (pointer.cpp).
+void StartPointer(wl_seat* seat, std::uint32_t capabilities);
 
 // Delivers what the compositor said and the program's posted messages to their
 // window procedures, leaving the quit message queued: a modal loop's step.

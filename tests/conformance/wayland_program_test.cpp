@@ -4,6 +4,8 @@
 // layer's own box, a toplevel of its own, answered by key.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 
 #include <memory>
@@ -12,8 +14,11 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "harness/keyboard.h"
 #include "harness/locations.h"
 #include "harness/sway_session.h"
+#include "harness/weston_session.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -202,5 +207,132 @@ TEST_F(WaylandProgramTest, ACompositorThatGoesEndsTheProgramWithOneAtOnce) {
     EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
         << program_->Stderr();
 }
+
+}  // namespace
+
+namespace {
+
+// The program on the Wayland layer under weston, whose seat has a pointer: its X11
+// back end in a private Xvfb takes XTest's pointer and keys as a user's. weston
+// offers no xdg-decoration, so the box and the window come without a title bar.
+struct ClickCase {
+    const char* name;
+    int buttonFromTheRight;  // 0: the last button (No), 1: the one before it (Yes)
+    bool fullscreen;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+
+class WestonProgramTest : public ::testing::TestWithParam<ClickCase> {
+protected:
+    void SetUp() override {
+        std::string why;
+        weston_ = vorntest::WestonSession::Start(&why);
+        ASSERT_TRUE(weston_) << why;
+        program_ = vorntest::ChildProcess::Start(
+            {VORNTEST_WAYLAND_PROGRAM}, {weston_->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"}, true);
+        ASSERT_TRUE(program_);
+    }
+
+    // One row of the output, every pixel.
+    std::vector<Pixel> Row(int y) const {
+        std::vector<std::pair<int, int>> points;
+        for (int x = 0; x < weston_->OutputWidth(); ++x) points.emplace_back(x, y);
+        return weston_->OutputPixels(points);
+    }
+
+    // The box on the output: its white text area's edges and the top of its button
+    // strip, found as a user's eye finds them. False while no box is drawn.
+    bool FindBox(int* right, int* barTop) const {
+        for (int y = 40; y < weston_->OutputHeight(); y += 16) {  // below weston's panel
+            const std::vector<Pixel> row = Row(y);
+            int first = -1, last = -1;
+            for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+                if (!Near(row[x], white)) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+            if (first < 0 || last - first < 150) continue;
+            std::vector<std::pair<int, int>> column;
+            for (int down = y; down < weston_->OutputHeight(); ++down) column.emplace_back(first + 2, down);
+            const std::vector<Pixel> below = weston_->OutputPixels(column);
+            for (std::size_t i = 0; i < below.size(); ++i) {
+                if (Near(below[i], barGrey)) {
+                    *right = last + 1;
+                    *barTop = y + static_cast<int>(i);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Presses the left button over a point, holds it until the box shows the button
+    // pressed, and lets it go there. weston's X11 back end moves its pointer by the
+    // X pointer's steps, so the pointer goes to the output's corner, where weston's
+    // stops too, and from there to the point.
+    void Click(int x, int y) {
+        Display* seat = weston_->OutputConnection();
+        XTestFakeMotionEvent(seat, 0, 0, 0, CurrentTime);
+        XSync(seat, False);
+        XTestFakeMotionEvent(seat, 0, x, y, CurrentTime);
+        XTestFakeButtonEvent(seat, 1, True, CurrentTime);
+        XSync(seat, False);
+        const Pixel pressedFace{0xCC, 0xE4, 0xF7};
+        EXPECT_TRUE(vorntest::WaitUntil(
+            [&] {
+                const std::vector<Pixel> seen = weston_->OutputPixels({{x - 20, y}});
+                return !seen.empty() && Near(seen[0], pressedFace);
+            },
+            Milliseconds(5000)))
+            << "the button under the pointer is not drawn pressed";
+        XTestFakeButtonEvent(seat, 1, False, CurrentTime);
+        XSync(seat, False);
+    }
+
+    // How many points of a 16-pixel grid over the output show the scene's dark red.
+    int DarkRedPoints() const {
+        std::vector<std::pair<int, int>> grid;
+        for (int y = 8; y < weston_->OutputHeight(); y += 16) {
+            for (int x = 8; x < weston_->OutputWidth(); x += 16) grid.emplace_back(x, y);
+        }
+        int count = 0;
+        for (const Pixel& pixel : weston_->OutputPixels(grid)) count += Near(pixel, darkRed);
+        return count;
+    }
+
+    std::unique_ptr<vorntest::WestonSession> weston_;
+    std::unique_ptr<vorntest::ChildProcess> program_;
+};
+
+TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
+    int right = 0, barTop = 0;
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return FindBox(&right, &barTop); }, Milliseconds(10000), Milliseconds(100)))
+        << "no box drawn; weston's log:\n" << weston_->Log() << program_->Stderr();
+    // The buttons are 88 pixels wide, 8 apart, 11 from the strip's right edge and top.
+    const int buttonCentreX = right - 11 - 44 - GetParam().buttonFromTheRight * (88 + 8);
+    Click(buttonCentreX, barTop + 11 + 13);
+    // Fullscreen covers the output's middle 1440 x 1080 with the mode's 1024 x 768;
+    // the window shows its 1024 x 768 client area somewhere: 64 x 48 points.
+    int points = 0;
+    const int low = GetParam().fullscreen ? 5800 : 2900, high = GetParam().fullscreen ? 6200 : 3300;
+    EXPECT_TRUE(vorntest::WaitUntil(
+        [&] {
+            points = DarkRedPoints();
+            return points >= low && points <= high;
+        },
+        Milliseconds(10000), Milliseconds(100)))
+        << points << " dark red points";
+    vorntest::KeyDown(weston_->OutputConnection(), "Escape");
+    XSync(weston_->OutputConnection(), False);
+    const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
+    vorntest::KeyUp(weston_->OutputConnection(), "Escape");
+    XSync(weston_->OutputConnection(), False);
+    EXPECT_EQ(status, std::optional<int>(0)) << program_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WestonProgramTest,
+                         ::testing::Values(ClickCase{"No", 0, false}, ClickCase{"Yes", 1, true}),
+                         vorntest::CaseName());
 
 }  // namespace
