@@ -18,6 +18,7 @@
 #include "harness/locations.h"
 #include "harness/sway_session.h"
 #include "harness/weston_session.h"
+#include "harness/window_inspection.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -223,15 +224,30 @@ struct ClickCase {
 
 void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 
-class WestonProgramTest : public ::testing::TestWithParam<ClickCase> {
+class WestonSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
         weston_ = vorntest::WestonSession::Start(&why);
         ASSERT_TRUE(weston_) << why;
-        program_ = vorntest::ChildProcess::Start(
-            {VORNTEST_WAYLAND_PROGRAM}, {weston_->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"}, true);
+    }
+
+    // In weston's session as a user's Wayland desktop gives it, with or without its
+    // XWayland's display.
+    void StartProgram(const std::vector<std::string>& environment) {
+        std::vector<std::string> all = {weston_->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"};
+        all.insert(all.end(), environment.begin(), environment.end());
+        program_ = vorntest::ChildProcess::Start({VORNTEST_WAYLAND_PROGRAM}, all, true);
         ASSERT_TRUE(program_);
+    }
+
+    void TypeEscapeUntilTheProgramEnds() {
+        vorntest::KeyDown(weston_->OutputConnection(), "Escape");
+        XSync(weston_->OutputConnection(), False);
+        const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
+        vorntest::KeyUp(weston_->OutputConnection(), "Escape");
+        XSync(weston_->OutputConnection(), False);
+        EXPECT_EQ(status, std::optional<int>(0)) << program_->Stderr();
     }
 
     // One row of the output, every pixel.
@@ -305,7 +321,34 @@ protected:
     std::unique_ptr<vorntest::ChildProcess> program_;
 };
 
+// Given XWayland's display too, the program takes the compositor unless told to
+// take X: forced, it is the X11 layer's box and window on XWayland.
+TEST_F(WestonSessionTest, WithBothDisplaysTheProgramTakesWaylandUnlessForcedToX11) {
+    StartProgram({weston_->DisplayEnv()});
+    int right = 0, barTop = 0;
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return FindBox(&right, &barTop); }, Milliseconds(10000), Milliseconds(100)))
+        << "no box drawn by the Wayland layer";
+    EXPECT_EQ(vorntest::WaitForWindow(weston_->Connection(), "Start FullScreen", Milliseconds(500)), 0u)
+        << "the box is an X window on XWayland";
+    program_->Signal(SIGKILL);
+    program_->WaitForExit(Milliseconds(5000));
+
+    StartProgram({weston_->DisplayEnv(), "VORNGL_PLATFORM=x11"});
+    const Window box = vorntest::WaitForWindow(weston_->Connection(), "Start FullScreen", Milliseconds(10000));
+    ASSERT_NE(box, 0u) << "no X11 box on XWayland; " << program_->Stderr();
+    ASSERT_TRUE(weston_->WaitUntilActive(box));
+    vorntest::PressKey(weston_->OutputConnection(), "n");
+    XSync(weston_->OutputConnection(), False);
+    const Window window = vorntest::WaitForWindow(weston_->Connection(), "Vorn's OpenGL Framework", Milliseconds(10000));
+    ASSERT_NE(window, 0u) << "no X11 window on XWayland; " << program_->Stderr();
+    ASSERT_TRUE(weston_->WaitUntilActive(window));
+    TypeEscapeUntilTheProgramEnds();
+}
+
+class WestonProgramTest : public WestonSessionTest, public ::testing::WithParamInterface<ClickCase> {};
+
 TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
+    StartProgram({});
     int right = 0, barTop = 0;
     ASSERT_TRUE(vorntest::WaitUntil([&] { return FindBox(&right, &barTop); }, Milliseconds(10000), Milliseconds(100)))
         << "no box drawn; weston's log:\n" << weston_->Log() << program_->Stderr();
@@ -323,12 +366,7 @@ TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
         },
         Milliseconds(10000), Milliseconds(100)))
         << points << " dark red points";
-    vorntest::KeyDown(weston_->OutputConnection(), "Escape");
-    XSync(weston_->OutputConnection(), False);
-    const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
-    vorntest::KeyUp(weston_->OutputConnection(), "Escape");
-    XSync(weston_->OutputConnection(), False);
-    EXPECT_EQ(status, std::optional<int>(0)) << program_->Stderr();
+    TypeEscapeUntilTheProgramEnds();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WestonProgramTest,
