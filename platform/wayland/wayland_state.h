@@ -146,6 +146,9 @@ void BoxKey(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed)
 void BoxPointerButton(int x, int y, bool pressed);
 // The pointer: binds to the seat's and follows it over the box (pointer.cpp).
 void StartPointer(wl_seat* seat, std::uint32_t capabilities);
+// ShowCursor's display counter (windows.cpp), and what the pointer does when it moves.
+int CursorCount();
+void CursorCountChanged();
 
 // Delivers what the compositor said and the program's posted messages to their
 // window procedures, leaving the quit message queued: a modal loop's step.

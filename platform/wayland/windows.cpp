@@ -455,8 +455,11 @@ HWND SetFocus(HWND handle) {
     return previous;
 }
 
+int CursorCount() { return cursorCount; }
+
 int ShowCursor(BOOL show) {
     cursorCount += show ? 1 : -1;
+    CursorCountChanged();
     return cursorCount;
 }
 

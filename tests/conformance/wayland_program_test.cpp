@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -289,9 +290,7 @@ protected:
     // stops too, and from there to the point.
     void Click(int x, int y) {
         Display* seat = weston_->OutputConnection();
-        XTestFakeMotionEvent(seat, 0, 0, 0, CurrentTime);
-        XSync(seat, False);
-        XTestFakeMotionEvent(seat, 0, x, y, CurrentTime);
+        MovePointer(x, y);
         XTestFakeButtonEvent(seat, 1, True, CurrentTime);
         XSync(seat, False);
         const Pixel pressedFace{0xCC, 0xE4, 0xF7};
@@ -303,6 +302,45 @@ protected:
             Milliseconds(5000)))
             << "the button under the pointer is not drawn pressed";
         XTestFakeButtonEvent(seat, 1, False, CurrentTime);
+        XSync(seat, False);
+    }
+
+    // Whether the pointer's image shows at a point: anything but the scene's colours
+    // just below and right of its hotspot.
+    bool PointerShownAt(int x, int y) const {
+        std::vector<std::pair<int, int>> region;
+        for (int dy = 1; dy <= 16; ++dy) {
+            for (int dx = 1; dx <= 10; ++dx) region.emplace_back(x + dx, y + dy);
+        }
+        for (const Pixel& pixel : weston_->OutputPixels(region)) {
+            if (!Near(pixel, darkRed) && !Near(pixel, black)) return true;
+        }
+        return false;
+    }
+
+    // A point of the window well inside its dark red.
+    bool FindInsideOfTheWindow(int* x, int* y) const {
+        for (int row = 100; row < weston_->OutputHeight() - 100; row += 50) {
+            for (int column = 100; column < weston_->OutputWidth() - 100; column += 50) {
+                const std::vector<Pixel> seen = weston_->OutputPixels(
+                    {{column, row}, {column + 40, row}, {column, row + 40}, {column + 40, row + 40}});
+                if (seen.size() == 4 && std::all_of(seen.begin(), seen.end(), [](const Pixel& p) {
+                        return Near(p, darkRed);
+                    })) {
+                    *x = column;
+                    *y = row;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void MovePointer(int x, int y) {
+        Display* seat = weston_->OutputConnection();
+        XTestFakeMotionEvent(seat, 0, 0, 0, CurrentTime);
+        XSync(seat, False);
+        XTestFakeMotionEvent(seat, 0, x, y, CurrentTime);
         XSync(seat, False);
     }
 
@@ -354,7 +392,8 @@ TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
         << "no box drawn; weston's log:\n" << weston_->Log() << program_->Stderr();
     // The buttons are 88 pixels wide, 8 apart, 11 from the strip's right edge and top.
     const int buttonCentreX = right - 11 - 44 - GetParam().buttonFromTheRight * (88 + 8);
-    Click(buttonCentreX, barTop + 11 + 13);
+    const int buttonCentreY = barTop + 11 + 13;
+    Click(buttonCentreX, buttonCentreY);
     // Fullscreen covers the output's middle 1440 x 1080 with the mode's 1024 x 768;
     // the window shows its 1024 x 768 client area somewhere: 64 x 48 points.
     int points = 0;
@@ -366,6 +405,19 @@ TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
         },
         Milliseconds(10000), Milliseconds(100)))
         << points << " dark red points";
+    if (GetParam().fullscreen) {
+        // The program hides the pointer in fullscreen: where the click left it, over
+        // the window now, nothing but the scene shows.
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return !PointerShownAt(buttonCentreX, buttonCentreY); },
+                                        Milliseconds(5000), Milliseconds(100)))
+            << "the pointer shows over the fullscreen window";
+    } else {
+        int x = 0, y = 0;
+        ASSERT_TRUE(FindInsideOfTheWindow(&x, &y));
+        MovePointer(x, y);
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return PointerShownAt(x, y); }, Milliseconds(5000), Milliseconds(100)))
+            << "no arrow over the window";
+    }
     TypeEscapeUntilTheProgramEnds();
 }
 
