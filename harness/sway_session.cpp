@@ -139,19 +139,20 @@ bool SwaySession::SaveScreenshot(const std::string& path) const { return Run("gr
 std::optional<SwayView> SwaySession::View(const std::string& appId) const {
     const std::string query =
         "swaymsg -t get_tree | jq -r --arg id '" + appId +
-        "' 'first(.. | objects | select(.app_id? == $id)) | \"\\(.fullscreen_mode) \\(.focused) \\(.shell) \\(.border) "
+        "' 'first(.. | objects | select(.app_id? == $id)) | \"\\(.fullscreen_mode) \\(.focused) \\(.inhibit_idle) \\(.shell) \\(.border) "
         "\\(.rect.x) \\(.rect.y) \\(.rect.width) \\(.rect.height) \\(.window_rect.x) \\(.window_rect.y) "
         "\\(.window_rect.width) \\(.window_rect.height)\"'";
     std::istringstream fields(Output(query));
     SwayView view;
     int fullscreenMode = 0;
-    std::string focused;
-    if (!(fields >> fullscreenMode >> focused >> view.shell >> view.border >> view.x >> view.y >> view.width >> view.height >>
-          view.contentX >> view.contentY >> view.contentWidth >> view.contentHeight)) {
+    std::string focused, inhibitsIdle;
+    if (!(fields >> fullscreenMode >> focused >> inhibitsIdle >> view.shell >> view.border >> view.x >> view.y >>
+          view.width >> view.height >> view.contentX >> view.contentY >> view.contentWidth >> view.contentHeight)) {
         return std::nullopt;
     }
     view.fullscreen = fullscreenMode != 0;
     view.focused = focused == "true";
+    view.inhibitsIdle = inhibitsIdle == "true";
     return view;
 }
 

@@ -20,6 +20,7 @@ namespace vorntest {
 struct SwayView {
     bool fullscreen = false;
     bool focused = false;  // it has the seat's keyboard focus
+    bool inhibitsIdle = false;  // sway does not idle while it shows
     std::string shell;   // "xdg_shell" or "xwayland"
     std::string border;  // "normal" (a title bar), "pixel", "none", "csd"
     int x = 0, y = 0, width = 0, height = 0;  // the view's place on the output, frame included

@@ -12,6 +12,7 @@
 
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/wayland_state.h"
+#include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -60,6 +61,9 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
     } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
         globals.decorations = static_cast<zxdg_decoration_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwp_idle_inhibit_manager_v1_interface.name) == 0) {
+        globals.idleInhibit = static_cast<zwp_idle_inhibit_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals.shm == nullptr) {
         globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {

@@ -289,6 +289,7 @@ void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
 }
 
 void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state) {
+    NoteUserInput();
     if (keys.enterPending) TakeKeysHeldAtEnter();  // a compositor that sent no modifiers
     if (keys.box) {
         KeyToBox(code, state == WL_KEYBOARD_KEY_STATE_PRESSED);

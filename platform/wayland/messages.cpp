@@ -82,14 +82,18 @@ void ForgetQueuedMessages(HWND window) {
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return FALSE;
     PumpEvents();
-    RepeatKeys(Clock::now());
+    const Clock::time_point now = Clock::now();
+    RepeatKeys(now);
     DeliverPending();
+    PollScreenSaver(now);
     return TakePosted(message, window, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
 }
 
 void DispatchProgramMessages() {
-    RepeatKeys(Clock::now());
+    const Clock::time_point now = Clock::now();
+    RepeatKeys(now);
     DeliverPending();
+    PollScreenSaver(now);
     while (!posted.empty()) {
         const QueuedMessage queued = posted.front();
         posted.pop_front();

@@ -76,11 +76,13 @@ void Leave(void*, wl_pointer*, std::uint32_t, wl_surface*) {
 }
 
 void Motion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    NoteUserInput();
     pointer.x = wl_fixed_to_double(x);
     pointer.y = wl_fixed_to_double(y);
 }
 
 void Button(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+    NoteUserInput();
     if (!pointer.overBox || button != BTN_LEFT) return;
     BoxPointerButton(static_cast<int>(pointer.x), static_cast<int>(pointer.y),
                      state == WL_POINTER_BUTTON_STATE_PRESSED);

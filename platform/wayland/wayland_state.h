@@ -29,6 +29,7 @@ struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
 struct wp_viewporter;
 struct wp_viewport;
+struct zwp_idle_inhibit_manager_v1;
 
 namespace wayland {
 
@@ -49,6 +50,7 @@ struct Globals {
     zxdg_decoration_manager_v1* decorations = nullptr;
     wp_viewporter* viewporter = nullptr;
     wl_shm* shm = nullptr;
+    zwp_idle_inhibit_manager_v1* idleInhibit = nullptr;
     OutputMode outputMode;  // the output's current mode, 0 x 0 until it says
     int outputScale = 1;    // pixels a surface unit on the output
 };
@@ -146,6 +148,13 @@ void BoxKey(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed)
 void BoxPointerButton(int x, int y, bool pressed);
 // The pointer: binds to the seat's and follows it over the box (pointer.cpp).
 void StartPointer(wl_seat* seat, std::uint32_t capabilities);
+// The screen saver (screen_saver.cpp): the input the user gave, the question to the
+// window when due, DefWindowProcW's part in it, and a surface that goes.
+void NoteUserInput();
+void PollScreenSaver(Clock::time_point now);
+void ScreenSaverCommandPassedOn();
+void ForgetSurfaceForSaver(wl_surface* surface);
+
 // ShowCursor's display counter (windows.cpp), and what the pointer does when it moves.
 int CursorCount();
 void CursorCountChanged();

@@ -156,6 +156,7 @@ void MakeToplevel(HWND handle, WindowRecord& window) {
 }
 
 void DestroyToplevel(WindowRecord& window) {
+    ForgetSurfaceForSaver(window.surface);
     if (window.viewport != nullptr) wp_viewport_destroy(window.viewport);
     if (window.decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(window.decoration);
     if (window.toplevel != nullptr) xdg_toplevel_destroy(window.toplevel);
@@ -477,6 +478,9 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_SYSCOMMAND:
             // The window system looks only at the command's upper twelve bits.
             if ((wParam & 0xFFF0) == SC_CLOSE) SendToWindow(handle, WM_CLOSE, 0, 0);
+            if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) {
+                ScreenSaverCommandPassedOn();
+            }
             return 0;
         default: return 0;
     }

@@ -45,9 +45,11 @@ struct Seen {
     Clock::time_point when;
 };
 std::vector<Seen> seen;
+bool swallowScreenSave = false;  // the window procedure keeps the saver away
 
 LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     seen.push_back(Seen{message, wParam, lParam, Clock::now()});
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE && swallowScreenSave) return 0;
     return wayland::DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -289,6 +291,36 @@ TEST_F(WaylandLayerTest, AHiddenWindowsSwapsArePacedNotBlocked) {
     }
     EXPECT_GT(shownSwaps, hiddenSwaps) << "shown again, the window draws at the output's rate";
 }
+
+// The window is asked about the saver after the schedule's idle stretch (half a
+// minute without input); while it swallows the command, sway does not idle while it
+// shows, and when it hands the command on, sway idles as it would.
+class WaylandSaverTest : public WaylandLayerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaylandSaverTest, TheCompositorIdlesOnlyWhenTheWindowHandsTheCommandOn) {
+    swallowScreenSave = GetParam();
+    ASSERT_TRUE(PumpUntil([this] { return !Messages(WM_SYSCOMMAND, SC_SCREENSAVE).empty(); }, Milliseconds(60000)))
+        << "the window was never asked";
+    std::optional<vorntest::SwayView> view;
+    const bool asExpected = PumpUntil(
+        [&] {
+            view = sway->View(appId);
+            return view && view->inhibitsIdle == swallowScreenSave;
+        },
+        Milliseconds(5000));
+    EXPECT_TRUE(asExpected) << "sway's view inhibits idle: " << (view ? view->inhibitsIdle : false);
+    if (!swallowScreenSave) {
+        // Sway has read every request sent with the answer: the state seen is the last.
+        wayland::SwapBuffers(deviceContext_);
+        view = sway->View(appId);
+        EXPECT_TRUE(view && !view->inhibitsIdle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WaylandSaverTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Swallowed" : "HandedOn");
+                         });
 
 }  // namespace
 
