@@ -14,10 +14,7 @@ constexpr LayerCalls calls = VORNGL_LAYER_TABLE;
 }  // namespace x11
 
 #if VORNGL_WAYLAND_LAYER
-namespace wayland {
-VORNGL_DECLARE_LAYER_CALLS
-constexpr LayerCalls calls = VORNGL_LAYER_TABLE;
-}  // namespace wayland
+#include "platform/linux/wayland_loader.h"
 #endif
 
 namespace {
@@ -34,14 +31,18 @@ layer_choice::BuiltLayers BuiltLayers() {
     layer_choice::BuiltLayers built;
 #if VORNGL_WAYLAND_LAYER
     built.wayland = true;
-    built.connectWayland = wayland::Connect;
+    built.connectWayland = wayland_loader::Connect;
 #endif
     return built;
 }
 
 const LayerCalls& CallsOf(layer_choice::Layer layer) {
 #if VORNGL_WAYLAND_LAYER
-    if (layer == layer_choice::Layer::Wayland) return wayland::calls;
+    if (layer == layer_choice::Layer::Wayland) {
+        const LayerCalls* calls = wayland_loader::Calls();
+        if (calls == nullptr) std::exit(EXIT_FAILURE);  // the loader said why
+        return *calls;
+    }
 #endif
     (void)layer;
     return x11::calls;

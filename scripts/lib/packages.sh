@@ -8,6 +8,7 @@ build_packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libdbus-1-dev
   fonts-dejavu-core
+  libwayland-dev libwayland-bin wayland-protocols libwayland-egl1 libxkbcommon-dev libcairo2-dev libpango1.0-dev
 )
 test_packages=(
   libxtst-dev libxres-dev libxdamage-dev libxrender-dev zlib1g-dev
@@ -16,6 +17,7 @@ test_packages=(
   dbus-daemon xscreensaver
   xfwm4 i3-wm metacity mutter twm enlightenment
   weston xwayland
+  sway grim wtype jq
   valgrind
 )
 

@@ -30,6 +30,7 @@ void PlatformDifference(const char* reason) {
 }
 
 bool OnX11() { return LayerUnderTest() == Layer::X11; }
+bool OnWayland() { return LayerUnderTest() == Layer::Wayland; }
 
 // ---------------------------------------------------------------------------
 // A window procedure that writes down the messages the program acts on, or that
@@ -353,11 +354,16 @@ TEST_P(AdjustWindowRectTest, GrowsTheRectangleByTheFrame) {
                            "the client area, so AdjustWindowRectEx adds nothing");
         frame = Frame{0, 0, 0};
     }
+    if (GetParam().framed && OnWayland()) {
+        PlatformDifference("Wayland: the compositor draws the frame outside the surface, which is the client area, "
+                           "so AdjustWindowRectEx adds nothing");
+        frame = Frame{0, 0, 0};
+    }
     EXPECT_EQ(rect.left, -frame.side);
     EXPECT_EQ(rect.top, -frame.top);
     EXPECT_EQ(rect.right, 640 + frame.side);
     EXPECT_EQ(rect.bottom, 480 + frame.bottom);
-    if (GetParam().framed && !OnX11()) {
+    if (GetParam().framed && !OnX11() && !OnWayland()) {
         EXPECT_GT(frame.top, frame.side) << "the caption is above";
     }
 }
@@ -430,6 +436,10 @@ TEST_P(WindowMessageTest, TheProcedureGetsTheseMessagesInOrder) {
     if (sized && (c.style & WS_POPUP) == 0 && OnX11()) {
         PlatformDifference("X11: the client size and origin are the X window's own, as the window manager's frame "
                            "lies outside it");
+    }
+    if (sized && (c.style & WS_POPUP) == 0 && OnWayland()) {
+        PlatformDifference("Wayland: the client size is the surface's own, as the compositor's frame lies outside "
+                           "it, and no client learns where it is placed: WM_MOVE gives the place asked for");
     }
     EXPECT_EQ(SeenSince(mark, c.style, window_), c.expected);
 }

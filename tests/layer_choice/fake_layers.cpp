@@ -1,6 +1,7 @@
 #include "tests/layer_choice/fake_layers.h"
 
 #include "platform/layer_table.h"
+#include "platform/linux/wayland_loader.h"
 
 // A fake call is its name: what it is passed does not matter here.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -36,4 +37,11 @@ bool Connect() {
     ++record.connects;
     return record.connectAnswer;
 }
+constexpr LayerCalls calls = VORNGL_LAYER_TABLE;
 }  // namespace wayland
+
+// What the program loads from the Wayland layer's module, here from the fake.
+namespace wayland_loader {
+bool Connect() { return wayland::Connect(); }
+const LayerCalls* Calls() { return &wayland::calls; }
+}  // namespace wayland_loader

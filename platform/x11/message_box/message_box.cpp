@@ -20,6 +20,7 @@
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/connection/x11_properties.h"
 #include "platform/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_layout.h"
 #include "platform/decisions/message_box_text.h"
 #include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/input/input.h"
@@ -47,17 +48,6 @@ void PrepareGlxKeepingFloatingPoint() {
     LoadFloatingPointControl(savedControl);
 }
 
-// Sizes in pixels at 96 dpi, after the usual Windows 10 box; drawn at the desktop's scale.
-constexpr int margin = 20;
-constexpr int iconTextGap = 12;
-constexpr int maxTextWidth = 400;
-constexpr int buttonMinWidth = 88;
-constexpr int buttonPadding = 24;
-constexpr int buttonHeight = 26;
-constexpr int buttonGap = 8;
-constexpr int barPadding = 11;
-constexpr int titleBarAllowance = 100;  // room in the title for the caption beside the frame's buttons
-constexpr int minBoxWidth = 180;
 constexpr int eventWaitMilliseconds = 200;  // the longest wait between two screen-saver checks
 // How long a window manager may take to say what an unmap of the box was (a
 // minimise, or the box withdrawn by another client) before the box is mapped again.
@@ -67,72 +57,13 @@ constexpr UINT defaultButtonShift = 8;     // MB_DEFBUTTON1..4: 0x000, 0x100, 0x
 // ---------------------------------------------------------------------------
 // Layout
 // ---------------------------------------------------------------------------
-struct Rect {
-    int x, y, width, height;
-    bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-};
 
-struct BoxLayout {
-    int width = 0, height = 0;
-    Rect icon{0, 0, 0, 0};
-    int textX = 0, textY = 0;
-    std::vector<std::string> lines;
-    int barTop = 0;
-    std::vector<Rect> buttons;
-};
-
-// Wraps at the widest allowed width, then narrows the lines as far as their count
-// allows, so that a wrapped text ends in a full last line rather than one word.
-std::vector<std::string> WrapBalanced(const BoxLook& look, const std::string& text, int maxWidth) {
-    const TextMeasure measure = [&look](const std::string& piece) { return look.Measure(piece); };
-    std::vector<std::string> lines = WrapText(text, maxWidth, measure);
-    if (lines.size() < 2) return lines;
-    int fits = maxWidth, tooNarrow = maxWidth / 2;
-    while (fits - tooNarrow > 1) {
-        const int middle = (fits + tooNarrow) / 2;
-        if (WrapText(text, middle, measure).size() == lines.size()) {
-            fits = middle;
-        } else {
-            tooNarrow = middle;
-        }
-    }
-    return WrapText(text, fits, measure);
-}
-
+// The box's layout, measured with its font, at the desktop's scale.
 BoxLayout LayOut(const BoxLook& look, const std::string& text, const std::string& caption, bool hasIcon,
                  const std::vector<BoxButton>& buttons, int screenWidth) {
-    const auto px = [&look](int length) { return look.Scaled(length); };
-    BoxLayout layout;
-    layout.lines = WrapBalanced(look, text, std::max(px(100), std::min(px(maxTextWidth), screenWidth - px(200))));
-    int textWidth = 0;
-    for (const std::string& line : layout.lines) textWidth = std::max(textWidth, look.Measure(line));
-    const int textHeight = static_cast<int>(layout.lines.size()) * look.LineHeight();
-
-    const int iconSize = hasIcon ? px(boxIconSize) : 0;
-    layout.icon = {px(margin), px(margin), iconSize, iconSize};
-    layout.textX = px(margin) + (hasIcon ? iconSize + px(iconTextGap) : 0);
-    layout.textY = px(margin) + std::max(0, (iconSize - textHeight) / 2);
-    const int contentHeight = px(margin) + std::max(iconSize, textHeight) + px(margin);
-
-    std::vector<int> buttonWidths;
-    int buttonsWidth = 0;
-    for (const BoxButton& button : buttons) {
-        buttonWidths.push_back(std::max(px(buttonMinWidth), look.Measure(button.label) + px(buttonPadding)));
-        buttonsWidth += buttonWidths.back() + (buttonsWidth > 0 ? px(buttonGap) : 0);
-    }
-    layout.width = std::max({layout.textX + textWidth + px(margin), buttonsWidth + 2 * px(barPadding),
-                             look.Measure(caption) + px(titleBarAllowance), px(minBoxWidth)});
-    layout.barTop = contentHeight;
-    // A font taller than the desktop's own (Xft.scale) still fits its buttons.
-    const int buttonsHeight = std::max(px(buttonHeight), look.LineHeight() + px(8));
-    layout.height = contentHeight + buttonsHeight + 2 * px(barPadding);
-
-    int x = layout.width - px(barPadding) - buttonsWidth;  // buttons sit at the right, as on Windows
-    for (int width : buttonWidths) {
-        layout.buttons.push_back({x, layout.barTop + px(barPadding), width, buttonsHeight});
-        x += width + px(buttonGap);
-    }
-    return layout;
+    const BoxFont font{[&look](const std::string& piece) { return look.Measure(piece); }, look.LineHeight(),
+                       look.Scale()};
+    return LayOutBox(font, text, caption, hasIcon, buttons, screenWidth);
 }
 
 // ---------------------------------------------------------------------------
@@ -309,7 +240,7 @@ void MessageBoxWindow::Paint() {
 
 void MessageBoxWindow::PaintButton(size_t index) {
     const BoxPalette& palette = look_.Palette();
-    const Rect& area = layout_.buttons[index];
+    const BoxRect& area = layout_.buttons[index];
     const bool focused = static_cast<int>(index) == choice_.Focused();
     const bool pressed = static_cast<int>(index) == choice_.Pressed();
     const unsigned width = static_cast<unsigned>(area.width), height = static_cast<unsigned>(area.height);
@@ -444,12 +375,7 @@ void MessageBoxWindow::MapAgainUnlessMinimised() {
     XMapRaised(display_, window_);
 }
 
-int MessageBoxWindow::ButtonAt(int x, int y) const {
-    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
-        if (layout_.buttons[i].Contains(x, y)) return static_cast<int>(i);
-    }
-    return -1;
-}
+int MessageBoxWindow::ButtonAt(int x, int y) const { return decisions::ButtonAt(layout_, x, y); }
 
 int MessageBoxWindow::HandleKey(XKeyEvent& key) {
     const size_t code = key.keycode & 0xFF;

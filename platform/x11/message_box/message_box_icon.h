@@ -6,12 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrender.h>
 
-#include "platform/decisions/message_box_choice.h"
+#include "platform/decisions/message_box_layout.h"
 
 namespace x11 {
 using namespace decisions;
-
-constexpr int boxIconSize = 32;  // at 96 dpi
 
 // Draws the icon, boxIconSize times `scale` wide, with its top-left corner at (x, y):
 // its shapes are scaled, not its pixels. With a Render picture of the target the

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/decisions/message_box_layout.h"
 #include "platform/decisions/utf16_text.h"
 
 namespace x11 {
@@ -124,10 +125,7 @@ bool BoxLook::Open(Display* display) {
     return true;
 }
 
-int BoxLook::Scaled(int length) const {
-    if (length <= 0) return 0;
-    return std::max(1, static_cast<int>(std::lround(length * scale_)));
-}
+int BoxLook::Scaled(int length) const { return ScaledLength(length, scale_); }
 
 int BoxLook::Measure(const std::string& utf8) const {
     if (font_ != nullptr) {

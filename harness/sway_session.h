@@ -1,0 +1,78 @@
+// A private, headless Wayland desktop for tests: sway with its headless back end and
+// the pixman renderer, no input devices of its own and one output. sway will not run
+// as root, so it runs as nobody with a runtime directory of its own; the test (root)
+// connects to its socket by path. Keys come from wtype (a virtual keyboard), pixels
+// from grim (screencopy), windows from swaymsg -t get_tree.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/child_process.h"
+#include "harness/pixels.h"
+
+namespace vorntest {
+
+// One view (window) as swaymsg -t get_tree gives it.
+struct SwayView {
+    bool fullscreen = false;
+    bool focused = false;  // it has the seat's keyboard focus
+    bool inhibitsIdle = false;  // sway does not idle while it shows
+    std::string shell;   // "xdg_shell" or "xwayland"
+    std::string border;  // "normal" (a title bar), "pixel", "none", "csd"
+    int x = 0, y = 0, width = 0, height = 0;  // the view's place on the output, frame included
+    int contentX = 0, contentY = 0, contentWidth = 0, contentHeight = 0;  // the surface, within that
+};
+
+class SwaySession {
+public:
+    // Null (with a reason in *why) when sway did not come up. extraConfig is added
+    // to the session's private configuration, one command a line.
+    static std::unique_ptr<SwaySession> Start(std::string* why = nullptr, const std::string& extraConfig = "");
+    // Stops sway (by its pid) and removes its directories.
+    ~SwaySession();
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+
+    // The compositor's socket as a path: WAYLAND_DISPLAY for a client of any user.
+    const std::string& Socket() const { return socket_; }
+    std::string WaylandEnv() const { return "WAYLAND_DISPLAY=" + socket_; }
+    int OutputWidth() const { return outputWidth_; }
+    int OutputHeight() const { return outputHeight_; }
+    int Pid() const;
+
+    // A shell command with WAYLAND_DISPLAY and SWAYSOCK set to this session (and no
+    // DISPLAY); its exit status, or its standard output.
+    int Run(const std::string& command) const;
+    std::string Output(const std::string& command) const;
+
+    // swaymsg -t get_tree, as JSON text.
+    std::string Tree() const { return Output("swaymsg -t get_tree"); }
+    // The first view whose app id is appId, if there is one.
+    std::optional<SwayView> View(const std::string& appId) const;
+    // grim's PNG of the whole output.
+    bool SaveScreenshot(const std::string& path) const;
+    // What the output shows now at output coordinates (grim's PPM of it); empty
+    // when grim fails.
+    std::vector<Pixel> OutputPixels(const std::vector<std::pair<int, int>>& points) const;
+
+    // sway's log (for failure messages).
+    std::string Log() const;
+
+private:
+    SwaySession() = default;
+    std::string Environment() const;
+
+    std::unique_ptr<ChildProcess> sway_;
+    std::string scratchDir_;
+    std::string runtimeDir_;
+    std::string socket_;
+    std::string ipcSocket_;
+    int outputWidth_ = 1920;
+    int outputHeight_ = 1080;
+};
+
+}  // namespace vorntest

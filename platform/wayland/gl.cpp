@@ -1,0 +1,238 @@
+// Device contexts, pixel formats (EGL configs), rendering contexts (EGL contexts on
+// the OpenGL API) and swaps paced by each window's own frame callback.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform/wayland/wayland_layer.h"
+#include "platform/wayland/wayland_state.h"
+
+namespace wayland {
+namespace {
+
+struct RenderContext {
+    EGLContext context = EGL_NO_CONTEXT;
+    int pixelFormat = 0;
+};
+
+struct EglState {
+    bool tried = false;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    std::vector<EGLConfig> formats;  // pixel format n is formats[n - 1]
+    std::map<std::uintptr_t, RenderContext> contexts;
+    std::uintptr_t nextContext = 1;
+    HGLRC current = nullptr;
+    HDC currentDeviceContext = nullptr;
+};
+EglState egl;
+
+// A compositor sends no frame callback to a surface it does not show: a swap waits
+// this long at most for the last one, so that a hidden window draws ten frames a
+// second and one shown again draws as soon as the compositor asks.
+constexpr auto frameCallbackLimit = std::chrono::milliseconds(100);
+
+// The program's format: double-buffered RGBA, 8 bits a colour channel, a 16-bit
+// depth buffer.
+constexpr EGLint formatAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
+                                       EGL_BLUE_SIZE,    8,              EGL_DEPTH_SIZE,      16,
+                                       EGL_NONE};
+
+EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
+    EGLint value = 0;
+    eglGetConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+// A compositor blends a buffer with alpha over what lies behind it, and the program
+// clears with an alpha of its own: a window's pixels are opaque on Win32 and X11
+// (a 24-bit visual), so the formats without alpha, and with exactly 8 bits a
+// channel, come first.
+void PutOpaqueFormatsFirst(EGLDisplay display, std::vector<EGLConfig>& configs) {
+    auto opaqueEightBits = [display](EGLConfig config) {
+        return Attribute(display, config, EGL_ALPHA_SIZE) == 0 && Attribute(display, config, EGL_RED_SIZE) == 8 &&
+               Attribute(display, config, EGL_GREEN_SIZE) == 8 && Attribute(display, config, EGL_BLUE_SIZE) == 8;
+    };
+    std::stable_partition(configs.begin(), configs.end(), opaqueEightBits);
+}
+
+bool StartEgl() {
+    if (egl.tried) return egl.display != EGL_NO_DISPLAY;
+    egl.tried = true;
+    if (!Connected()) return false;
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Connection().display, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return false;
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        eglTerminate(display);
+        return false;
+    }
+    EGLint count = 0;
+    eglChooseConfig(display, formatAttributes, nullptr, 0, &count);
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(count > 0 ? count : 0));
+    if (count <= 0 || !eglChooseConfig(display, formatAttributes, configs.data(), count, &count)) {
+        eglTerminate(display);
+        return false;
+    }
+    configs.resize(static_cast<std::size_t>(count));
+    PutOpaqueFormatsFirst(display, configs);
+    egl.display = display;
+    egl.formats = configs;
+    return true;
+}
+
+HWND WindowOfDeviceContext(HDC deviceContext) {
+    const std::uintptr_t value = HandleValue(deviceContext);
+    if (value < deviceContextBase || value >= renderContextBase) return nullptr;
+    HWND window = MakeHandle<HWND>(value - deviceContextBase + windowBase);
+    return FindWindow(window) != nullptr ? window : nullptr;
+}
+
+RenderContext* FindContext(HGLRC handle) {
+    const std::uintptr_t value = HandleValue(handle);
+    if (value < renderContextBase) return nullptr;
+    auto found = egl.contexts.find(value - renderContextBase);
+    return found != egl.contexts.end() ? &found->second : nullptr;
+}
+
+void ReleaseCurrent() {
+    eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    egl.current = nullptr;
+    egl.currentDeviceContext = nullptr;
+}
+
+void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
+    wl_callback_destroy(callback);
+    if (WindowRecord* window = FindWindow(static_cast<HWND>(data))) {
+        if (window->frameCallback == callback) window->frameCallback = nullptr;
+    }
+}
+const wl_callback_listener frameListener = {FrameDone};
+
+void AwaitFrameCallback(HWND handle) {
+    const auto deadline = Clock::now() + frameCallbackLimit;
+    for (;;) {
+        WindowRecord* window = FindWindow(handle);
+        const auto now = Clock::now();
+        if (window == nullptr || window->frameCallback == nullptr || now >= deadline) return;
+        PumpEvents(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                   std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+void ReleaseWindowGl(WindowRecord& window) {
+    if (window.eglSurface != nullptr && egl.currentDeviceContext != nullptr &&
+        FindWindow(WindowOfDeviceContext(egl.currentDeviceContext)) == &window) {
+        ReleaseCurrent();
+    }
+    if (window.frameCallback != nullptr) wl_callback_destroy(window.frameCallback);
+    window.frameCallback = nullptr;
+    if (window.eglSurface != nullptr) eglDestroySurface(egl.display, window.eglSurface);
+    window.eglSurface = nullptr;
+    if (window.eglWindow != nullptr) wl_egl_window_destroy(window.eglWindow);
+    window.eglWindow = nullptr;
+}
+
+HDC GetDC(HWND window) {
+    if (FindWindow(window) == nullptr) return nullptr;
+    return MakeHandle<HDC>(HandleValue(window) - windowBase + deviceContextBase);
+}
+
+// The window's own device context is never released, whoever asks.
+int ReleaseDC(HWND, HDC deviceContext) { return WindowOfDeviceContext(deviceContext) != nullptr ? 1 : 0; }
+
+int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
+    if (request == nullptr || WindowOfDeviceContext(deviceContext) == nullptr || !StartEgl()) return 0;
+    return 1;  // the first config EGL lists is its best for the program's request
+}
+
+BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
+    HWND handle = WindowOfDeviceContext(deviceContext);
+    if (handle == nullptr || !StartEgl() || format < 1 || format > static_cast<int>(egl.formats.size())) {
+        return FALSE;
+    }
+    WindowRecord& window = *FindWindow(handle);
+    if (window.pixelFormat != 0) return window.pixelFormat == format ? TRUE : FALSE;  // set once
+    wl_egl_window* eglWindow = wl_egl_window_create(window.surface, window.width, window.height);
+    if (eglWindow == nullptr) return FALSE;
+    EGLSurface surface = eglCreateWindowSurface(egl.display, egl.formats[static_cast<std::size_t>(format - 1)],
+                                                reinterpret_cast<EGLNativeWindowType>(eglWindow), nullptr);
+    if (surface == EGL_NO_SURFACE) {
+        wl_egl_window_destroy(eglWindow);
+        return FALSE;
+    }
+    window.eglWindow = eglWindow;
+    window.eglSurface = surface;
+    window.pixelFormat = format;
+    return TRUE;
+}
+
+BOOL SwapBuffers(HDC deviceContext) {
+    HWND handle = WindowOfDeviceContext(deviceContext);
+    WindowRecord* window = FindWindow(handle);
+    if (window == nullptr || window->eglSurface == nullptr) return FALSE;
+    // Nothing may reach the surface before its first configure is acknowledged, and
+    // EGL swaps only the surface current here: a window not shown, or not current,
+    // shows nothing, as a hidden Win32 window does.
+    if (!window->configured || egl.currentDeviceContext != deviceContext) return TRUE;
+    AwaitFrameCallback(handle);
+    window = FindWindow(handle);
+    if (window == nullptr) return FALSE;
+    if (window->frameCallback == nullptr) {
+        window->frameCallback = wl_surface_frame(window->surface);
+        wl_callback_add_listener(window->frameCallback, &frameListener, handle);
+    }
+    return eglSwapBuffers(egl.display, window->eglSurface) ? TRUE : FALSE;
+}
+
+HGLRC wglCreateContext(HDC deviceContext) {
+    WindowRecord* window = FindWindow(WindowOfDeviceContext(deviceContext));
+    if (window == nullptr || window->pixelFormat == 0) return nullptr;
+    EGLContext context = eglCreateContext(egl.display, egl.formats[static_cast<std::size_t>(window->pixelFormat - 1)],
+                                          EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) return nullptr;
+    const std::uintptr_t number = egl.nextContext++;
+    egl.contexts[number] = RenderContext{context, window->pixelFormat};
+    return MakeHandle<HGLRC>(renderContextBase + number);
+}
+
+BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
+    if (renderContext == nullptr) {
+        // Releasing: through a device context it always succeeds; with neither, only
+        // when something was current.
+        if (egl.current != nullptr) {
+            ReleaseCurrent();
+            return TRUE;
+        }
+        return WindowOfDeviceContext(deviceContext) != nullptr ? TRUE : FALSE;
+    }
+    RenderContext* context = FindContext(renderContext);
+    WindowRecord* window = FindWindow(WindowOfDeviceContext(deviceContext));
+    if (context == nullptr || window == nullptr || window->pixelFormat != context->pixelFormat) return FALSE;
+    if (!eglMakeCurrent(egl.display, window->eglSurface, window->eglSurface, context->context)) return FALSE;
+    // Mesa's default interval waits for a frame callback with no limit, which a
+    // hidden window never gets; the swap waits for its own, with one. Only a
+    // current context takes the interval.
+    eglSwapInterval(egl.display, 0);
+    egl.current = renderContext;
+    egl.currentDeviceContext = deviceContext;
+    return TRUE;
+}
+
+BOOL wglDeleteContext(HGLRC renderContext) {
+    RenderContext* context = FindContext(renderContext);
+    if (context == nullptr) return FALSE;
+    if (egl.current == renderContext) ReleaseCurrent();
+    eglDestroyContext(egl.display, context->context);
+    egl.contexts.erase(HandleValue(renderContext) - renderContextBase);
+    return TRUE;
+}
+
+}  // namespace wayland

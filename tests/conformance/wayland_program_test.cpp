@@ -1,0 +1,428 @@
+// The program on the Wayland layer, which it chooses itself, seen from outside under a private headless sway
+// (WAYLAND_DISPLAY set, no DISPLAY): keys typed by wtype and held across frames,
+// pixels read by grim, windows as swaymsg sees them. The start-up question is the
+// layer's own box, a toplevel of its own, answered by key.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/child_process.h"
+#include "harness/keyboard.h"
+#include "harness/locations.h"
+#include "harness/sway_session.h"
+#include "harness/weston_session.h"
+#include "harness/window_inspection.h"
+#include "tests/support/case_name.h"
+
+namespace {
+
+using vorntest::Milliseconds;
+using vorntest::Pixel;
+
+const std::string appId = "OpenGl";  // the program's window class
+const std::string boxAppId = "vorngl";  // the layer's message boxes
+constexpr Pixel white{255, 255, 255};   // the box's text area
+constexpr Pixel barGrey{240, 240, 240};  // the strip under it that holds the buttons
+constexpr Pixel darkRed{128, 0, 0};  // the scene's clear colour
+constexpr Pixel black{0, 0, 0};
+
+bool Near(const Pixel& a, const Pixel& b) {
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+}
+
+std::string Describe(const std::vector<Pixel>& pixels) {
+    std::string text;
+    for (const Pixel& pixel : pixels) {
+        text += "(" + std::to_string(pixel.red) + "," + std::to_string(pixel.green) + "," +
+                std::to_string(pixel.blue) + ") ";
+    }
+    return text.empty() ? "no pixels" : text;
+}
+
+class WaylandProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        sway_ = vorntest::SwaySession::Start(&why);
+        ASSERT_TRUE(sway_) << why;
+    }
+
+    void StartProgram() {
+        // sway's session as a user's Wayland desktop gives it: the program chooses its layer.
+        program_ = vorntest::ChildProcess::Start(
+            {VORNTEST_WAYLAND_PROGRAM}, {sway_->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"}, true);
+        ASSERT_TRUE(program_);
+    }
+
+    // A key pressed and held across several frames, as a person presses it.
+    void Press(const std::string& key) {
+        ASSERT_EQ(sway_->Run("wtype -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
+    }
+
+    // The question's box once sway shows it drawn: its text area white, its button
+    // strip grey.
+    std::optional<vorntest::SwayView> DrawnBox() {
+        std::optional<vorntest::SwayView> box;
+        vorntest::WaitUntil(
+            [&] {
+                box = sway_->View(boxAppId);
+                if (!box || box->contentWidth <= 0) return false;
+                const int left = box->x + box->contentX, top = box->y + box->contentY;
+                const std::vector<Pixel> seen =
+                    sway_->OutputPixels({{left + 3, top + 3}, {left + 3, top + box->contentHeight - 3}});
+                return seen.size() == 2 && Near(seen[0], white) && Near(seen[1], barGrey);
+            },
+            Milliseconds(10000), Milliseconds(50));
+        return box;
+    }
+
+    void AnswerTheQuestion(const std::string& key) {
+        ASSERT_TRUE(DrawnBox()) << "no drawn box; sway's tree: " << sway_->Tree();
+        Press(key);
+    }
+
+    std::optional<vorntest::SwayView> ViewWhen(bool fullscreen) {
+        std::optional<vorntest::SwayView> view;
+        vorntest::WaitUntil(
+            [&] {
+                view = sway_->View(appId);
+                return view && view->fullscreen == fullscreen;
+            },
+            Milliseconds(10000), Milliseconds(50));
+        return view;
+    }
+
+    // Waits until every point shows its colour; the pixels last seen.
+    std::vector<Pixel> PixelsWhen(const std::vector<std::pair<int, int>>& points, const std::vector<Pixel>& expected) {
+        std::vector<Pixel> seen;
+        vorntest::WaitUntil(
+            [&] {
+                seen = sway_->OutputPixels(points);
+                if (seen.size() != expected.size()) return false;
+                for (std::size_t i = 0; i < seen.size(); ++i) {
+                    if (!Near(seen[i], expected[i])) return false;
+                }
+                return true;
+            },
+            Milliseconds(10000), Milliseconds(100));
+        return seen;
+    }
+
+    void ExpectFullscreenAtTheModesAspect() {
+        const auto view = ViewWhen(true);
+        ASSERT_TRUE(view && view->fullscreen) << sway_->Tree();
+        EXPECT_EQ(view->shell, "xdg_shell");
+        EXPECT_EQ(view->width, sway_->OutputWidth());
+        EXPECT_EQ(view->height, sway_->OutputHeight());
+        // 1024 x 768 on 1920 x 1080: 1440 x 1080 in the middle, black beside it.
+        const std::vector<std::pair<int, int>> points = {{960, 540}, {245, 5}, {1674, 1074}, {100, 540}, {1800, 540}};
+        const std::vector<Pixel> expected = {darkRed, darkRed, darkRed, black, black};
+        const std::vector<Pixel> seen = PixelsWhen(points, expected);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_LT(i, seen.size()) << Describe(seen);
+            EXPECT_TRUE(Near(seen[i], expected[i]))
+                << "at " << points[i].first << "," << points[i].second << ": " << Describe(seen);
+        }
+    }
+
+    std::optional<int> ExitStatus(Milliseconds within) { return program_->WaitForExit(within); }
+
+    std::unique_ptr<vorntest::SwaySession> sway_;
+    std::unique_ptr<vorntest::ChildProcess> program_;
+};
+
+// The question is a box sway decorates and floats, of the X11 layer's layout, gone
+// once answered; no text of it goes to standard error.
+TEST_F(WaylandProgramTest, TheQuestionIsADecoratedBoxOfItsOwn) {
+    StartProgram();
+    const auto box = DrawnBox();
+    ASSERT_TRUE(box) << sway_->Tree();
+    EXPECT_EQ(box->shell, "xdg_shell");
+    EXPECT_EQ(box->border, "normal") << "a title bar drawn by sway";
+    EXPECT_FALSE(sway_->View(appId)) << "the window comes after the answer";
+    EXPECT_TRUE(sway_->SaveScreenshot(vorntest::ArtifactDirectory() + "/wayland-question-box.png"));
+    Press("n");
+    ASSERT_TRUE(ViewWhen(false)) << program_->Stderr();
+    EXPECT_FALSE(sway_->View(boxAppId)) << "the box is gone";
+    EXPECT_EQ(program_->Stderr().find("Start FullScreen"), std::string::npos) << program_->Stderr();
+}
+
+TEST_F(WaylandProgramTest, YesStartsFullscreenWithTheModesBufferScaledToTheOutput) {
+    StartProgram();
+    AnswerTheQuestion("y");
+    ExpectFullscreenAtTheModesAspect();
+}
+
+// F1 both ways: a decorated window whose whole surface is drawn at the size sway
+// tiles it to (the viewport followed its WM_SIZE), then fullscreen again.
+TEST_F(WaylandProgramTest, F1TogglesBetweenFullscreenAndADecoratedWindow) {
+    StartProgram();
+    AnswerTheQuestion("y");
+    ASSERT_TRUE(ViewWhen(true));
+    Press("F1");
+    const auto view = ViewWhen(false);
+    ASSERT_TRUE(view && !view->fullscreen) << sway_->Tree();
+    EXPECT_EQ(view->border, "normal") << "a title bar drawn by sway";
+    EXPECT_GT(view->contentWidth, 640) << "sized to its tile, not to the 640 x 480 asked for";
+    const int left = view->x + view->contentX, top = view->y + view->contentY;
+    const int right = left + view->contentWidth - 1, bottom = top + view->contentHeight - 1;
+    const std::vector<std::pair<int, int>> corners = {{left, top}, {right, top}, {left, bottom}, {right, bottom},
+                                                      {(left + right) / 2, (top + bottom) / 2}};
+    const std::vector<Pixel> seen = PixelsWhen(corners, std::vector<Pixel>(corners.size(), darkRed));
+    ASSERT_EQ(seen.size(), corners.size());
+    for (const Pixel& pixel : seen) EXPECT_TRUE(Near(pixel, darkRed)) << Describe(seen);
+    Press("F1");
+    ExpectFullscreenAtTheModesAspect();
+}
+
+TEST_F(WaylandProgramTest, EscapeEndsTheProgramWithZero) {
+    StartProgram();
+    AnswerTheQuestion("y");
+    ASSERT_TRUE(ViewWhen(true));
+    Press("Escape");
+    EXPECT_EQ(ExitStatus(Milliseconds(10000)), 0) << program_->Stderr();
+}
+
+// The compositor's close reaches the window procedure as the close command.
+TEST_F(WaylandProgramTest, TheCompositorsCloseEndsTheProgramWithZero) {
+    StartProgram();
+    AnswerTheQuestion("y");
+    ASSERT_TRUE(ViewWhen(true));
+    ASSERT_EQ(sway_->Run("swaymsg kill >/dev/null"), 0);
+    EXPECT_EQ(ExitStatus(Milliseconds(10000)), 0) << program_->Stderr();
+}
+
+TEST_F(WaylandProgramTest, ACompositorThatGoesEndsTheProgramWithOneAtOnce) {
+    StartProgram();
+    AnswerTheQuestion("y");
+    ASSERT_TRUE(ViewWhen(true));
+    sway_.reset();
+    EXPECT_EQ(ExitStatus(Milliseconds(2000)), 1);
+    EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
+        << program_->Stderr();
+}
+
+}  // namespace
+
+namespace {
+
+// The program on the Wayland layer under weston, whose seat has a pointer: its X11
+// back end in a private Xvfb takes XTest's pointer and keys as a user's. weston
+// offers no xdg-decoration, so the box and the window come without a title bar.
+struct ClickCase {
+    const char* name;
+    int buttonFromTheRight;  // 0: the last button (No), 1: the one before it (Yes)
+    bool fullscreen;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+
+class WestonSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        weston_ = vorntest::WestonSession::Start(&why);
+        ASSERT_TRUE(weston_) << why;
+    }
+
+    // In weston's session as a user's Wayland desktop gives it, with or without its
+    // XWayland's display.
+    void StartProgram(const std::vector<std::string>& environment) {
+        std::vector<std::string> all = {weston_->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"};
+        all.insert(all.end(), environment.begin(), environment.end());
+        program_ = vorntest::ChildProcess::Start({VORNTEST_WAYLAND_PROGRAM}, all, true);
+        ASSERT_TRUE(program_);
+    }
+
+    void TypeEscapeUntilTheProgramEnds() {
+        vorntest::KeyDown(weston_->OutputConnection(), "Escape");
+        XSync(weston_->OutputConnection(), False);
+        const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
+        vorntest::KeyUp(weston_->OutputConnection(), "Escape");
+        XSync(weston_->OutputConnection(), False);
+        EXPECT_EQ(status, std::optional<int>(0)) << program_->Stderr();
+    }
+
+    // One row of the output, every pixel.
+    std::vector<Pixel> Row(int y) const {
+        std::vector<std::pair<int, int>> points;
+        for (int x = 0; x < weston_->OutputWidth(); ++x) points.emplace_back(x, y);
+        return weston_->OutputPixels(points);
+    }
+
+    // The box on the output: its white text area's edges and the top of its button
+    // strip, found as a user's eye finds them. False while no box is drawn.
+    bool FindBox(int* right, int* barTop) const {
+        for (int y = 40; y < weston_->OutputHeight(); y += 16) {  // below weston's panel
+            const std::vector<Pixel> row = Row(y);
+            int first = -1, last = -1;
+            for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+                if (!Near(row[x], white)) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+            if (first < 0 || last - first < 150) continue;
+            std::vector<std::pair<int, int>> column;
+            for (int down = y; down < weston_->OutputHeight(); ++down) column.emplace_back(first + 2, down);
+            const std::vector<Pixel> below = weston_->OutputPixels(column);
+            for (std::size_t i = 0; i < below.size(); ++i) {
+                if (Near(below[i], barGrey)) {
+                    *right = last + 1;
+                    *barTop = y + static_cast<int>(i);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Presses the left button over a point, holds it until the box shows the button
+    // pressed, and lets it go there. weston's X11 back end moves its pointer by the
+    // X pointer's steps, so the pointer goes to the output's corner, where weston's
+    // stops too, and from there to the point.
+    void Click(int x, int y) {
+        Display* seat = weston_->OutputConnection();
+        MovePointer(x, y);
+        XTestFakeButtonEvent(seat, 1, True, CurrentTime);
+        XSync(seat, False);
+        const Pixel pressedFace{0xCC, 0xE4, 0xF7};
+        EXPECT_TRUE(vorntest::WaitUntil(
+            [&] {
+                const std::vector<Pixel> seen = weston_->OutputPixels({{x - 20, y}});
+                return !seen.empty() && Near(seen[0], pressedFace);
+            },
+            Milliseconds(5000)))
+            << "the button under the pointer is not drawn pressed";
+        XTestFakeButtonEvent(seat, 1, False, CurrentTime);
+        XSync(seat, False);
+    }
+
+    // Whether the pointer's image shows at a point: anything but the scene's colours
+    // just below and right of its hotspot.
+    bool PointerShownAt(int x, int y) const {
+        std::vector<std::pair<int, int>> region;
+        for (int dy = 1; dy <= 16; ++dy) {
+            for (int dx = 1; dx <= 10; ++dx) region.emplace_back(x + dx, y + dy);
+        }
+        for (const Pixel& pixel : weston_->OutputPixels(region)) {
+            if (!Near(pixel, darkRed) && !Near(pixel, black)) return true;
+        }
+        return false;
+    }
+
+    // A point of the window well inside its dark red.
+    bool FindInsideOfTheWindow(int* x, int* y) const {
+        for (int row = 100; row < weston_->OutputHeight() - 100; row += 50) {
+            for (int column = 100; column < weston_->OutputWidth() - 100; column += 50) {
+                const std::vector<Pixel> seen = weston_->OutputPixels(
+                    {{column, row}, {column + 40, row}, {column, row + 40}, {column + 40, row + 40}});
+                if (seen.size() == 4 && std::all_of(seen.begin(), seen.end(), [](const Pixel& p) {
+                        return Near(p, darkRed);
+                    })) {
+                    *x = column;
+                    *y = row;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void MovePointer(int x, int y) {
+        Display* seat = weston_->OutputConnection();
+        XTestFakeMotionEvent(seat, 0, 0, 0, CurrentTime);
+        XSync(seat, False);
+        XTestFakeMotionEvent(seat, 0, x, y, CurrentTime);
+        XSync(seat, False);
+    }
+
+    // How many points of a 16-pixel grid over the output show the scene's dark red.
+    int DarkRedPoints() const {
+        std::vector<std::pair<int, int>> grid;
+        for (int y = 8; y < weston_->OutputHeight(); y += 16) {
+            for (int x = 8; x < weston_->OutputWidth(); x += 16) grid.emplace_back(x, y);
+        }
+        int count = 0;
+        for (const Pixel& pixel : weston_->OutputPixels(grid)) count += Near(pixel, darkRed);
+        return count;
+    }
+
+    std::unique_ptr<vorntest::WestonSession> weston_;
+    std::unique_ptr<vorntest::ChildProcess> program_;
+};
+
+// Given XWayland's display too, the program takes the compositor unless told to
+// take X: forced, it is the X11 layer's box and window on XWayland.
+TEST_F(WestonSessionTest, WithBothDisplaysTheProgramTakesWaylandUnlessForcedToX11) {
+    StartProgram({weston_->DisplayEnv()});
+    int right = 0, barTop = 0;
+    EXPECT_TRUE(vorntest::WaitUntil([&] { return FindBox(&right, &barTop); }, Milliseconds(10000), Milliseconds(100)))
+        << "no box drawn by the Wayland layer";
+    EXPECT_EQ(vorntest::WaitForWindow(weston_->Connection(), "Start FullScreen", Milliseconds(500)), 0u)
+        << "the box is an X window on XWayland";
+    program_->Signal(SIGKILL);
+    program_->WaitForExit(Milliseconds(5000));
+
+    StartProgram({weston_->DisplayEnv(), "VORNGL_PLATFORM=x11"});
+    const Window box = vorntest::WaitForWindow(weston_->Connection(), "Start FullScreen", Milliseconds(10000));
+    ASSERT_NE(box, 0u) << "no X11 box on XWayland; " << program_->Stderr();
+    ASSERT_TRUE(weston_->WaitUntilActive(box));
+    vorntest::PressKey(weston_->OutputConnection(), "n");
+    XSync(weston_->OutputConnection(), False);
+    const Window window = vorntest::WaitForWindow(weston_->Connection(), "Vorn's OpenGL Framework", Milliseconds(10000));
+    ASSERT_NE(window, 0u) << "no X11 window on XWayland; " << program_->Stderr();
+    ASSERT_TRUE(weston_->WaitUntilActive(window));
+    TypeEscapeUntilTheProgramEnds();
+}
+
+class WestonProgramTest : public WestonSessionTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
+    StartProgram({});
+    int right = 0, barTop = 0;
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return FindBox(&right, &barTop); }, Milliseconds(10000), Milliseconds(100)))
+        << "no box drawn; weston's log:\n" << weston_->Log() << program_->Stderr();
+    // The buttons are 88 pixels wide, 8 apart, 11 from the strip's right edge and top.
+    const int buttonCentreX = right - 11 - 44 - GetParam().buttonFromTheRight * (88 + 8);
+    const int buttonCentreY = barTop + 11 + 13;
+    Click(buttonCentreX, buttonCentreY);
+    // Fullscreen covers the output's middle 1440 x 1080 with the mode's 1024 x 768;
+    // the window shows its 1024 x 768 client area somewhere: 64 x 48 points.
+    int points = 0;
+    const int low = GetParam().fullscreen ? 5800 : 2900, high = GetParam().fullscreen ? 6200 : 3300;
+    EXPECT_TRUE(vorntest::WaitUntil(
+        [&] {
+            points = DarkRedPoints();
+            return points >= low && points <= high;
+        },
+        Milliseconds(10000), Milliseconds(100)))
+        << points << " dark red points";
+    if (GetParam().fullscreen) {
+        // The program hides the pointer in fullscreen: where the click left it, over
+        // the window now, nothing but the scene shows.
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return !PointerShownAt(buttonCentreX, buttonCentreY); },
+                                        Milliseconds(5000), Milliseconds(100)))
+            << "the pointer shows over the fullscreen window";
+    } else {
+        int x = 0, y = 0;
+        ASSERT_TRUE(FindInsideOfTheWindow(&x, &y));
+        MovePointer(x, y);
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return PointerShownAt(x, y); }, Milliseconds(5000), Milliseconds(100)))
+            << "no arrow over the window";
+    }
+    TypeEscapeUntilTheProgramEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WestonProgramTest,
+                         ::testing::Values(ClickCase{"No", 0, false}, ClickCase{"Yes", 1, true}),
+                         vorntest::CaseName());
+
+}  // namespace
