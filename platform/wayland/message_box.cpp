@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <libdecor.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -210,8 +211,14 @@ public:
     static void Configure(void* data, xdg_surface* shellSurface, std::uint32_t serial);
     static void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
     static void ToplevelClose(void* data, xdg_toplevel*);
+    static void FrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+    static void FrameClose(libdecor_frame*, void* data) { ToplevelClose(data, nullptr); }
+    static void FrameCommit(libdecor_frame*, void* data) { wl_surface_commit(static_cast<WaylandBox*>(data)->surface_); }
+    static void FrameDismissPopup(libdecor_frame*, const char*, void*) {}
 
 private:
+    void MakeFrame(const std::string& caption, HWND owner);
+    void Shown();
     void Paint();
     void PaintButton(cairo_t* cairo, std::size_t index) const;
     void Destroy();
@@ -224,6 +231,7 @@ private:
     xdg_surface* shellSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+    libdecor_frame* frame_ = nullptr;
     BoxBuffer buffer_;
     int scale_ = 1;
     bool configured_ = false;
@@ -237,6 +245,11 @@ bool WaylandBox::Create(const std::string& caption, HWND owner) {
     Globals& connection = Connection();
     if (connection.shm == nullptr) return false;
     surface_ = wl_compositor_create_surface(connection.compositor);
+    if (ClientSideDecorations() != nullptr) {
+        MakeFrame(caption, owner);
+        wl_display_flush(connection.display);
+        return true;
+    }
     shellSurface_ = xdg_wm_base_get_xdg_surface(connection.shell, surface_);
     xdg_surface_add_listener(shellSurface_, &boxSurfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(shellSurface_);
@@ -260,16 +273,51 @@ bool WaylandBox::Create(const std::string& caption, HWND owner) {
     return true;
 }
 
-void WaylandBox::Configure(void* data, xdg_surface* shellSurface, std::uint32_t serial) {
+// The same fixed size and parent as a bare toplevel's, with libdecor's title bar.
+void WaylandBox::MakeFrame(const std::string& caption, HWND owner) {
+    static libdecor_frame_interface events = [] {
+        libdecor_frame_interface made{};
+        made.configure = &WaylandBox::FrameConfigure;
+        made.close = &WaylandBox::FrameClose;
+        made.commit = &WaylandBox::FrameCommit;
+        made.dismiss_popup = &WaylandBox::FrameDismissPopup;
+        return made;
+    }();
+    frame_ = libdecor_decorate(ClientSideDecorations(), surface_, &events, this);
+    libdecor_frame_set_title(frame_, caption.c_str());
+    libdecor_frame_set_app_id(frame_, "vorngl");
+    if (WindowRecord* ownerRecord = FindWindow(owner)) {
+        if (ownerRecord->frame != nullptr) libdecor_frame_set_parent(frame_, ownerRecord->frame);
+    }
+    libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_RESIZE);
+    libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_FULLSCREEN);
+    libdecor_frame_set_min_content_size(frame_, layout_.width, layout_.height);
+    libdecor_frame_set_max_content_size(frame_, layout_.width, layout_.height);
+    libdecor_frame_map(frame_);
+}
+
+void WaylandBox::FrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
     WaylandBox* box = static_cast<WaylandBox*>(data);
+    libdecor_state* state = libdecor_state_new(box->layout_.width, box->layout_.height);
+    libdecor_frame_commit(frame, state, configuration);
+    libdecor_state_free(state);
+    box->Shown();
+}
+
+void WaylandBox::Configure(void* data, xdg_surface* shellSurface, std::uint32_t serial) {
     xdg_surface_ack_configure(shellSurface, serial);
+    static_cast<WaylandBox*>(data)->Shown();
+}
+
+// Each configure: painted again when first shown or at a new scale, else committed.
+void WaylandBox::Shown() {
     const int scale = std::max(1, Connection().outputScale);
-    if (!box->configured_ || scale != box->scale_) {
-        box->configured_ = true;
-        box->scale_ = scale;
-        box->Paint();
+    if (!configured_ || scale != scale_) {
+        configured_ = true;
+        scale_ = scale;
+        Paint();
     } else {
-        wl_surface_commit(box->surface_);
+        wl_surface_commit(surface_);
     }
 }
 
@@ -379,11 +427,13 @@ int WaylandBox::RunModalLoop() {
 
 void WaylandBox::Destroy() {
     if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
+    if (frame_ != nullptr) libdecor_frame_unref(frame_);
     if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
     if (shellSurface_ != nullptr) xdg_surface_destroy(shellSurface_);
     if (surface_ != nullptr) wl_surface_destroy(surface_);
     FreeBuffer(buffer_);
     decoration_ = nullptr;
+    frame_ = nullptr;
     toplevel_ = nullptr;
     shellSurface_ = nullptr;
     surface_ = nullptr;

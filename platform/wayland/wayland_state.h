@@ -30,6 +30,8 @@ struct zxdg_toplevel_decoration_v1;
 struct wp_viewporter;
 struct wp_viewport;
 struct zwp_idle_inhibit_manager_v1;
+struct libdecor;
+struct libdecor_frame;
 
 namespace wayland {
 
@@ -88,6 +90,7 @@ struct WindowRecord {
     xdg_surface* shellSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    libdecor_frame* frame = nullptr;  // the toplevel libdecor made and decorates, if it did
     wp_viewport* viewport = nullptr;
     bool configured = false;    // a configure acknowledged since the last showing
     std::uint32_t pendingSerial = 0;
@@ -173,6 +176,10 @@ std::uint32_t CharacterOf(WPARAM virtualKey, LPARAM keyData);
 OutputMode FullscreenMode();
 // A configure's size bounded to what a buffer can be.
 int BoundedDimension(int value);
+
+// libdecor's context where the compositor offers no server-side decorations;
+// null where it does, or where libdecor cannot start (decorations.cpp).
+libdecor* ClientSideDecorations();
 
 // Handles: never reused, so that a stale one names nothing.
 template <typename Handle>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <libdecor.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
@@ -129,10 +130,77 @@ void SurfaceConfigure(void* data, xdg_surface* shellSurface, std::uint32_t seria
 }
 const xdg_surface_listener surfaceListener = {SurfaceConfigure};
 
+// libdecor's frame: the same configure and close as a bare toplevel's, through
+// libdecor, which acknowledges the configure when the frame is committed.
+void FrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+    HWND handle = static_cast<HWND>(data);
+    WindowRecord* window = FindWindow(handle);
+    if (window == nullptr) return;
+    int width = 0, height = 0;
+    if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
+    const OutputMode output = Connection().outputMode;
+    window->configuredWidth = ConfiguredDimension(width, output.width);
+    window->configuredHeight = ConfiguredDimension(height, output.height);
+    const bool first = !window->configured;
+    window->configured = true;
+    if (!first) ApplyConfiguredSize(handle, *window);
+    const bool sized = window->configuredWidth > 0 && window->configuredHeight > 0;
+    libdecor_state* state = libdecor_state_new(sized ? window->configuredWidth : window->width,
+                                               sized ? window->configuredHeight : window->height);
+    libdecor_frame_commit(frame, state, configuration);
+    libdecor_state_free(state);
+}
+
+void FrameClose(libdecor_frame*, void* data) { ToplevelClose(data, nullptr); }
+
+// The frame's plugin changed what it draws beside the window: the window's surface
+// carries those changes to the screen.
+void FrameCommit(libdecor_frame*, void* data) {
+    if (WindowRecord* window = FindWindow(static_cast<HWND>(data))) wl_surface_commit(window->surface);
+}
+
+void FrameDismissPopup(libdecor_frame*, const char*, void*) {}
+
+libdecor_frame_interface* FrameInterface() {
+    static libdecor_frame_interface events = [] {
+        libdecor_frame_interface made{};
+        made.configure = FrameConfigure;
+        made.close = FrameClose;
+        made.commit = FrameCommit;
+        made.dismiss_popup = FrameDismissPopup;
+        return made;
+    }();
+    return &events;
+}
+
+// A framed window on a compositor that draws no title bars gets libdecor's.
+bool FramedByLibdecor(const WindowRecord& window) {
+    return (window.style & WS_POPUP) == 0 && ClientSideDecorations() != nullptr;
+}
+
+void MakeFrame(HWND handle, WindowRecord& window) {
+    window.frame = libdecor_decorate(ClientSideDecorations(), window.surface, FrameInterface(), handle);
+    libdecor_frame_set_title(window.frame, window.title.c_str());
+    libdecor_frame_set_app_id(window.frame, window.appId.c_str());
+    if (WindowRecord* owner = FindWindow(window.owner)) {
+        if (owner->frame != nullptr) libdecor_frame_set_parent(window.frame, owner->frame);
+    }
+    libdecor_frame_unset_capabilities(window.frame, LIBDECOR_ACTION_FULLSCREEN);
+    if ((window.style & WS_THICKFRAME) == 0) {
+        libdecor_frame_unset_capabilities(window.frame, LIBDECOR_ACTION_RESIZE);
+        libdecor_frame_set_min_content_size(window.frame, window.width, window.height);
+        libdecor_frame_set_max_content_size(window.frame, window.width, window.height);
+    }
+    window.toplevel = libdecor_frame_get_xdg_toplevel(window.frame);
+}
+
 void MakeToplevel(HWND handle, WindowRecord& window) {
     Globals& connection = Connection();
     window.surface = wl_compositor_create_surface(connection.compositor);
     wl_surface_set_user_data(window.surface, handle);
+    // libdecor's frame commits the surface as it is made, which maps the window
+    // at its first swap: it is made when the window is shown.
+    if (FramedByLibdecor(window)) return;
     window.shellSurface = xdg_wm_base_get_xdg_surface(connection.shell, window.surface);
     xdg_surface_add_listener(window.shellSurface, &surfaceListener, handle);
     window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
@@ -159,11 +227,16 @@ void DestroyToplevel(WindowRecord& window) {
     ForgetSurfaceForSaver(window.surface);
     if (window.viewport != nullptr) wp_viewport_destroy(window.viewport);
     if (window.decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(window.decoration);
+    if (window.frame != nullptr) {
+        libdecor_frame_unref(window.frame);  // its toplevel with it
+        window.toplevel = nullptr;
+    }
     if (window.toplevel != nullptr) xdg_toplevel_destroy(window.toplevel);
     if (window.shellSurface != nullptr) xdg_surface_destroy(window.shellSurface);
     if (window.surface != nullptr) wl_surface_destroy(window.surface);
     window.viewport = nullptr;
     window.decoration = nullptr;
+    window.frame = nullptr;
     window.toplevel = nullptr;
     window.shellSurface = nullptr;
     window.surface = nullptr;
@@ -224,7 +297,12 @@ void MapAndAwaitConfigure(HWND handle, WindowRecord& window) {
             window.viewport = wp_viewporter_get_viewport(Connection().viewporter, window.surface);
         }
     }
-    wl_surface_commit(window.surface);
+    if (FramedByLibdecor(window)) {
+        if (window.frame == nullptr) MakeFrame(handle, window);
+        libdecor_frame_map(window.frame);
+    } else {
+        wl_surface_commit(window.surface);
+    }
     const auto deadline = Clock::now() + firstConfigureLimit;
     while (FindWindow(handle) != nullptr && !FindWindow(handle)->configured && Clock::now() < deadline) {
         PumpEvents(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
@@ -244,6 +322,13 @@ void Unmap(WindowRecord& window) {
     wl_surface_attach(window.surface, nullptr, 0, 0);
     wl_surface_commit(window.surface);
     window.configured = false;
+    if (window.frame != nullptr) {
+        // An unmapped toplevel starts again from its first configure; libdecor's
+        // frame knows no such return, so the window gets a new one when shown.
+        libdecor_frame_unref(window.frame);
+        window.frame = nullptr;
+        window.toplevel = nullptr;
+    }
     if (window.fullscreen) xdg_toplevel_unset_fullscreen(window.toplevel);
     window.fullscreen = false;
 }

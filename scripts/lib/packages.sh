@@ -9,6 +9,7 @@ build_packages=(
   libdbus-1-dev
   fonts-dejavu-core
   libwayland-dev libwayland-bin wayland-protocols libwayland-egl1 libxkbcommon-dev libcairo2-dev libpango1.0-dev
+  libdecor-0-dev libdecor-0-plugin-1-cairo
 )
 test_packages=(
   libxtst-dev libxres-dev libxdamage-dev libxrender-dev zlib1g-dev
