@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "harness/keyboard.h"
 #include "harness/locations.h"
 #include "harness/pixels.h"
 #include "harness/weston_session.h"
@@ -241,6 +243,76 @@ TEST_F(WaylandDecorationTest, TheTitleBarsCloseButtonIsTheCloseCommand) {
         if (seen[i] == WM_CLOSE && close == 0) close = i + 1;
     }
     EXPECT_TRUE(command != 0 && close > command) << "WM_CLOSE did not follow the close command";
+}
+
+// The whole output, row by row.
+std::vector<Pixel> WholeOutput() {
+    std::vector<std::pair<int, int>> points;
+    for (int y = 0; y < weston->OutputHeight(); ++y) {
+        for (int x = 0; x < weston->OutputWidth(); ++x) points.emplace_back(x, y);
+    }
+    return weston->OutputPixels(points);
+}
+
+// The box's white text area: the top row of it, and the run's ends there.
+bool FindBoxTop(const std::vector<Pixel>& output, int* top, int* left, int* right) {
+    constexpr Pixel white{255, 255, 255};
+    const int width = weston->OutputWidth();
+    for (int y = 30; y < weston->OutputHeight(); ++y) {  // below weston's panel
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            run = Near(output[static_cast<std::size_t>(y) * width + x], white) ? run + 1 : 0;
+            if (run == 150) {
+                *top = y;
+                *left = x - 149;
+                *right = x;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The box is decorated as a framed window is: a title bar above its white area
+// where the output shows the desktop once it is answered (by Escape), while the
+// modal loop waits.
+TEST_F(WaylandDecorationTest, TheMessageBoxHasATitleBar) {
+    bool found = false;
+    std::vector<Pixel> shown, after;
+    int top = 0, left = 0, right = 0;
+    std::thread watcher([&] {
+        found = vorntest::WaitUntil([&] {
+            shown = WholeOutput();
+            return FindBoxTop(shown, &top, &left, &right) && top >= 20;
+        }, Milliseconds(10000), Milliseconds(100));
+        if (found) weston->SaveOutputScreenshot(vorntest::ArtifactDirectory() + "/wayland-decoration-box.png");
+        Display* seat = weston->OutputConnection();
+        vorntest::KeyDown(seat, "Escape");
+        XSync(seat, False);
+        vorntest::WaitUntil([&] {
+            int t, l, r;
+            after = WholeOutput();
+            return !FindBoxTop(after, &t, &l, &r);
+        }, Milliseconds(10000), Milliseconds(100));
+        vorntest::KeyUp(seat, "Escape");
+        XSync(seat, False);
+    });
+    const int answer = wayland::MessageBoxW(nullptr, UTF16_TEXT("A question for the title bar."),
+                                            UTF16_TEXT("Decorated box"), MB_OK);
+    watcher.join();
+    EXPECT_EQ(answer, IDOK);
+    ASSERT_TRUE(found) << "no box on the output";
+    ASSERT_EQ(after.size(), shown.size());
+    std::size_t changed = 0, band = 0;
+    const int width = weston->OutputWidth();
+    for (int y = top - 20; y < top; ++y) {
+        for (int x = left; x <= right; x += 5) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + x;
+            band += 1;
+            changed += Near(shown[at], after[at]) ? 0 : 1;
+        }
+    }
+    EXPECT_GE(changed * 10, band * 9) << "no title bar above the box: " << changed << " of " << band << " changed";
 }
 
 }  // namespace
