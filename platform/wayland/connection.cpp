@@ -42,6 +42,8 @@ void OutputScale(void*, wl_output*, int32_t scale) { globals.outputScale = scale
 // Bound at version 2: the name and description never come.
 const wl_output_listener outputListener = {OutputGeometry, OutputMode_, OutputDone, OutputScale, nullptr, nullptr};
 
+constexpr std::uint32_t suspendedVersion = XDG_TOPLEVEL_STATE_SUSPENDED_SINCE_VERSION;
+
 // Versions: the oldest that has what the layer uses, so that any compositor will do.
 void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && globals.compositor == nullptr) {
@@ -49,7 +51,9 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
         globals.compositor = static_cast<wl_compositor*>(
             wl_registry_bind(registry, name, &wl_compositor_interface, version < 3 ? version : 3));
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && globals.shell == nullptr) {
-        globals.shell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        // Version 6 where offered, for the toplevel's suspended state; else 1.
+        globals.shell = static_cast<xdg_wm_base*>(
+            wl_registry_bind(registry, name, &xdg_wm_base_interface, version >= suspendedVersion ? suspendedVersion : 1));
         xdg_wm_base_add_listener(globals.shell, &shellListener, nullptr);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals.seat == nullptr) {
         globals.seat = static_cast<wl_seat*>(

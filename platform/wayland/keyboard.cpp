@@ -318,6 +318,8 @@ const wl_keyboard_listener keyboardListener = {Keymap, Enter, Leave, Key, Modifi
 
 }  // namespace
 
+HWND KeyboardWindow() { return keys.window; }
+
 void StartKeyboard(wl_seat* seat, std::uint32_t capabilities) {
     const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     if (hasKeyboard && keys.keyboard == nullptr) {

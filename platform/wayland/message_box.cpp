@@ -210,6 +210,8 @@ public:
 
     static void Configure(void* data, xdg_surface* shellSurface, std::uint32_t serial);
     static void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+    static void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+    static void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
     static void ToplevelClose(void* data, xdg_toplevel*);
     static void FrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void FrameClose(libdecor_frame*, void* data) { ToplevelClose(data, nullptr); }
@@ -254,7 +256,8 @@ bool WaylandBox::Create(const std::string& caption, HWND owner) {
     xdg_surface_add_listener(shellSurface_, &boxSurfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(shellSurface_);
     static const xdg_toplevel_listener toplevelListener = {&WaylandBox::ToplevelConfigure, &WaylandBox::ToplevelClose,
-                                                           nullptr, nullptr};
+                                                           &WaylandBox::ToplevelBounds,
+                                                           &WaylandBox::ToplevelCapabilities};
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
     xdg_toplevel_set_title(toplevel_, caption.c_str());
     xdg_toplevel_set_app_id(toplevel_, "vorngl");

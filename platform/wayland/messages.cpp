@@ -41,6 +41,8 @@ void DeliverPending() {
                 MoveFocus(queued.window);
                 break;
             case Pending::Deactivate: Deactivate(queued.window); break;
+            case Pending::Suspend: Suspend(queued.window); break;
+            case Pending::Resume: Resume(queued.window); break;
         }
     }
 }

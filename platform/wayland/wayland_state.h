@@ -95,6 +95,8 @@ struct WindowRecord {
     bool configured = false;    // a configure acknowledged since the last showing
     std::uint32_t pendingSerial = 0;
     bool configurePending = false;
+    bool suspended = false;           // as the compositor last said it
+    bool configuredSuspended = false; // in the configure not yet applied
     int configuredWidth = 0, configuredHeight = 0;  // the compositor's last suggestion, 0 for "choose"
     int pixelFormat = 0;
     wl_egl_window* eglWindow = nullptr;
@@ -120,7 +122,7 @@ struct QueuedMessage {
     WPARAM wParam;
     LPARAM lParam;
 };
-enum class Pending { Send, Post, Activate, Deactivate, Resize };
+enum class Pending { Send, Post, Activate, Deactivate, Resize, Suspend, Resume };
 struct PendingEvent {
     Pending kind;
     QueuedMessage message;
@@ -134,6 +136,12 @@ HWND FocusWindow();
 void Activate(HWND window);
 void Deactivate(HWND window);
 void MoveFocus(HWND window);
+// The compositor stopped showing the window (xdg-shell's suspended state), or shows
+// it again: what Win32 sends on minimise and restore.
+void Suspend(HWND window);
+void Resume(HWND window);
+// The window whose surface has the keyboard, if any (keyboard.cpp).
+HWND KeyboardWindow();
 
 // Per-module steps the window module runs on a window's end, before its surface goes.
 void ReleaseWindowGl(WindowRecord& window);  // gl.cpp

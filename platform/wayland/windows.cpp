@@ -102,9 +102,18 @@ int ConfiguredDimension(int32_t value, int outputDimension) {
     return outputDimension > 0 ? std::min(bounded, outputDimension) : bounded;
 }
 
-void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+bool HasState(const wl_array* states, std::uint32_t wanted) {
+    const std::uint32_t* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i) {
+        if (state[i] == wanted) return true;
+    }
+    return false;
+}
+
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
     WindowRecord* window = FindWindow(static_cast<HWND>(data));
     if (window == nullptr) return;
+    window->configuredSuspended = HasState(states, XDG_TOPLEVEL_STATE_SUSPENDED);
     const OutputMode output = Connection().outputMode;
     window->configuredWidth = ConfiguredDimension(width, output.width);
     window->configuredHeight = ConfiguredDimension(height, output.height);
@@ -116,8 +125,21 @@ void ToplevelClose(void* data, xdg_toplevel*) {
     HWND handle = static_cast<HWND>(data);
     AddPending(Pending::Send, QueuedMessage{handle, WM_SYSCOMMAND, SC_CLOSE, 0});
 }
-// The shell is bound at version 1: the later events never come.
-const xdg_toplevel_listener toplevelListener = {ToplevelConfigure, ToplevelClose, nullptr, nullptr};
+// The bounds and the compositor's window menu's capabilities change nothing the
+// program can be told.
+void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener toplevelListener = {ToplevelConfigure, ToplevelClose, ToplevelBounds,
+                                                ToplevelCapabilities};
+
+// Win32 has no state for a window the compositor does not draw; a minimised window
+// is the nearest: the program hears of it as of a minimise, at the configure that
+// says so, and of a restore at the one that ends it.
+void ApplySuspended(HWND handle, WindowRecord& window) {
+    if (window.configuredSuspended == window.suspended) return;
+    window.suspended = window.configuredSuspended;
+    AddPending(window.suspended ? Pending::Suspend : Pending::Resume, QueuedMessage{handle, 0, 0, 0});
+}
 
 void SurfaceConfigure(void* data, xdg_surface* shellSurface, std::uint32_t serial) {
     HWND handle = static_cast<HWND>(data);
@@ -127,6 +149,7 @@ void SurfaceConfigure(void* data, xdg_surface* shellSurface, std::uint32_t seria
     const bool first = !window->configured;
     window->configured = true;
     if (!first) ApplyConfiguredSize(handle, *window);
+    ApplySuspended(handle, *window);
 }
 const xdg_surface_listener surfaceListener = {SurfaceConfigure};
 
@@ -385,6 +408,31 @@ void Activate(HWND handle) {
     activeWindow = handle;
     if (FindWindow(previous) != nullptr) SendToWindow(previous, WM_ACTIVATE, ActivationState(WA_INACTIVE), 0);
     SendToWindow(handle, WM_ACTIVATE, ActivationState(WA_ACTIVE), 0);
+}
+
+void Suspend(HWND handle) {
+    if (FindWindow(handle) == nullptr) return;
+    if (activeWindow == handle) {
+        activeWindow = nullptr;
+        SendToWindow(handle, WM_ACTIVATE, static_cast<WPARAM>(MAKELPARAM(WA_INACTIVE, 1)), 0);  // the high word: minimised
+    }
+    if (focusWindow == handle) {
+        focusWindow = nullptr;
+        StopKeyRepeat();
+        SendToWindow(handle, WM_KILLFOCUS, 0, 0);
+    }
+    SendToWindow(handle, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void Resume(HWND handle) {
+    WindowRecord* window = FindWindow(handle);
+    if (window == nullptr) return;
+    SendToWindow(handle, WM_SIZE, SIZE_RESTORED, SizeParameter(window->width, window->height));
+    // The keyboard may have stayed on the surface all along: the window is active again.
+    if (KeyboardWindow() == handle) {
+        Activate(handle);
+        MoveFocus(handle);
+    }
 }
 
 void Deactivate(HWND handle) {
