@@ -25,7 +25,7 @@
 
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/decisions/screen_saver_schedule.h"
-#include "platform/x11/screen_saver/desktop_saver_bus.h"
+#include "platform/linux/desktop_saver_bus.h"
 #include "platform/x11/screen_saver/screen_saver_dpms.h"
 #include "platform/x11/screen_saver/screen_saver_idle_counter.h"
 #include "platform/x11/screen_saver/screen_saver.h"
@@ -115,7 +115,7 @@ IdleTimersReading ReadIdleTimers(Display* display) {
     if (serverTimers.power && serverTimers.saver && reading.idleKnown) {
         ReadPowerTimers(display, &reading);
     }
-    reading.desktopSaver = DesktopSaverOffered();
+    reading.desktopSaver = desktop_saver::DesktopSaverOffered();
     return reading;
 }
 
@@ -144,10 +144,10 @@ __attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
     }
     HWND window = ScreenSaverTarget();
     if (window == nullptr) {
-        KeepDesktopSaverAway(false);  // the window that kept it away has gone
+        desktop_saver::KeepDesktopSaverAway(false);  // the window that kept it away has gone
         return nowMs + noWindowWaitMs;
     }
-    if (!serverTimers.saver && !SessionBusConfigured()) {
+    if (!serverTimers.saver && !desktop_saver::SessionBusConfigured()) {
         return neverMs;  // only the desktop's saver could be asked about, and there is none
     }
     const IdleStep step = schedule.Decide(ReadIdleTimers(display));
@@ -160,7 +160,7 @@ __attribute__((noinline)) long LookAtIdleTimers(long nowMs) {
             XFlush(display);
         }
         if (step.question.command == SC_SCREENSAVE) {
-            KeepDesktopSaverAway(!allowed);
+            desktop_saver::KeepDesktopSaverAway(!allowed);
         }
     }
     return CoarseClockMs() + step.msUntilNextLook;

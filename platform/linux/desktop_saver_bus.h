@@ -9,7 +9,7 @@
 // program ends (exit, a signal, a crash, SIGKILL) nothing stays inhibited.
 #pragma once
 
-namespace x11 {
+namespace desktop_saver {
 
 // Whether the service is on the bus now, as far as the bus thread has seen; the
 // first call starts the thread when the session has a bus. Never waits.
@@ -22,4 +22,4 @@ bool SessionBusConfigured();
 // comes later, or comes back after a restart. Never waits.
 void KeepDesktopSaverAway(bool keepAway);
 
-}  // namespace x11
+}  // namespace desktop_saver

@@ -1,4 +1,4 @@
-#include "platform/x11/screen_saver/desktop_saver_bus.h"
+#include "platform/linux/desktop_saver_bus.h"
 
 #include <dbus/dbus.h>
 #include <dlfcn.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-namespace x11 {
+namespace desktop_saver {
 
 namespace {
 
@@ -342,4 +342,4 @@ void KeepDesktopSaverAway(bool keepAway) {
     (void)ignored;
 }
 
-}  // namespace x11
+}  // namespace desktop_saver
