@@ -2,11 +2,14 @@
 // on the schedule the X11 layer keeps for a desktop's own saver, counted from the
 // last input the layer saw (a Wayland client learns no other idle time), and while
 // its window procedure swallows the command the compositor is asked not to idle
-// while the window's surface shows (zwp_idle_inhibit_manager_v1). A compositor
-// without the protocol idles as it would.
+// while the window's surface shows (zwp_idle_inhibit_manager_v1), and the desktop's
+// saver on the session bus is asked likewise (org.freedesktop.ScreenSaver's
+// inhibition, as on X11). A compositor without the protocol, or a session without
+// the service, idles as it would.
 #include <wayland-client.h>
 
 #include "platform/decisions/screen_saver_schedule.h"
+#include "platform/linux/desktop_saver_bus.h"
 #include "platform/wayland/wayland_state.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 
@@ -24,18 +27,23 @@ struct SaverState {
 SaverState saver;
 
 void Release() {
+    desktop_saver::KeepDesktopSaverAway(false);
     if (saver.inhibitor != nullptr) zwp_idle_inhibitor_v1_destroy(saver.inhibitor);
     saver.inhibitor = nullptr;
     saver.inhibited = nullptr;
 }
 
 void Inhibit(wl_surface* surface) {
-    if (saver.inhibited == surface) return;
+    if (saver.inhibited == surface && surface != nullptr) return;
     Release();
-    zwp_idle_inhibit_manager_v1* manager = Connection().idleInhibit;
-    if (manager == nullptr || surface == nullptr) return;
-    saver.inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(manager, surface);
+    if (surface == nullptr) return;
+    // The bus is looked for the first time a window keeps the saver away.
+    desktop_saver::SessionBusConfigured();
+    desktop_saver::KeepDesktopSaverAway(true);
     saver.inhibited = surface;
+    zwp_idle_inhibit_manager_v1* manager = Connection().idleInhibit;
+    if (manager == nullptr) return;
+    saver.inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(manager, surface);
 }
 
 // The window the question goes to: the active one, else the newest that shows.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 
 #include "harness/child_process.h"
 #include "harness/sway_session.h"
+#include "harness/x_server.h"
+#include "tests/screen_saver/desktop_saver_service.h"
 #include "platform/wayland/wayland_layer.h"
 
 namespace {
@@ -295,7 +298,38 @@ TEST_F(WaylandLayerTest, AHiddenWindowsSwapsArePacedNotBlocked) {
 // The window is asked about the saver after the schedule's idle stretch (half a
 // minute without input); while it swallows the command, sway does not idle while it
 // shows, and when it hands the command on, sway idles as it would.
-class WaylandSaverTest : public WaylandLayerTest, public ::testing::WithParamInterface<bool> {};
+// The desktop's saver on a private session bus (xscreensaver-systemd, which needs an
+// X display of its own to watch) is put in the environment before the layer first
+// looks for the bus.
+class WaylandSaverTest : public WaylandLayerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        std::string why;
+        serviceDisplay_ = vorntest::XServer::Start(vorntest::ServerKind::Xvfb, &why);
+        ASSERT_TRUE(serviceDisplay_) << why;
+        desktopSaver_ = vorntest::DesktopSaverService::Start(*serviceDisplay_, &why);
+        ASSERT_TRUE(desktopSaver_) << why;
+        const std::string address = desktopSaver_->SessionBus().Address();
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        WaylandLayerTest::SetUp();
+    }
+    void TearDown() override {
+        WaylandLayerTest::TearDown();
+        desktopSaver_.reset();
+        serviceDisplay_.reset();
+    }
+
+    // Whether the service holds an inhibition for this process.
+    bool DesktopSaverInhibited() {
+        for (const int process : desktopSaver_->InhibitorProcesses()) {
+            if (process == getpid()) return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<vorntest::XServer> serviceDisplay_;
+    std::unique_ptr<vorntest::DesktopSaverService> desktopSaver_;
+};
 
 TEST_P(WaylandSaverTest, TheCompositorIdlesOnlyWhenTheWindowHandsTheCommandOn) {
     swallowScreenSave = GetParam();
@@ -309,6 +343,11 @@ TEST_P(WaylandSaverTest, TheCompositorIdlesOnlyWhenTheWindowHandsTheCommandOn) {
         },
         Milliseconds(5000));
     EXPECT_TRUE(asExpected) << "sway's view inhibits idle: " << (view ? view->inhibitsIdle : false);
+    // The desktop's saver on the bus is asked the same.
+    const bool inhibitedAsExpected = PumpUntil([&] { return DesktopSaverInhibited() == swallowScreenSave; },
+                                               Milliseconds(5000));
+    EXPECT_TRUE(inhibitedAsExpected) << "the session bus's saver inhibited: " << DesktopSaverInhibited() << "; "
+                                     << desktopSaver_->Log();
     if (!swallowScreenSave) {
         // Sway has read every request sent with the answer: the state seen is the last.
         wayland::SwapBuffers(deviceContext_);
