@@ -8,9 +8,12 @@
 // the service, idles as it would.
 #include <wayland-client.h>
 
+#include <algorithm>
+
 #include "platform/decisions/screen_saver_schedule.h"
 #include "platform/linux/desktop_saver_bus.h"
 #include "platform/wayland/wayland_state.h"
+#include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 
 namespace wayland {
@@ -23,6 +26,8 @@ struct SaverState {
     bool commandPassedOn = false;
     wl_surface* inhibited = nullptr;
     zwp_idle_inhibitor_v1* inhibitor = nullptr;
+    ext_idle_notification_v1* notification = nullptr;
+    bool compositorIdle = false;  // the notification's idled, until resumed
 };
 SaverState saver;
 
@@ -63,6 +68,42 @@ long Milliseconds(Clock::duration duration) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
 }
 
+constexpr auto questionIdle = std::chrono::milliseconds(decisions::IdleTimerSchedule::desktopQuestionIdleMs);
+
+// The seat's last input was the notification's timeout ago: the layer's own count
+// starts there too, so that it goes on from the compositor's.
+void Idled(void*, ext_idle_notification_v1*) {
+    saver.compositorIdle = true;
+    saver.lastInput = std::min(saver.lastInput, Clock::now() - questionIdle);
+    saver.nextLook = Clock::now();  // the question is due now
+}
+void Resumed(void*, ext_idle_notification_v1*) {
+    saver.compositorIdle = false;
+    saver.lastInput = Clock::now();
+}
+const ext_idle_notification_v1_listener idleListener = {Idled, Resumed};
+
+// The compositor's idle time where it tells it, asked for once a window can be asked.
+bool WatchCompositorIdle() {
+    Globals& connection = Connection();
+    if (connection.idleNotifier == nullptr || connection.seat == nullptr) return false;
+    if (saver.notification == nullptr) {
+        saver.notification = ext_idle_notifier_v1_get_idle_notification(
+            connection.idleNotifier, static_cast<std::uint32_t>(questionIdle.count()), connection.seat);
+        ext_idle_notification_v1_add_listener(saver.notification, &idleListener, nullptr);
+    }
+    return true;
+}
+
+// The compositor's count, which sees the input every client gets, stands below the
+// question's idle time until it says idle; while the layer's own inhibition keeps
+// it from idling, or where it tells nothing, the layer counts from its own input.
+long IdleMs(Clock::time_point now) {
+    const long ownCount = Milliseconds(now - saver.lastInput);
+    if (!WatchCompositorIdle() || saver.inhibited != nullptr || saver.compositorIdle) return ownCount;
+    return std::min(ownCount, decisions::IdleTimerSchedule::desktopQuestionIdleMs - 1);
+}
+
 }  // namespace
 
 void NoteUserInput() { saver.lastInput = Clock::now(); }
@@ -83,7 +124,7 @@ void PollScreenSaver(Clock::time_point now) {
     }
     decisions::IdleTimersReading reading;
     reading.idleKnown = true;
-    reading.idleMs = Milliseconds(now - saver.lastInput);
+    reading.idleMs = IdleMs(now);
     reading.desktopSaver = true;  // the compositor keeps its idle timeout to itself
     const decisions::IdleStep step = saver.schedule.Decide(reading);
     if (step.question.Asks()) {

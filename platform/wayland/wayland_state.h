@@ -30,6 +30,7 @@ struct zxdg_toplevel_decoration_v1;
 struct wp_viewporter;
 struct wp_viewport;
 struct zwp_idle_inhibit_manager_v1;
+struct ext_idle_notifier_v1;
 struct libdecor;
 struct libdecor_frame;
 
@@ -53,6 +54,7 @@ struct Globals {
     wp_viewporter* viewporter = nullptr;
     wl_shm* shm = nullptr;
     zwp_idle_inhibit_manager_v1* idleInhibit = nullptr;
+    ext_idle_notifier_v1* idleNotifier = nullptr;
     OutputMode outputMode;  // the output's current mode, 0 x 0 until it says
     int outputScale = 1;    // pixels a surface unit on the output
 };
