@@ -1,8 +1,9 @@
-// The toplevel's suspended state (xdg-shell version 6) as the Wayland layer tells
-// the program: what Win32 sends on minimise, and on restore when the state ends. No
-// compositor at hand sends the state, so a small one in the test does: a wl_compositor
-// and an xdg_wm_base at version 6 whose configures the case chooses, in a thread of
-// its own beside the layer's connection.
+// What the compositors at hand never send, from a small compositor in the test: the
+// toplevel's suspended state (xdg-shell version 6), which the program hears of as
+// Win32's minimise and restore, and ext-idle-notify-v1's idle, at which the window is
+// asked about the screen saver. The compositor has a wl_compositor, an xdg_wm_base at
+// version 6 whose configures the case chooses, a seat with nothing on it and the idle
+// notifier, in a thread of its own beside the layer's connection.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,11 +14,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/wayland/wayland_layer.h"
+#include "ext-idle-notify-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
 
 namespace {
@@ -34,6 +37,8 @@ public:
         if (display_ == nullptr || wl_display_add_socket(display_, socket) != 0) return false;
         wl_global_create(display_, &wl_compositor_interface, 4, this, &SuspendingCompositor::BindCompositor);
         wl_global_create(display_, &xdg_wm_base_interface, 6, this, &SuspendingCompositor::BindShell);
+        wl_global_create(display_, &wl_seat_interface, 5, this, &SuspendingCompositor::BindSeat);
+        wl_global_create(display_, &ext_idle_notifier_v1_interface, 1, this, &SuspendingCompositor::BindNotifier);
         timer_ = wl_event_loop_add_timer(wl_display_get_event_loop(display_), &SuspendingCompositor::Tick, this);
         wl_event_source_timer_update(timer_, 5);
         thread_ = std::thread([this] {
@@ -52,8 +57,44 @@ public:
 
     std::atomic<int> wanted{0};
     std::atomic<int> acknowledged{0};  // configures the client acknowledged
+    std::atomic<bool> sayIdle{false};
+    std::atomic<long> idleTimeoutAsked{-1};  // the notification's timeout, once asked for
 
 private:
+    static void BindSeat(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+        static const struct wl_seat_interface requests = [] {
+            struct wl_seat_interface made {};
+            made.release = [](wl_client*, wl_resource* r) { wl_resource_destroy(r); };
+            return made;
+        }();
+        wl_resource* resource = wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
+        wl_resource_set_implementation(resource, &requests, nullptr, nullptr);
+        wl_seat_send_capabilities(resource, 0);
+    }
+
+    static void BindNotifier(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+        static const struct ext_idle_notifier_v1_interface requests = [] {
+            struct ext_idle_notifier_v1_interface made {};
+            made.destroy = [](wl_client*, wl_resource* r) { wl_resource_destroy(r); };
+            made.get_idle_notification = [](wl_client* c, wl_resource* notifier, std::uint32_t notificationId,
+                                            std::uint32_t timeout, wl_resource*) {
+                static const struct ext_idle_notification_v1_interface notificationRequests = [] {
+                    struct ext_idle_notification_v1_interface made {};
+                    made.destroy = [](wl_client*, wl_resource* r) { wl_resource_destroy(r); };
+                    return made;
+                }();
+                auto* self = static_cast<SuspendingCompositor*>(wl_resource_get_user_data(notifier));
+                self->notification_ = wl_resource_create(c, &ext_idle_notification_v1_interface, 1, notificationId);
+                wl_resource_set_implementation(self->notification_, &notificationRequests, self, nullptr);
+                self->idleTimeoutAsked = static_cast<long>(timeout);
+            };
+            return made;
+        }();
+        wl_resource* resource =
+            wl_resource_create(client, &ext_idle_notifier_v1_interface, static_cast<int>(version), id);
+        wl_resource_set_implementation(resource, &requests, data, nullptr);
+    }
+
     static void BindCompositor(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
         static const struct wl_compositor_interface requests = [] {
             struct wl_compositor_interface made {};
@@ -157,6 +198,9 @@ private:
         SuspendingCompositor* self = static_cast<SuspendingCompositor*>(data);
         const int asked = self->wanted.exchange(0);
         if (asked != 0) self->Configure(asked == 1);
+        if (self->notification_ != nullptr && self->sayIdle.exchange(false)) {
+            ext_idle_notification_v1_send_idled(self->notification_);
+        }
         wl_event_source_timer_update(self->timer_, 5);
         return 0;
     }
@@ -168,6 +212,7 @@ private:
     wl_resource* surface_ = nullptr;
     wl_resource* shellSurface_ = nullptr;
     wl_resource* toplevel_ = nullptr;
+    wl_resource* notification_ = nullptr;
     bool configuredOnce_ = false;
     std::uint32_t serial_ = 0;
 };
@@ -214,27 +259,52 @@ std::vector<Seen> From(WPARAM sizeKind, UINT first) {
     return run;
 }
 
-TEST(WaylandSuspendedTest, SuspendedIsAMinimiseAndItsEndARestore) {
-    char scratch[] = "/tmp/wl-decor-suspended-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    SuspendingCompositor compositor;
-    ASSERT_TRUE(compositor.Start(scratch, "wl-decor-suspended"));
-    setenv("WAYLAND_DISPLAY", "wl-decor-suspended", 1);
-    unsetenv("DISPLAY");
-    ASSERT_TRUE(wayland::Connect());
+std::unique_ptr<SuspendingCompositor> compositorRunning;
+char scratch[] = "/tmp/wl-decor-suspended-XXXXXX";
 
-    const WCHAR* const className = UTF16_TEXT("SuspendedTest");
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = Record;
-    windowClass.hInstance = wayland::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = className;
-    ASSERT_NE(wayland::RegisterClassW(&windowClass), 0);
-    // A popup: its toplevel is the shell's own, with no decorations to draw.
-    HWND window = wayland::CreateWindowExW(0, className, UTF16_TEXT("Suspended"), WS_POPUP, 0, 0, 320, 240, nullptr,
-                                           nullptr, wayland::GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(window, nullptr);
-    wayland::ShowWindow(window, SW_SHOW);
-    seen.clear();
+class PrivateCompositor : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        compositorRunning = std::make_unique<SuspendingCompositor>();
+        ASSERT_TRUE(compositorRunning->Start(scratch, "wl-decor-suspended"));
+        setenv("WAYLAND_DISPLAY", "wl-decor-suspended", 1);
+        unsetenv("DISPLAY");
+        ASSERT_TRUE(wayland::Connect());
+    }
+    void TearDown() override {
+        compositorRunning.reset();
+        rmdir(scratch);
+    }
+};
+
+const WCHAR* const className = UTF16_TEXT("SuspendedTest");
+
+// Each case has one window, shown: a popup, whose toplevel is the shell's own with no
+// decorations to draw.
+class WaylandFakeCompositorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Record;
+        windowClass.hInstance = wayland::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = className;
+        ASSERT_NE(wayland::RegisterClassW(&windowClass), 0);
+        window = wayland::CreateWindowExW(0, className, UTF16_TEXT("Suspended"), WS_POPUP, 0, 0, 320, 240, nullptr,
+                                          nullptr, wayland::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+        wayland::ShowWindow(window, SW_SHOW);
+        seen.clear();
+    }
+    void TearDown() override {
+        wayland::DestroyWindow(window);
+        wayland::UnregisterClassW(className, nullptr);
+    }
+    HWND window = nullptr;
+};
+
+TEST_F(WaylandFakeCompositorTest, SuspendedIsAMinimiseAndItsEndARestore) {
+    SuspendingCompositor& compositor = *compositorRunning;
 
     compositor.wanted = 1;
     ASSERT_TRUE(PumpUntil([] { return SeenSize(SIZE_MINIMIZED); })) << "no minimise for the suspended state";
@@ -258,10 +328,31 @@ TEST(WaylandSuspendedTest, SuspendedIsAMinimiseAndItsEndARestore) {
     compositor.wanted = 2;
     ASSERT_TRUE(PumpUntil([&] { return compositor.acknowledged > before; }));
     EXPECT_FALSE(SeenSize(SIZE_RESTORED) || SeenSize(SIZE_MINIMIZED));
+}
 
-    wayland::DestroyWindow(window);
-    wayland::UnregisterClassW(className, nullptr);
-    rmdir(scratch);
+// The compositor's idle decides: the layer asks for a notification at the question's
+// idle time, and the window is asked once the compositor says the seat idles, long
+// before the layer's own count (from the program's start, when it saw input last)
+// could reach that time.
+TEST_F(WaylandFakeCompositorTest, TheCompositorsIdleBringsTheScreenSaverQuestion) {
+    SuspendingCompositor& compositor = *compositorRunning;
+    const auto asked = [] {
+        for (const Seen& one : seen) {
+            if (one.message == WM_SYSCOMMAND && (one.wParam & 0xFFF0) == SC_SCREENSAVE) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return compositor.idleTimeoutAsked >= 0; })) << "no idle notification asked for";
+    EXPECT_EQ(compositor.idleTimeoutAsked, 30000);
+    EXPECT_FALSE(asked()) << "asked before the compositor said idle";
+    compositor.sayIdle = true;
+    EXPECT_TRUE(PumpUntil(asked)) << "not asked when the compositor said idle";
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new PrivateCompositor);
+    return RUN_ALL_TESTS();
+}
