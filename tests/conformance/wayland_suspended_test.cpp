@@ -52,7 +52,11 @@ public:
     ~SuspendingCompositor() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        if (display_ != nullptr) wl_display_destroy(display_);
+        if (timer_ != nullptr) wl_event_source_remove(timer_);
+        if (display_ != nullptr) {
+            wl_display_destroy_clients(display_);
+            wl_display_destroy(display_);
+        }
     }
 
     std::atomic<int> wanted{0};
