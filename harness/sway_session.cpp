@@ -47,13 +47,24 @@ std::string IpcSocketIn(const std::string& runtimeDir) {
 }  // namespace
 
 std::unique_ptr<SwaySession> SwaySession::Start(std::string* why, const std::string& extraConfig) {
+    SwayOptions options;
+    options.extraConfig = extraConfig;
+    return Start(options, why);
+}
+
+std::unique_ptr<SwaySession> SwaySession::Start(const SwayOptions& options, std::string* why) {
     auto fail = [why](const std::string& reason) {
         if (why) *why = reason;
         return std::unique_ptr<SwaySession>();
     };
     if (access("/usr/bin/sway", X_OK) != 0) return fail("sway is not installed");
     if (access("/usr/bin/setpriv", X_OK) != 0) return fail("setpriv is not installed");
+    if (options.xwayland && (access("/usr/bin/Xwayland", X_OK) != 0 || access("/usr/bin/xhost", X_OK) != 0)) {
+        return fail("Xwayland or xhost is not installed");
+    }
     auto session = std::unique_ptr<SwaySession>(new SwaySession());
+    session->outputWidth_ = options.outputWidth;
+    session->outputHeight_ = options.outputHeight;
     char pattern[] = "/tmp/vorntest-sway-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return fail("no scratch directory");
     session->scratchDir_ = pattern;
@@ -67,15 +78,33 @@ std::unique_ptr<SwaySession> SwaySession::Start(std::string* why, const std::str
     }
     const std::string config = session->scratchDir_ + "/config";
     const std::string output = "HEADLESS-1";
-    if (!WriteFile(config, "xwayland disable\noutput " + output + " mode " + std::to_string(session->outputWidth_) +
-                               "x" + std::to_string(session->outputHeight_) + "\n" + extraConfig + "\n")) {
+    if (!WriteFile(config, std::string(options.xwayland ? "xwayland force" : "xwayland disable") + "\noutput " +
+                               output + " mode " + std::to_string(session->outputWidth_) + "x" +
+                               std::to_string(session->outputHeight_) + "\n" + options.extraConfig + "\n")) {
         return fail("cannot write sway's configuration");
     }
     const std::string log = session->scratchDir_ + "/sway.log";
     // setpriv and env exec, so the child's pid is sway's own.
+    std::vector<std::string> command = {"setpriv", "--reuid=" + std::to_string(swayUser),
+                                        "--regid=" + std::to_string(swayGroup), "--clear-groups", "env", "-u",
+                                        "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SWAYSOCK", "sway", "-c", config};
+    if (options.xwayland) {
+        // The private /tmp is a directory of the scratch one, the scratch directory
+        // bound back into it at its own path; unshare and sh exec too.
+        const std::string privateTmp = session->scratchDir_ + "/tmp";
+        if (mkdir(privateTmp.c_str(), 01777) != 0 || chmod(privateTmp.c_str(), 01777) != 0) {
+            return fail("no private /tmp for sway");
+        }
+        const std::string within = privateTmp + session->scratchDir_.substr(std::string("/tmp").size());
+        const std::string script = "mkdir -p '" + within + "' && mount --bind '" + session->scratchDir_ + "' '" +
+                                   within + "' && mount --rbind '" + privateTmp + "' /tmp && exec \"$@\"";
+        std::vector<std::string> wrapped = {"unshare", "--mount", "--net", "--propagation", "private",
+                                            "sh",      "-ec",     script,  "sh"};
+        wrapped.insert(wrapped.end(), command.begin(), command.end());
+        command = wrapped;
+    }
     session->sway_ = ChildProcess::Start(
-        {"setpriv", "--reuid=" + std::to_string(swayUser), "--regid=" + std::to_string(swayGroup), "--clear-groups",
-         "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SWAYSOCK", "sway", "-c", config},
+        command,
         {"XDG_RUNTIME_DIR=" + session->runtimeDir_, "HOME=" + session->scratchDir_, "WLR_BACKENDS=headless",
          "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1"},
         false, log);
@@ -96,7 +125,51 @@ std::unique_ptr<SwaySession> SwaySession::Start(std::string* why, const std::str
         if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) session->socket_ = path;
     }
     if (session->socket_.empty()) return fail("sway made no Wayland socket; its log:\n" + session->Log());
+    if (options.xwayland && !session->StartXwaylandAccess(why)) return nullptr;
     return session;
+}
+
+// XWayland admits only its own user's clients; the tests' clients run as root.
+bool SwaySession::StartXwaylandAccess(std::string* why) {
+    const std::string sockets = scratchDir_ + "/tmp/.X11-unix";
+    const bool listening = WaitUntil(
+        [&] {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(sockets, ignored)) {
+                const std::string name = entry.path().filename().string();
+                if (name.size() > 1 && name[0] == 'X') xDisplay_ = ":" + name.substr(1);
+            }
+            return !xDisplay_.empty() || !sway_->Running();
+        },
+        Milliseconds(15000));
+    if (!listening || xDisplay_.empty()) {
+        if (why) *why = "sway made no XWayland display; its log:\n" + Log();
+        return false;
+    }
+    std::string command;
+    for (const std::string& word :
+         InSession({"setpriv", "--reuid=" + std::to_string(swayUser), "--regid=" + std::to_string(swayGroup),
+                    "--clear-groups", "env", "DISPLAY=" + xDisplay_, "xhost", "+si:localuser:root"})) {
+        command += "'" + word + "' ";
+    }
+    if (!WaitUntil([&] { return std::system((command + ">/dev/null 2>&1").c_str()) == 0; }, Milliseconds(15000),
+                   Milliseconds(100))) {
+        if (why) *why = "XWayland on " + xDisplay_ + " does not admit root; sway's log:\n" + Log();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SwaySession::InSession(const std::vector<std::string>& argv) const {
+    std::vector<std::string> command = {"nsenter", "--target", std::to_string(Pid()), "--mount", "--net", "--"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+void SwaySession::Kill() {
+    if (!sway_) return;
+    sway_->Signal(SIGKILL);
+    sway_->WaitForExit(Milliseconds(5000));
 }
 
 SwaySession::~SwaySession() {
@@ -139,24 +212,26 @@ bool SwaySession::SaveScreenshot(const std::string& path) const { return Run("gr
 std::optional<SwayView> SwaySession::View(const std::string& appId) const {
     const std::string query =
         "swaymsg -t get_tree | jq -r --arg id '" + appId +
-        "' 'first(.. | objects | select(.app_id? == $id)) | \"\\(.fullscreen_mode) \\(.focused) \\(.inhibit_idle) \\(.shell) \\(.border) "
+        "' 'first(.. | objects | select(.app_id? == $id or .window_properties?.class? == $id)) | \"\\(.fullscreen_mode) \\(.focused) \\(.inhibit_idle) \\(.shell) \\(.border) "
         "\\(.rect.x) \\(.rect.y) \\(.rect.width) \\(.rect.height) \\(.window_rect.x) \\(.window_rect.y) "
-        "\\(.window_rect.width) \\(.window_rect.height)\"'";
+        "\\(.window_rect.width) \\(.window_rect.height) \\(.visible)\"'";
     std::istringstream fields(Output(query));
     SwayView view;
     int fullscreenMode = 0;
-    std::string focused, inhibitsIdle;
+    std::string focused, inhibitsIdle, visible;
     if (!(fields >> fullscreenMode >> focused >> inhibitsIdle >> view.shell >> view.border >> view.x >> view.y >>
-          view.width >> view.height >> view.contentX >> view.contentY >> view.contentWidth >> view.contentHeight)) {
+          view.width >> view.height >> view.contentX >> view.contentY >> view.contentWidth >> view.contentHeight >>
+          visible)) {
         return std::nullopt;
     }
+    view.visible = visible != "false";
     view.fullscreen = fullscreenMode != 0;
     view.focused = focused == "true";
     view.inhibitsIdle = inhibitsIdle == "true";
     return view;
 }
 
-std::vector<Pixel> SwaySession::OutputPixels(const std::vector<std::pair<int, int>>& points) const {
+OutputImage SwaySession::Screenshot() const {
     // P6: "P6 WIDTH HEIGHT 255" then RGB bytes, rows from the top.
     const std::string image = Output("grim -t ppm - 2>/dev/null");
     std::istringstream header(image);
@@ -165,13 +240,28 @@ std::vector<Pixel> SwaySession::OutputPixels(const std::vector<std::pair<int, in
     header >> magic >> width >> height >> maximum;
     if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return {};
     const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
-    if (image.size() < start + static_cast<std::size_t>(width) * height * 3) return {};
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    if (image.size() < start + count * 3) return {};
+    OutputImage output;
+    output.width = width;
+    output.height = height;
+    output.pixels.reserve(count);
+    for (std::size_t at = start; at < start + count * 3; at += 3) {
+        output.pixels.push_back(Pixel{static_cast<unsigned char>(image[at]), static_cast<unsigned char>(image[at + 1]),
+                                      static_cast<unsigned char>(image[at + 2])});
+    }
+    return output;
+}
+
+std::vector<Pixel> SwaySession::OutputPixels(const std::vector<std::pair<int, int>>& points) const {
+    const OutputImage image = Screenshot();
+    if (image.Empty()) return {};
     std::vector<Pixel> pixels;
     for (const auto& point : points) {
-        if (point.first < 0 || point.second < 0 || point.first >= width || point.second >= height) return {};
-        const std::size_t at = start + (static_cast<std::size_t>(point.second) * width + point.first) * 3;
-        pixels.push_back(Pixel{static_cast<unsigned char>(image[at]), static_cast<unsigned char>(image[at + 1]),
-                               static_cast<unsigned char>(image[at + 2])});
+        if (point.first < 0 || point.second < 0 || point.first >= image.width || point.second >= image.height) {
+            return {};
+        }
+        pixels.push_back(image.At(point.first, point.second));
     }
     return pixels;
 }

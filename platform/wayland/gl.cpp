@@ -32,8 +32,10 @@ struct EglState {
 EglState egl;
 
 // A compositor sends no frame callback to a surface it does not show: a swap waits
-// this long at most for the last one, so that a hidden window draws ten frames a
-// second and one shown again draws as soon as the compositor asks.
+// this long at most for the last one, so that a hidden window's loop turns ten
+// times a second and one shown again draws as soon as the compositor asks. A swap
+// whose wait ran out presents nothing: nobody sees the window, and a software
+// renderer's copy of a large frame to the compositor takes milliseconds.
 constexpr auto frameCallbackLimit = std::chrono::milliseconds(100);
 
 // The program's format: double-buffered RGBA, 8 bits a colour channel, a 16-bit
@@ -114,12 +116,14 @@ void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
 }
 const wl_callback_listener frameListener = {FrameDone};
 
-void AwaitFrameCallback(HWND handle) {
+// Whether the window's last frame callback came (at once, or within the limit).
+bool AwaitFrameCallback(HWND handle) {
     const auto deadline = Clock::now() + frameCallbackLimit;
     for (;;) {
         WindowRecord* window = FindWindow(handle);
+        if (window == nullptr || window->frameCallback == nullptr) return true;
         const auto now = Clock::now();
-        if (window == nullptr || window->frameCallback == nullptr || now >= deadline) return;
+        if (now >= deadline) return false;
         PumpEvents(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                    std::chrono::milliseconds(1));
     }
@@ -182,13 +186,12 @@ BOOL SwapBuffers(HDC deviceContext) {
     // EGL swaps only the surface current here: a window not shown, or not current,
     // shows nothing, as a hidden Win32 window does.
     if (!window->configured || egl.currentDeviceContext != deviceContext) return TRUE;
-    AwaitFrameCallback(handle);
+    const bool shown = AwaitFrameCallback(handle);
     window = FindWindow(handle);
     if (window == nullptr) return FALSE;
-    if (window->frameCallback == nullptr) {
-        window->frameCallback = wl_surface_frame(window->surface);
-        wl_callback_add_listener(window->frameCallback, &frameListener, handle);
-    }
+    if (!shown) return TRUE;
+    window->frameCallback = wl_surface_frame(window->surface);
+    wl_callback_add_listener(window->frameCallback, &frameListener, handle);
     return eglSwapBuffers(egl.display, window->eglSurface) ? TRUE : FALSE;
 }
 

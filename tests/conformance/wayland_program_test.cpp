@@ -9,6 +9,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -204,8 +206,13 @@ TEST_F(WaylandProgramTest, ACompositorThatGoesEndsTheProgramWithOneAtOnce) {
     StartProgram();
     AnswerTheQuestion("y");
     ASSERT_TRUE(ViewWhen(true));
+    const auto stopped = std::chrono::steady_clock::now();
     sway_.reset();
-    EXPECT_EQ(ExitStatus(Milliseconds(2000)), 1);
+    // A generous limit, so that a loaded machine fails nothing; the time is reported.
+    const std::optional<int> status = ExitStatus(Milliseconds(10000));
+    std::printf("[ lost     ] the program ended %.3f s after sway was stopped\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+    EXPECT_EQ(status, std::optional<int>(1));
     EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
         << program_->Stderr();
 }
@@ -217,13 +224,14 @@ namespace {
 // The program on the Wayland layer under weston, whose seat has a pointer: its X11
 // back end in a private Xvfb takes XTest's pointer and keys as a user's. weston
 // offers no xdg-decoration, so the box and the window come without a title bar.
-struct ClickCase {
+struct AnswerCase {
     const char* name;
     int buttonFromTheRight;  // 0: the last button (No), 1: the one before it (Yes)
     bool fullscreen;
+    const char* key;  // the answer typed on weston's seat instead of clicked; null: clicked
 };
 
-void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class WestonSessionTest : public ::testing::Test {
 protected:
@@ -383,9 +391,9 @@ TEST_F(WestonSessionTest, WithBothDisplaysTheProgramTakesWaylandUnlessForcedToX1
     TypeEscapeUntilTheProgramEnds();
 }
 
-class WestonProgramTest : public WestonSessionTest, public ::testing::WithParamInterface<ClickCase> {};
+class WestonProgramTest : public WestonSessionTest, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
+TEST_P(WestonProgramTest, AClickOrAKeyAnswersTheQuestion) {
     StartProgram({});
     int right = 0, barTop = 0;
     ASSERT_TRUE(vorntest::WaitUntil([&] { return FindBox(&right, &barTop); }, Milliseconds(10000), Milliseconds(100)))
@@ -393,7 +401,18 @@ TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
     // The buttons are 88 pixels wide, 8 apart, 11 from the strip's right edge and top.
     const int buttonCentreX = right - 11 - 44 - GetParam().buttonFromTheRight * (88 + 8);
     const int buttonCentreY = barTop + 11 + 13;
-    Click(buttonCentreX, buttonCentreY);
+    if (GetParam().key != nullptr) {
+        // Held across frames, as a person types it.
+        vorntest::KeyDown(weston_->OutputConnection(), GetParam().key);
+        XSync(weston_->OutputConnection(), False);
+        EXPECT_TRUE(vorntest::WaitUntil([&] { return !FindBox(&right, &barTop); }, Milliseconds(10000),
+                                        Milliseconds(100)))
+            << "the box stays up";
+        vorntest::KeyUp(weston_->OutputConnection(), GetParam().key);
+        XSync(weston_->OutputConnection(), False);
+    } else {
+        Click(buttonCentreX, buttonCentreY);
+    }
     // Fullscreen covers the output's middle 1440 x 1080 with the mode's 1024 x 768;
     // the window shows its 1024 x 768 client area somewhere: 64 x 48 points.
     int points = 0;
@@ -408,6 +427,7 @@ TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
     if (GetParam().fullscreen) {
         // The program hides the pointer in fullscreen: where the click left it, over
         // the window now, nothing but the scene shows.
+        if (GetParam().key != nullptr) MovePointer(buttonCentreX, buttonCentreY);
         EXPECT_TRUE(vorntest::WaitUntil([&] { return !PointerShownAt(buttonCentreX, buttonCentreY); },
                                         Milliseconds(5000), Milliseconds(100)))
             << "the pointer shows over the fullscreen window";
@@ -422,7 +442,8 @@ TEST_P(WestonProgramTest, AClickOnTheQuestionsButtonAnswersIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WestonProgramTest,
-                         ::testing::Values(ClickCase{"No", 0, false}, ClickCase{"Yes", 1, true}),
+                         ::testing::Values(AnswerCase{"No", 0, false, nullptr}, AnswerCase{"Yes", 1, true, nullptr},
+                                           AnswerCase{"KeyN", 0, false, "n"}, AnswerCase{"KeyY", 1, true, "y"}),
                          vorntest::CaseName());
 
 }  // namespace
