@@ -7,7 +7,8 @@
 //   "first <monotonic ns>"  after the first buffer swap returns;
 //   on each SIGUSR1: skip VORNGL_PROBE_SKIP frames, then measure VORNGL_PROBE_FRAMES
 //   frames and write "window <frames> <wall ns> <process cpu ns> <main thread cpu ns>
-//   <allocations outside GL> <allocations inside GL> <clears> <viewport w> <viewport h>".
+//   <allocations outside GL> <allocations inside GL> <clears> <viewport w> <viewport h>";
+//   on each SIGUSR2: "count <frames shown so far>".
 // Under callgrind the same points dump statistics ("first-frame", "warm-up", "frames"),
 // and the wrapped calls run inside functions named Probed*, so that a profile tells
 // what the distribution's GL did in them from what the program did around them.
@@ -21,6 +22,7 @@
 #include <valgrind/callgrind.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +134,26 @@ void Report(const char* line) {
 
 void RequestMeasurement(int) { measurementRequested = 1; }
 
+// "count <frames shown>", written from the handler itself, so that it comes also while
+// the program waits in a swap that does not return.
+void ReportFrameCount(int) {
+    const int savedErrno = errno;
+    char digits[24];
+    int length = 0;
+    for (unsigned long frames = static_cast<unsigned long>(probe.framesShown); length == 0 || frames > 0;
+         frames /= 10)
+        digits[length++] = static_cast<char>('0' + frames % 10);
+    char line[40] = "count ";
+    int at = 6;
+    while (length > 0) line[at++] = digits[--length];
+    line[at++] = '\n';
+    if (probe.reportFd >= 0) {
+        ssize_t ignored = write(probe.reportFd, line, static_cast<size_t>(at));
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
+
 long EnvironmentNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
     return text != nullptr ? std::strtol(text, nullptr, 10) : fallback;
@@ -146,6 +168,8 @@ __attribute__((constructor)) void StartProbe() {
     action.sa_handler = RequestMeasurement;
     action.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = ReportFrameCount;
+    sigaction(SIGUSR2, &action, nullptr);
 }
 
 void ReportFirstFrame() {
