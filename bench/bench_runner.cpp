@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/callgrind_dumps.h"
+
 namespace {
 
 constexpr int probeDescriptor = 198;  // far above anything a program opens itself
@@ -398,57 +400,22 @@ RunResult RunOnce(Display* display, const Contender& contender, const RunPlan& p
 
 struct CallgrindCounts {
     bool ok = false;
-    double toFirstFrame = 0, perFrameLarge = 0, perFrameSmall = 0;
+    double toFirstFrame = 0;                              // the main thread's, dynamic loading included
     double mainPerFrameLarge = 0, mainPerFrameSmall = 0;  // without llvmpipe's worker threads
+    // The main thread less the swap and the clear themselves: what the program, its
+    // library and Xlib did around the GL's work, free of the heap's state in Mesa's calls.
+    double outsideGlLarge = 0, outsideGlSmall = 0;
     std::string largeFile, smallFile;
 };
-
-// The instructions run by threads other than the main one: everything below
-// start_thread in callgrind_annotate's inclusive listing.
-double WorkerThreadInstructions(const std::string& dump) {
-    const std::string command = "callgrind_annotate --inclusive=yes --threshold=100 '" + dump + "' 2>/dev/null";
-    FILE* annotate = popen(command.c_str(), "r");
-    if (annotate == nullptr) return 0;
-    double workers = 0;
-    char line[1024];
-    while (std::fgets(line, sizeof line, annotate) != nullptr) {
-        if (workers == 0 && std::strstr(line, "pthread_create.c:start_thread") != nullptr) {
-            std::string digits;
-            for (const char* c = line; *c == ' ' || *c == ',' || (*c >= '0' && *c <= '9'); ++c)
-                if (*c >= '0' && *c <= '9') digits += *c;
-            workers = std::atof(digits.c_str());
-        }
-    }
-    pclose(annotate);
-    return workers;
-}
-
-// The "totals:" of each dump, by the client request that triggered it, in order.
-std::vector<std::pair<std::string, std::pair<double, std::string>>> ReadDumps(const std::string& prefix) {
-    std::vector<std::pair<std::string, std::pair<double, std::string>>> dumps;
-    for (int part = 1; part < 20; ++part) {
-        const std::string path = prefix + "." + std::to_string(part);
-        std::ifstream in(path);
-        if (!in) break;
-        std::string line, trigger;
-        double total = 0;
-        while (std::getline(in, line)) {
-            if (line.rfind("desc: Trigger: Client Request: ", 0) == 0) trigger = line.substr(31);
-            if (line.rfind("totals: ", 0) == 0) total = std::atof(line.c_str() + 8);
-        }
-        dumps.push_back({trigger, {total, path}});
-    }
-    return dumps;
-}
 
 CallgrindCounts CountInstructions(Display* display, const Contender& contender, RunPlan plan,
                                   const Settings& settings, int repeat) {
     const std::string prefix =
         settings.outDir + "/callgrind." + contender.name + (repeat > 0 ? ".run" + std::to_string(repeat + 1) : "");
-    for (int part = 1; part < 20; ++part) std::remove((prefix + "." + std::to_string(part)).c_str());
+    callgrind::RemoveDumps(prefix);
     // Fair scheduling hands the CPU round the threads in turn, so the main thread's
     // waits for llvmpipe's workers (and what they cost) vary far less from run to run.
-    std::vector<std::string> valgrind = {"valgrind", "--tool=callgrind", "--fair-sched=yes",
+    std::vector<std::string> valgrind = {"valgrind", "--tool=callgrind", "--fair-sched=yes", "--separate-threads=yes",
                                          "--callgrind-out-file=" + prefix,
                                          "--dump-instr=no", "--compress-strings=no", "--compress-pos=no",
                                          "--log-file=" + prefix + ".log"};
@@ -464,19 +431,20 @@ CallgrindCounts CountInstructions(Display* display, const Contender& contender, 
         return counts;
     }
     // Dumps come in order: first-frame, then warm-up and frames for each size.
-    const auto dumps = ReadDumps(prefix);
-    std::vector<std::pair<double, std::string>> frames;
-    for (const auto& dump : dumps) {
-        if (dump.first == "first-frame") counts.toFirstFrame = dump.second.first;
-        if (dump.first == "frames") frames.push_back(dump.second);
+    std::vector<callgrind::Dump> frames;
+    for (const callgrind::Dump& dump : callgrind::ReadDumps(prefix)) {
+        if (dump.trigger == "first-frame") counts.toFirstFrame = dump.mainThread;
+        if (dump.trigger == "frames") frames.push_back(dump);
     }
     if (counts.toFirstFrame <= 0 || frames.size() < 2) return counts;
-    counts.perFrameLarge = frames[0].first / settings.callgrindFrames;
-    counts.perFrameSmall = frames[1].first / settings.callgrindFrames;
-    counts.mainPerFrameLarge = (frames[0].first - WorkerThreadInstructions(frames[0].second)) / settings.callgrindFrames;
-    counts.mainPerFrameSmall = (frames[1].first - WorkerThreadInstructions(frames[1].second)) / settings.callgrindFrames;
-    counts.largeFile = frames[0].second;
-    counts.smallFile = frames[1].second;
+    const double perFrame = settings.callgrindFrames;
+    const std::vector<std::string> glCalls = {"ProbedGlxSwap", "ProbedGlClear"};
+    counts.mainPerFrameLarge = frames[0].mainThread / perFrame;
+    counts.mainPerFrameSmall = frames[1].mainThread / perFrame;
+    counts.outsideGlLarge = counts.mainPerFrameLarge - callgrind::Inclusive(frames[0].mainFile, glCalls) / perFrame;
+    counts.outsideGlSmall = counts.mainPerFrameSmall - callgrind::Inclusive(frames[1].mainFile, glCalls) / perFrame;
+    counts.largeFile = frames[0].mainFile;
+    counts.smallFile = frames[1].mainFile;
     counts.ok = true;
     return counts;
 }
@@ -493,22 +461,22 @@ double Median(std::vector<double> values) {
 // Each count the median over the runs that worked; the dump files are the first one's.
 CallgrindCounts MedianCounts(const std::vector<CallgrindCounts>& runs) {
     CallgrindCounts combined;
-    std::vector<double> first, large, small, mainLarge, mainSmall;
+    std::vector<double> first, mainLarge, mainSmall, outsideLarge, outsideSmall;
     for (const CallgrindCounts& run : runs) {
         if (!run.ok) continue;
         if (!combined.ok) combined = run;
         first.push_back(run.toFirstFrame);
-        large.push_back(run.perFrameLarge);
-        small.push_back(run.perFrameSmall);
         mainLarge.push_back(run.mainPerFrameLarge);
         mainSmall.push_back(run.mainPerFrameSmall);
+        outsideLarge.push_back(run.outsideGlLarge);
+        outsideSmall.push_back(run.outsideGlSmall);
     }
     if (!combined.ok) return combined;
     combined.toFirstFrame = Median(first);
-    combined.perFrameLarge = Median(large);
-    combined.perFrameSmall = Median(small);
     combined.mainPerFrameLarge = Median(mainLarge);
     combined.mainPerFrameSmall = Median(mainSmall);
+    combined.outsideGlLarge = Median(outsideLarge);
+    combined.outsideGlSmall = Median(outsideSmall);
     return combined;
 }
 
@@ -653,31 +621,34 @@ void PrintCallgrindTable(const std::vector<Contender>& programs, const std::map<
         return ok ? std::string(text) : std::string("–");
     };
     std::printf("\n");
-    std::vector<std::string> header = {"callgrind (instructions, all threads)"};
+    std::vector<std::string> header = {"callgrind (instructions, main thread)"};
     for (const Contender& program : programs) header.push_back(program.name);
     PrintRow(header);
     PrintRow(std::vector<std::string>(header.size(), "---"));
-    std::vector<std::string> large = {"per frame at 1024×768"}, largeExtra = {"  − raw GLX"};
-    std::vector<std::string> small = {"per frame at 32×32"}, smallExtra = {"  − raw GLX"};
     std::vector<std::string> mainLarge = {"main thread per frame at 1024×768"}, mainLargeExtra = {"  − raw GLX"};
     std::vector<std::string> mainSmall = {"main thread per frame at 32×32"}, mainSmallExtra = {"  − raw GLX"};
+    std::vector<std::string> outsideLarge = {"main thread outside swap and clear, per frame at 1024×768"},
+                             outsideLargeExtra = {"  − raw GLX"};
+    std::vector<std::string> outsideSmall = {"main thread outside swap and clear, per frame at 32×32"},
+                             outsideSmallExtra = {"  − raw GLX"};
     std::vector<std::string> start = {"start → first frame"}, startRatio = {"  ÷ raw GLX"};
     for (const Contender& program : programs) {
         const CallgrindCounts& c = counts.at(program.name);
         const bool both = c.ok && floor.ok;
-        large.push_back(cell(c.ok, c.perFrameLarge, "%.0f"));
-        largeExtra.push_back(cell(both, c.perFrameLarge - floor.perFrameLarge, "%+.0f"));
-        small.push_back(cell(c.ok, c.perFrameSmall, "%.0f"));
-        smallExtra.push_back(cell(both, c.perFrameSmall - floor.perFrameSmall, "%+.0f"));
         mainLarge.push_back(cell(c.ok, c.mainPerFrameLarge, "%.0f"));
         mainLargeExtra.push_back(cell(both, c.mainPerFrameLarge - floor.mainPerFrameLarge, "%+.0f"));
         mainSmall.push_back(cell(c.ok, c.mainPerFrameSmall, "%.0f"));
         mainSmallExtra.push_back(cell(both, c.mainPerFrameSmall - floor.mainPerFrameSmall, "%+.0f"));
+        outsideLarge.push_back(cell(c.ok, c.outsideGlLarge, "%.0f"));
+        outsideLargeExtra.push_back(cell(both, c.outsideGlLarge - floor.outsideGlLarge, "%+.0f"));
+        outsideSmall.push_back(cell(c.ok, c.outsideGlSmall, "%.0f"));
+        outsideSmallExtra.push_back(cell(both, c.outsideGlSmall - floor.outsideGlSmall, "%+.0f"));
         start.push_back(cell(c.ok, c.toFirstFrame, "%.0f"));
         startRatio.push_back(cell(both, floor.toFirstFrame > 0 ? c.toFirstFrame / floor.toFirstFrame : 0, "%.3f"));
     }
-    for (const auto* line : {&large, &largeExtra, &small, &smallExtra, &mainLarge, &mainLargeExtra, &mainSmall,
-                             &mainSmallExtra, &start, &startRatio})
+    for (const auto* line : {&mainLarge, &mainLargeExtra, &mainSmall,
+                             &mainSmallExtra, &outsideLarge, &outsideLargeExtra, &outsideSmall, &outsideSmallExtra,
+                             &start, &startRatio})
         PrintRow(*line);
 }
 
@@ -701,7 +672,9 @@ void PrintTargets(const Results& results, const std::map<std::string, CallgrindC
              {std::pair<const char*, double>{"main-thread instructions/frame over raw GLX at 32×32 ≤ 150",
                                              c.mainPerFrameSmall - f.mainPerFrameSmall},
               {"main-thread instructions/frame over raw GLX at 1024×768 ≤ 150",
-               c.mainPerFrameLarge - f.mainPerFrameLarge}}) {
+               c.mainPerFrameLarge - f.mainPerFrameLarge},
+              {"the same outside swap and clear, 32×32 (the program's own) ≤ 150",
+               c.outsideGlSmall - f.outsideGlSmall}}) {
             std::snprintf(figure, sizeof figure, "%+.0f", extra);
             PrintTarget(label, true, extra <= 150, figure);
         }

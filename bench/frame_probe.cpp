@@ -1,14 +1,18 @@
 // A preload library that measures a GL program from inside its process without
-// changing it: it wraps the buffer swap and the clear (also when the program's
-// libraries look them up at run time), and counts heap allocations made by the
-// main thread.
+// changing it: it wraps the buffer swap (GLX's or EGL's) and the clear (also when the
+// program's libraries look them up at run time), and counts heap allocations made by
+// the main thread.
 //
 // Protocol with the runner, over the descriptor named by VORNGL_PROBE_FD:
 //   "first <monotonic ns>"  after the first buffer swap returns;
 //   on each SIGUSR1: skip VORNGL_PROBE_SKIP frames, then measure VORNGL_PROBE_FRAMES
 //   frames and write "window <frames> <wall ns> <process cpu ns> <main thread cpu ns>
-//   <allocations outside GL> <allocations inside GL> <clears> <viewport w> <viewport h>".
-// Under callgrind the same points dump statistics ("first-frame", "warm-up", "frames").
+//   <allocations outside GL> <allocations inside GL> <clears> <viewport w> <viewport h>";
+//   on each SIGUSR2: "count <frames shown so far>".
+// Under callgrind the same points dump statistics ("first-frame", "warm-up", "frames"),
+// and the wrapped calls run inside functions named Probed*, so that a profile tells
+// what the distribution's GL did in them from what the program did around them.
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -18,6 +22,7 @@
 #include <valgrind/callgrind.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +41,8 @@ using SwapFunction = void (*)(Display*, GLXDrawable);
 using ClearFunction = void (*)(GLbitfield);
 using GetProcFunction = __GLXextFuncPtr (*)(const GLubyte*);
 using GetIntegerFunction = void (*)(GLenum, GLint*);
+using EglSwapFunction = EGLBoolean (*)(EGLDisplay, EGLSurface);
+using EglGetProcFunction = __eglMustCastToProperFunctionPointerType (*)(const char*);
 
 enum class Phase { Idle, Skipping, Measuring };
 
@@ -50,6 +57,8 @@ struct ProbeState {
     ClearFunction realClear = nullptr;
     GetProcFunction realGetProc = nullptr;
     GetProcFunction realGetProcArb = nullptr;
+    EglSwapFunction realEglSwap = nullptr;
+    EglGetProcFunction realEglGetProc = nullptr;
     pthread_t mainThread{};
     int reportFd = -1;
     long skipFrames = 100;
@@ -101,10 +110,18 @@ DlsymFunction RealDlsym() {
     return probe.realDlsym;
 }
 
+// A library a module opened with RTLD_LOCAL (the program's Wayland layer opens EGL
+// that way) is not in the global scope RTLD_NEXT searches: it is asked by name then.
 template <typename Function>
-void Resolve(Function& slot, const char* name) {
+void Resolve(Function& slot, const char* name, const char* library = nullptr) {
     if (slot == nullptr) {
         slot = reinterpret_cast<Function>(RealDlsym()(RTLD_NEXT, name));
+    }
+    if (slot == nullptr && library != nullptr) {
+        if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
+            slot = reinterpret_cast<Function>(RealDlsym()(handle, name));
+            dlclose(handle);
+        }
     }
 }
 
@@ -116,6 +133,26 @@ void Report(const char* line) {
 }
 
 void RequestMeasurement(int) { measurementRequested = 1; }
+
+// "count <frames shown>", written from the handler itself, so that it comes also while
+// the program waits in a swap that does not return.
+void ReportFrameCount(int) {
+    const int savedErrno = errno;
+    char digits[24];
+    int length = 0;
+    for (unsigned long frames = static_cast<unsigned long>(probe.framesShown); length == 0 || frames > 0;
+         frames /= 10)
+        digits[length++] = static_cast<char>('0' + frames % 10);
+    char line[40] = "count ";
+    int at = 6;
+    while (length > 0) line[at++] = digits[--length];
+    line[at++] = '\n';
+    if (probe.reportFd >= 0) {
+        ssize_t ignored = write(probe.reportFd, line, static_cast<size_t>(at));
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
 
 long EnvironmentNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -131,6 +168,8 @@ __attribute__((constructor)) void StartProbe() {
     action.sa_handler = RequestMeasurement;
     action.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = ReportFrameCount;
+    sigaction(SIGUSR2, &action, nullptr);
 }
 
 void ReportFirstFrame() {
@@ -188,11 +227,30 @@ void OnFrameShown() {
 
 bool OnMainThread() { return pthread_equal(pthread_self(), probe.mainThread); }
 
+// The GL's own work, each in a frame of its own in a profile: never inlined, and the
+// empty asm after the call keeps it from becoming a jump out of the frame.
+__attribute__((noinline)) void ProbedGlxSwap(Display* display, GLXDrawable drawable) {
+    probe.realSwap(display, drawable);
+    asm volatile("" ::: "memory");
+}
+
+__attribute__((noinline)) EGLBoolean ProbedEglSwap(EGLDisplay display, EGLSurface surface) {
+    const EGLBoolean swapped = probe.realEglSwap(display, surface);
+    asm volatile("" ::: "memory");
+    return swapped;
+}
+
+__attribute__((noinline)) void ProbedGlClear(GLbitfield mask) {
+    probe.realClear(mask);
+    asm volatile("" ::: "memory");
+}
+
 }  // namespace
 
 extern "C" {
 __GLXextFuncPtr glXGetProcAddress(const GLubyte* name);
 __GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name);
+__eglMustCastToProperFunctionPointerType eglGetProcAddress(const char* name);
 }
 
 extern "C" {
@@ -216,11 +274,23 @@ __attribute__((visibility("default"))) void glXSwapBuffers(Display* display, GLX
     Resolve(probe.realSwap, "glXSwapBuffers");
     const bool main = OnMainThread();
     probe.glDepth += main;
-    probe.realSwap(display, drawable);
+    ProbedGlxSwap(display, drawable);
     probe.glDepth -= main;
     if (main) {
         OnFrameShown();
     }
+}
+
+__attribute__((visibility("default"))) EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+    Resolve(probe.realEglSwap, "eglSwapBuffers", "libEGL.so.1");
+    const bool main = OnMainThread();
+    probe.glDepth += main;
+    const EGLBoolean swapped = ProbedEglSwap(display, surface);
+    probe.glDepth -= main;
+    if (main) {
+        OnFrameShown();
+    }
+    return swapped;
 }
 
 __attribute__((visibility("default"))) void glClear(GLbitfield mask) {
@@ -228,7 +298,7 @@ __attribute__((visibility("default"))) void glClear(GLbitfield mask) {
     const bool main = OnMainThread();
     probe.clears += main;
     probe.glDepth += main;
-    probe.realClear(mask);
+    ProbedGlClear(mask);
     probe.glDepth -= main;
 }
 
@@ -250,6 +320,8 @@ const WrappedName wrappedNames[] = {
     {"glXGetProcAddress", reinterpret_cast<void*>(&glXGetProcAddress), reinterpret_cast<void**>(&probe.realGetProc)},
     {"glXGetProcAddressARB", reinterpret_cast<void*>(&glXGetProcAddressARB),
      reinterpret_cast<void**>(&probe.realGetProcArb)},
+    {"eglSwapBuffers", reinterpret_cast<void*>(&eglSwapBuffers), reinterpret_cast<void**>(&probe.realEglSwap)},
+    {"eglGetProcAddress", reinterpret_cast<void*>(&eglGetProcAddress), reinterpret_cast<void**>(&probe.realEglGetProc)},
 };
 
 const WrappedName* FindWrapped(const char* name) {
@@ -259,13 +331,14 @@ const WrappedName* FindWrapped(const char* name) {
     return nullptr;
 }
 
-__GLXextFuncPtr GetProcAddress(GetProcFunction& real, const char* realName, const GLubyte* name) {
-    Resolve(real, realName);
+template <typename Pointer, typename Name>
+Pointer GetProcAddress(Pointer (*&real)(Name), const char* realName, Name name, const char* library = nullptr) {
+    Resolve(real, realName, library);
     const WrappedName* wrapped = FindWrapped(reinterpret_cast<const char*>(name));
     if (wrapped != nullptr && *wrapped->real == nullptr && real != nullptr) {
         *wrapped->real = reinterpret_cast<void*>(real(name));
     }
-    if (wrapped != nullptr) return reinterpret_cast<__GLXextFuncPtr>(wrapped->wrapper);
+    if (wrapped != nullptr) return reinterpret_cast<Pointer>(wrapped->wrapper);
     return real != nullptr ? real(name) : nullptr;
 }
 
@@ -279,6 +352,10 @@ __attribute__((visibility("default"))) __GLXextFuncPtr glXGetProcAddress(const G
 
 __attribute__((visibility("default"))) __GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
     return GetProcAddress(probe.realGetProcArb, "glXGetProcAddressARB", name);
+}
+
+__attribute__((visibility("default"))) __eglMustCastToProperFunctionPointerType eglGetProcAddress(const char* name) {
+    return GetProcAddress(probe.realEglGetProc, "eglGetProcAddress", name, "libEGL.so.1");
 }
 
 __attribute__((visibility("default"))) void* dlsym(void* handle, const char* name) {
