@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,15 +90,17 @@ std::unique_ptr<SwaySession> SwaySession::Start(const SwayOptions& options, std:
                                         "--regid=" + std::to_string(swayGroup), "--clear-groups", "env", "-u",
                                         "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SWAYSOCK", "sway", "-c", config};
     if (options.xwayland) {
-        // The private /tmp is a directory of the scratch one, the scratch directory
-        // bound back into it at its own path; unshare and sh exec too.
-        const std::string privateTmp = session->scratchDir_ + "/tmp";
-        if (mkdir(privateTmp.c_str(), 01777) != 0 || chmod(privateTmp.c_str(), 01777) != 0) {
-            return fail("no private /tmp for sway");
+        // sway's XWayland takes the first display number whose lock in /tmp is free,
+        // as every X server here does, but its sockets go to a directory of the
+        // scratch one and to an abstract namespace of their own, so that they meet no
+        // other server's, and clients reach them only through InSession. /tmp itself
+        // stays shared: the program and its build may be anywhere under it.
+        const std::string sockets = session->scratchDir_ + "/x11-unix";
+        if (mkdir(sockets.c_str(), 01777) != 0 || chmod(sockets.c_str(), 01777) != 0 ||
+            (mkdir("/tmp/.X11-unix", 01777) != 0 && errno != EEXIST)) {
+            return fail("no directory for XWayland's sockets");
         }
-        const std::string within = privateTmp + session->scratchDir_.substr(std::string("/tmp").size());
-        const std::string script = "mkdir -p '" + within + "' && mount --bind '" + session->scratchDir_ + "' '" +
-                                   within + "' && mount --rbind '" + privateTmp + "' /tmp && exec \"$@\"";
+        const std::string script = "mount --bind '" + sockets + "' /tmp/.X11-unix && exec \"$@\"";
         std::vector<std::string> wrapped = {"unshare", "--mount", "--net", "--propagation", "private",
                                             "sh",      "-ec",     script,  "sh"};
         wrapped.insert(wrapped.end(), command.begin(), command.end());
@@ -131,7 +134,7 @@ std::unique_ptr<SwaySession> SwaySession::Start(const SwayOptions& options, std:
 
 // XWayland admits only its own user's clients; the tests' clients run as root.
 bool SwaySession::StartXwaylandAccess(std::string* why) {
-    const std::string sockets = scratchDir_ + "/tmp/.X11-unix";
+    const std::string sockets = scratchDir_ + "/x11-unix";
     const bool listening = WaitUntil(
         [&] {
             std::error_code ignored;
