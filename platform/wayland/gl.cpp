@@ -108,13 +108,18 @@ void ReleaseCurrent() {
     egl.currentDeviceContext = nullptr;
 }
 
-void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
+// A frame callback has one event, done, and comes every frame: libwayland hands it
+// to a dispatcher directly, where a listener would be called through libffi, which
+// costs more than all the rest of the layer's own work in a frame.
+int FrameDone(const void*, void* target, std::uint32_t, const wl_message*, wl_argument*) {
+    auto* callback = static_cast<wl_callback*>(target);
+    HWND handle = static_cast<HWND>(wl_callback_get_user_data(callback));
     wl_callback_destroy(callback);
-    if (WindowRecord* window = FindWindow(static_cast<HWND>(data))) {
+    if (WindowRecord* window = FindWindow(handle)) {
         if (window->frameCallback == callback) window->frameCallback = nullptr;
     }
+    return 0;
 }
-const wl_callback_listener frameListener = {FrameDone};
 
 // Whether the window's last frame callback came (at once, or within the limit).
 bool AwaitFrameCallback(HWND handle) {
@@ -191,7 +196,7 @@ BOOL SwapBuffers(HDC deviceContext) {
     if (window == nullptr) return FALSE;
     if (!shown) return TRUE;
     window->frameCallback = wl_surface_frame(window->surface);
-    wl_callback_add_listener(window->frameCallback, &frameListener, handle);
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(window->frameCallback), FrameDone, nullptr, handle);
     return eglSwapBuffers(egl.display, window->eglSurface) ? TRUE : FALSE;
 }
 
