@@ -158,7 +158,9 @@ protected:
             << "XWayland emulates " << EmulatedMonitor(window) << " for the program";
         EXPECT_EQ(ModeSeenByOthers(), "1920x1080") << "another client sees the program's mode";
         EXPECT_EQ(screen_reading::Read(display_).Size(), "1920x1080") << "XWayland's screen was resized";
-        EXPECT_TRUE(HasState(window, "_NET_WM_STATE_FULLSCREEN"));
+        // The window manager sets the state when it has acted on the request, after the map.
+        EXPECT_TRUE(
+            vorntest::WaitUntil([&] { return HasState(window, "_NET_WM_STATE_FULLSCREEN"); }, Milliseconds(5000)));
         // Either the window manager follows XWayland's emulation and keeps the window at
         // the mode's size, which the compositor scales to the output, or (weston 10)
         // it sizes every fullscreen window to the output.
