@@ -23,6 +23,7 @@
 #include "harness/pixels.h"
 #include "harness/weston_session.h"
 #include "platform/wayland/wayland_layer.h"
+#include "tests/conformance/wayland_gl_window.h"
 
 namespace {
 
@@ -93,21 +94,12 @@ protected:
     }
 
     void Open(DWORD style) {
-        window_ = wayland::CreateWindowExW(0, className, UTF16_TEXT("Decoration test"), style, 0, 0, 400, 300,
-                                           nullptr, nullptr, wayland::GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        deviceContext_ = wayland::GetDC(window_);
-        PIXELFORMATDESCRIPTOR request{};
-        request.nSize = sizeof request;
-        request.nVersion = 1;
-        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        request.cColorBits = 32;
-        request.cDepthBits = 16;
-        ASSERT_TRUE(wayland::SetPixelFormat(deviceContext_, wayland::ChoosePixelFormat(deviceContext_, &request),
-                                            &request));
-        context_ = wayland::wglCreateContext(deviceContext_);
-        ASSERT_TRUE(wayland::wglMakeCurrent(deviceContext_, context_));
-        wayland::ShowWindow(window_, SW_SHOW);
+        WaylandGlWindow opened;
+        OpenWaylandGlWindow(className, UTF16_TEXT("Decoration test"), style, opened);
+        window_ = opened.window;
+        deviceContext_ = opened.deviceContext;
+        context_ = opened.context;
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(PumpUntil([this] { return FindClientArea(&area_); })) << "weston never showed the window";
     }
 

@@ -20,6 +20,7 @@
 #include "harness/x_server.h"
 #include "tests/screen_saver/desktop_saver_service.h"
 #include "platform/wayland/wayland_layer.h"
+#include "tests/conformance/wayland_gl_window.h"
 
 namespace {
 
@@ -71,21 +72,12 @@ protected:
         windowClass.hInstance = wayland::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = className;
         ASSERT_NE(wayland::RegisterClassW(&windowClass), 0);
-        window_ = wayland::CreateWindowExW(0, className, UTF16_TEXT("Layer test"), WS_OVERLAPPEDWINDOW, 0, 0, 400,
-                                           300, nullptr, nullptr, wayland::GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        deviceContext_ = wayland::GetDC(window_);
-        PIXELFORMATDESCRIPTOR request{};
-        request.nSize = sizeof request;
-        request.nVersion = 1;
-        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        request.cColorBits = 32;
-        request.cDepthBits = 16;
-        ASSERT_TRUE(wayland::SetPixelFormat(deviceContext_, wayland::ChoosePixelFormat(deviceContext_, &request),
-                                            &request));
-        context_ = wayland::wglCreateContext(deviceContext_);
-        ASSERT_TRUE(wayland::wglMakeCurrent(deviceContext_, context_));
-        wayland::ShowWindow(window_, SW_SHOW);
+        WaylandGlWindow opened;
+        OpenWaylandGlWindow(className, UTF16_TEXT("Layer test"), WS_OVERLAPPEDWINDOW, opened);
+        window_ = opened.window;
+        deviceContext_ = opened.deviceContext;
+        context_ = opened.context;
+        if (HasFatalFailure()) return;
         // Mapped, sway tiles the window: the case starts once the program has heard
         // of the tile's size.
         ASSERT_TRUE(PumpUntil([this] { return ToldTheViewsSize(); })) << "sway never showed the window";
