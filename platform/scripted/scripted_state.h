@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/handle_values.h"
 #include "platform/scripted/offscreen_gl.h"
 #include "platform/scripted/scripted_platform.h"
 
@@ -124,15 +125,6 @@ constexpr std::uintptr_t cursorBase = 0x50000;
 constexpr std::uintptr_t moduleInstanceValue = 0x400000;
 constexpr int pixelFormatCount = 3;
 constexpr int chosenPixelFormat = 2;
-
-template <typename Handle>
-Handle MakeHandle(std::uintptr_t value) {
-    return reinterpret_cast<Handle>(value);
-}
-template <typename Handle>
-std::uintptr_t HandleValue(Handle handle) {
-    return reinterpret_cast<std::uintptr_t>(handle);
-}
 
 Window* FindWindow(HWND window);  // null when dead or never made
 // The client area's size as WM_SIZE words it: the window less its frame.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_values.h"
 #include "platform/win32.h"
 
 struct wl_display;
@@ -191,15 +192,7 @@ int BoundedDimension(int value);
 // null where it does, or where libdecor cannot start (decorations.cpp).
 libdecor* ClientSideDecorations();
 
-// Handles: never reused, so that a stale one names nothing.
-template <typename Handle>
-Handle MakeHandle(std::uintptr_t value) {
-    return reinterpret_cast<Handle>(value);
-}
-template <typename Handle>
-std::uintptr_t HandleValue(Handle handle) {
-    return reinterpret_cast<std::uintptr_t>(handle);
-}
+// Handles (platform/handle_values.h): never reused, so that a stale one names nothing.
 constexpr std::uintptr_t windowBase = 0x10000;
 constexpr std::uintptr_t deviceContextBase = 0x4000000;  // a window's one device context: base + its number
 constexpr std::uintptr_t renderContextBase = 0x8000000;
