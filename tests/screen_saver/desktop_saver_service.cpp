@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 namespace vorntest {
@@ -148,24 +148,50 @@ DesktopSaverService::~DesktopSaverService() {
 
 std::string DesktopSaverService::Log() { return service_ ? service_->Stderr() : std::string(); }
 
-// The log's lines: `inhibited by "APP" (:1.N) with "REASON" cookie "C"`, the same
-// with "uninhibited", and `peer :1.N for inhibiting app "APP" has died: uninhibiting C`.
+namespace {
+
+// The text from `from` up to `end`, moving `from` past `end`; nothing if `end` is not there.
+std::optional<std::string> TakeUntil(const std::string& line, std::size_t& from, const std::string& end) {
+    const std::size_t found = line.find(end, from);
+    if (found == std::string::npos) return std::nullopt;
+    std::string text = line.substr(from, found - from);
+    from = found + end.size();
+    return text;
+}
+
+// `: inhibited by "APP" (:1.N) with "REASON" cookie "C"`, the same with "uninhibited".
+std::optional<HeldInhibition> ParseChange(const std::string& line, const std::string& verb) {
+    const std::string start = ": " + verb + " by \"";
+    std::size_t at = line.find(start);
+    if (at == std::string::npos) return std::nullopt;
+    at += start.size();
+    auto application = TakeUntil(line, at, "\" (");
+    auto connection = application ? TakeUntil(line, at, ") with \"") : std::nullopt;
+    auto reason = connection ? TakeUntil(line, at, "\" cookie \"") : std::nullopt;
+    auto cookie = reason ? TakeUntil(line, at, "\"") : std::nullopt;
+    if (!cookie) return std::nullopt;
+    return HeldInhibition{*application, *connection, *cookie};
+}
+
+}  // namespace
+
+// The log's lines: `inhibited by ...` and `uninhibited by ...` (ParseChange), and
+// `peer :1.N for inhibiting app "APP" has died: uninhibiting C`.
 std::vector<HeldInhibition> DesktopSaverService::Held() {
-    static const std::regex change(R"re(: (un)?inhibited by "([^"]*)" \(([^)]*)\) with "[^"]*" cookie "([^"]*)")re");
-    static const std::regex died(R"re(has died: uninhibiting (\S+))re");
+    const std::string died = "has died: uninhibiting ";
     std::map<std::string, HeldInhibition> held;
     std::istringstream lines(Log());
     std::string line;
-    std::smatch match;
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, match, change)) {
-            if (match[1].matched) {
-                held.erase(match[4]);
-            } else {
-                held[match[4]] = HeldInhibition{match[2], match[3], match[4]};
-            }
-        } else if (std::regex_search(line, match, died)) {
-            held.erase(match[1]);
+        if (auto taken = ParseChange(line, "inhibited")) {
+            held[taken->cookie] = *taken;
+        } else if (auto given = ParseChange(line, "uninhibited")) {
+            held.erase(given->cookie);
+        } else if (std::size_t at = line.find(died); at != std::string::npos) {
+            std::istringstream rest(line.substr(at + died.size()));
+            std::string cookie;
+            rest >> cookie;
+            held.erase(cookie);
         }
     }
     std::vector<HeldInhibition> result;
