@@ -642,3 +642,101 @@ INSTANTIATE_TEST_SUITE_P(Stages, WestonKillTest,
                          vorntest::CaseName());
 
 }  // namespace
+
+namespace {
+
+// What weston's own screenshot shows of the program, through its GL renderer: the
+// whole client area the scene's, under libdecor's title bar and fullscreen alike,
+// as weston's output window shows it. (The pixman renderer's screenshot hands out
+// the padding byte of the program's XRGB buffer, 0, as alpha: a viewer shows the
+// client area transparent there, white on a white page, while the output window
+// shows it dark red.)
+struct ScreenshotCase {
+    const char* name;
+    const char* answer;
+    bool fullscreen;
+};
+
+void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
+
+// The rectangle of the scene's colour about a point of it, in one picture.
+struct Rectangle {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom: one past
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+Rectangle DarkRedAround(const vorntest::OutputImage& image, int x, int y) {
+    Rectangle found{x, y, x + 1, y + 1};
+    while (found.left > 0 && Near(image.At(found.left - 1, y), darkRed)) --found.left;
+    while (found.right < image.width && Near(image.At(found.right, y), darkRed)) ++found.right;
+    while (found.top > 0 && Near(image.At(x, found.top - 1), darkRed)) --found.top;
+    while (found.bottom < image.height && Near(image.At(x, found.bottom), darkRed)) ++found.bottom;
+    return found;
+}
+
+// The first pixel of the rectangle that is not the scene's colour; "" when none.
+std::string NotDarkRedIn(const vorntest::OutputImage& image, const Rectangle& area) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (!Near(image.At(x, y), darkRed)) {
+                return Describe({image.At(x, y)}) + "at " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return "";
+}
+
+class WestonScreenshotTest : public WestonSessionTest, public ::testing::WithParamInterface<ScreenshotCase> {
+protected:
+    WestonScreenshotTest() { renderer_ = vorntest::WestonRenderer::Gl; }
+};
+
+TEST_P(WestonScreenshotTest, WestonsOwnScreenshotShowsTheWholeClientAreaDarkRed) {
+    StartProgram({});
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return BoxShown(); }, Milliseconds(10000), Milliseconds(100)))
+        << "no box drawn; " << program_->Stderr();
+    const bool fullscreen = GetParam().fullscreen;
+    ASSERT_TRUE(HoldUntil(GetParam().answer, [&] { return fullscreen ? ShowsFullscreen() : ShowsTheWindow(); }))
+        << "the program does not show as asked; " << program_->Stderr();
+    int x = 0, y = 0;
+    ASSERT_TRUE(FindInsideOfTheWindow(&x, &y));
+    // Fullscreen, the mode's 1024 x 768 scaled to the output's height, in its middle.
+    const int width = GetParam().fullscreen ? 1440 : 1024, height = GetParam().fullscreen ? 1080 : 768;
+    vorntest::OutputImage shot;
+    Rectangle area;
+    std::string wrong;
+    vorntest::WaitUntil(
+        [&] {
+            shot = weston_->CompositorScreenshot();
+            if (shot.Empty() || x >= shot.width || y >= shot.height) {
+                wrong = "no screenshot of the output";
+                return false;
+            }
+            area = DarkRedAround(shot, x, y);
+            wrong = NotDarkRedIn(shot, area);
+            return wrong.empty() && area.Width() == width && area.Height() == height;
+        },
+        Milliseconds(10000), Milliseconds(200));
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(area.Width(), width) << "dark red at " << x << "," << y << " in weston's screenshot";
+    EXPECT_EQ(area.Height(), height) << "dark red at " << x << "," << y << " in weston's screenshot";
+    // The output window shows the same there.
+    const std::vector<Pixel> shown =
+        weston_->OutputPixels({{area.left, area.top}, {area.right - 1, area.bottom - 1}, {x, y}});
+    EXPECT_EQ(Describe(shown), Describe({darkRed, darkRed, darkRed})) << "weston's output window";
+    if (!GetParam().fullscreen) {
+        // Above the client area, libdecor's title bar, in neither colour of the scene.
+        ASSERT_GE(area.top, 24);
+        const Pixel bar = shot.At((area.left + area.right) / 2 - 200, area.top - 12);
+        EXPECT_FALSE(Near(bar, darkRed)) << "no title bar above the client area";
+    }
+    TypeEscapeUntilTheProgramEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, WestonScreenshotTest,
+                         ::testing::Values(ScreenshotCase{"UnderLibdecorsTitleBar", "n", false},
+                                           ScreenshotCase{"Fullscreen", "y", true}),
+                         vorntest::CaseName());
+
+}  // namespace
