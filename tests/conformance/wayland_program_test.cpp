@@ -648,9 +648,10 @@ namespace {
 // What weston's own screenshot shows of the program, through its GL renderer: the
 // whole client area the scene's, under libdecor's title bar and fullscreen alike,
 // as weston's output window shows it. (The pixman renderer's screenshot hands out
-// the padding byte of the program's XRGB buffer, 0, as alpha: a viewer shows the
-// client area transparent there, white on a white page, while the output window
-// shows it dark red.)
+// the padding byte of an XRGB buffer as alpha, and after a clear that byte is 0:
+// a viewer shows the client area transparent, white on a white page, while the
+// output window shows it dark red. weston's own EGL demo with an opaque config
+// shows the same there.)
 struct ScreenshotCase {
     const char* name;
     const char* answer;
