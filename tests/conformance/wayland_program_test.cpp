@@ -396,6 +396,11 @@ protected:
         return points >= 5800 && points <= 6200;
     }
 
+    // On the panel's empty middle the pointer is out of the way of the box and the
+    // window, wherever weston places them, and of the panel's launchers, whose
+    // tooltips come and go.
+    void ParkThePointerOnThePanel() { MovePointer(weston_->OutputWidth() / 2, 4); }
+
     vorntest::WestonRenderer renderer_ = vorntest::WestonRenderer::Pixman;
     std::unique_ptr<vorntest::WestonSession> weston_;
     std::unique_ptr<vorntest::ChildProcess> program_;
@@ -558,19 +563,22 @@ protected:
         return image;
     }
 
-    // The output before the program starts, both ways: the pointer rests on the
-    // panel's empty middle, out of the way of the box, the window and the panel's
-    // launchers (whose tooltips come and go), and keys answer.
+    // The output before the program starts, both ways, the pointer on the panel and
+    // keys answering. The session's start leaves a window of its own fading out: the
+    // picture is taken once the output stays still.
     void TakeThePictureBefore() {
-        MovePointer(weston_->OutputWidth() / 2, 4);
+        ParkThePointerOnThePanel();
         ASSERT_TRUE(vorntest::WaitUntil(
             [&] {
+                const vorntest::OutputImage previous = rootBefore_;
                 rootBefore_ = RootPicture();
                 shotBefore_ = weston_->CompositorScreenshot();
-                return !rootBefore_.Empty() && !shotBefore_.Empty() && Difference(rootBefore_, shotBefore_).empty();
+                return !rootBefore_.Empty() && !shotBefore_.Empty() && Difference(previous, rootBefore_).empty() &&
+                       Difference(rootBefore_, shotBefore_).empty();
             },
             Milliseconds(10000), Milliseconds(200)))
-            << "weston's screenshot and its output window disagree before the program: "
+            << "before the program, the output does not keep still or weston's screenshot and its output window "
+               "disagree: "
             << Difference(rootBefore_, shotBefore_);
     }
 
@@ -694,6 +702,7 @@ protected:
 };
 
 TEST_P(WestonScreenshotTest, WestonsOwnScreenshotShowsTheWholeClientAreaDarkRed) {
+    ParkThePointerOnThePanel();  // the arrow over the window would be in the picture
     StartProgram({});
     ASSERT_TRUE(vorntest::WaitUntil([&] { return BoxShown(); }, Milliseconds(10000), Milliseconds(100)))
         << "no box drawn; " << program_->Stderr();
