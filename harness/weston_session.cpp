@@ -2,12 +2,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <cairo.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,10 @@ bool ProcessAlive(int pid) { return pid > 0 && kill(pid, 0) == 0; }
 }  // namespace
 
 std::unique_ptr<WestonSession> WestonSession::Start(std::string* why) {
+    return Start(WestonRenderer::Pixman, why);
+}
+
+std::unique_ptr<WestonSession> WestonSession::Start(WestonRenderer renderer, std::string* why) {
     auto fail = [why](const std::string& reason) {
         if (why) *why = reason;
         return std::unique_ptr<WestonSession>();
@@ -67,10 +73,14 @@ std::unique_ptr<WestonSession> WestonSession::Start(std::string* why) {
     const std::string runtimeDir = session->scratchDir_ + "/runtime";
     if (mkdir(runtimeDir.c_str(), 0700) != 0) return fail("no runtime directory");
 
+    // The X11 back end renders with GL unless told to use pixman.
+    std::vector<std::string> command = {
+        "weston", "--backend=x11-backend.so", "--xwayland", "--debug", "--socket=wayland-vorntest",
+        "--width=" + std::to_string(session->outputWidth_), "--height=" + std::to_string(session->outputHeight_),
+        "--idle-time=0", "--no-config", "--log=" + session->scratchDir_ + "/weston.log"};
+    if (renderer == WestonRenderer::Pixman) command.push_back("--use-pixman");
     session->weston_ = ChildProcess::Start(
-        {"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--socket=wayland-vorntest",
-         "--width=" + std::to_string(session->outputWidth_), "--height=" + std::to_string(session->outputHeight_),
-         "--idle-time=0", "--no-config", "--log=" + session->scratchDir_ + "/weston.log"},
+        command,
         {session->outer_->DisplayEnv(), "XDG_RUNTIME_DIR=" + runtimeDir}, false,
         session->scratchDir_ + "/weston-output.log");
     if (!session->weston_) return fail("cannot start weston");
@@ -152,6 +162,12 @@ WestonSession::~WestonSession() {
     }
 }
 
+void WestonSession::Kill() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    if (weston_) weston_->Signal(SIGKILL);
+}
+
 int WestonSession::Run(const std::string& command) const {
     const int status = std::system(("DISPLAY=" + name_ + " " + command).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -180,6 +196,47 @@ std::vector<Pixel> WestonSession::OutputPixels(const std::vector<std::pair<int, 
 
 bool WestonSession::SaveOutputScreenshot(const std::string& path) const {
     return SaveScreenshot(OutputConnection(), 0, path);
+}
+
+OutputImage WestonSession::CompositorScreenshot() const {
+    // The screenshooter names its file by the time it took it: each shot gets a
+    // directory of its own.
+    static int shots = 0;
+    const std::string directory = scratchDir_ + "/shot-" + std::to_string(++shots);
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    if (!std::filesystem::create_directory(directory, ignored)) return {};
+    const std::string command = "cd '" + directory + "' && env -u DISPLAY " + WaylandEnv() +
+                                " weston-screenshooter >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::string png;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+        if (entry.path().extension() == ".png") png = entry.path().string();
+    }
+    if (png.empty()) return {};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
+    OutputImage image;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32)) {
+        cairo_surface_flush(surface);
+        image.width = cairo_image_surface_get_width(surface);
+        image.height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+        for (int y = 0; y < image.height; ++y) {
+            // Native-endian 0xAARRGGBB words; the screenshooter's are opaque.
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            for (int x = 0; x < image.width; ++x) {
+                image.pixels.push_back(Pixel{static_cast<int>((row[x] >> 16) & 0xFF),
+                                             static_cast<int>((row[x] >> 8) & 0xFF), static_cast<int>(row[x] & 0xFF)});
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return image;
 }
 
 std::string WestonSession::Log() const {

@@ -11,14 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "harness/sway_session.h"
 #include "harness/x_session.h"
 
 namespace vorntest {
 
+enum class WestonRenderer { Pixman, Gl };
+
 class WestonSession {
 public:
     // Null (with a reason in *why) when weston or its XWayland did not come up.
+    // The GL renderer runs on the software rasteriser here.
     static std::unique_ptr<WestonSession> Start(std::string* why = nullptr);
+    static std::unique_ptr<WestonSession> Start(WestonRenderer renderer, std::string* why = nullptr);
     // Stops weston, then its XWayland (by pid, if it outlived weston), then the Xvfb.
     ~WestonSession();
     WestonSession(const WestonSession&) = delete;
@@ -50,9 +55,18 @@ public:
     // What the compositor shows now: pixels at output coordinates, or a PNG of it all.
     std::vector<Pixel> OutputPixels(const std::vector<std::pair<int, int>>& points) const;
     bool SaveOutputScreenshot(const std::string& path) const;
+    // The output as weston's own renderer holds it, by weston-screenshooter (which
+    // weston serves under --debug only): weston reads it after its next repaint.
+    // Empty when the screenshooter failed.
+    OutputImage CompositorScreenshot() const;
 
     // weston's log, XWayland's messages included (for failure messages).
     std::string Log() const;
+
+    // Kills weston, as a crash ends it. The test's connection to XWayland is closed
+    // first: XWayland goes with weston, and Xlib ends a process whose connection
+    // breaks.
+    void Kill();
 
 private:
     WestonSession() = default;

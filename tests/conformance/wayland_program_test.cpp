@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -223,7 +228,7 @@ namespace {
 
 // The program on the Wayland layer under weston, whose seat has a pointer: its X11
 // back end in a private Xvfb takes XTest's pointer and keys as a user's. weston
-// offers no xdg-decoration, so the box and the window come without a title bar.
+// offers no xdg-decoration, so the box and the window carry libdecor's title bar.
 struct AnswerCase {
     const char* name;
     int buttonFromTheRight;  // 0: the last button (No), 1: the one before it (Yes)
@@ -237,7 +242,7 @@ class WestonSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        weston_ = vorntest::WestonSession::Start(&why);
+        weston_ = vorntest::WestonSession::Start(renderer_, &why);
         ASSERT_TRUE(weston_) << why;
     }
 
@@ -363,6 +368,40 @@ protected:
         return count;
     }
 
+    // Holds a key down until its effect shows, then lets it go: a person's press,
+    // however slowly the program's frames come.
+    bool HoldUntil(const std::string& key, const std::function<bool()>& done) {
+        Display* seat = weston_->OutputConnection();
+        vorntest::KeyDown(seat, key);
+        XSync(seat, False);
+        const bool seen = vorntest::WaitUntil(done, Milliseconds(10000), Milliseconds(100));
+        vorntest::KeyUp(seat, key);
+        XSync(seat, False);
+        return seen;
+    }
+
+    bool BoxShown() const {
+        int right = 0, barTop = 0;
+        return FindBox(&right, &barTop);
+    }
+
+    // The 1024 x 768 client area shows as 64 x 48 points of the grid; fullscreen,
+    // the mode's buffer scaled to the output's middle 1440 x 1080 as 90 x 67.
+    bool ShowsTheWindow() const {
+        const int points = DarkRedPoints();
+        return points >= 2900 && points <= 3300;
+    }
+    bool ShowsFullscreen() const {
+        const int points = DarkRedPoints();
+        return points >= 5800 && points <= 6200;
+    }
+
+    // On the panel's empty middle the pointer is out of the way of the box and the
+    // window, wherever weston places them, and of the panel's launchers, whose
+    // tooltips come and go.
+    void ParkThePointerOnThePanel() { MovePointer(weston_->OutputWidth() / 2, 4); }
+
+    vorntest::WestonRenderer renderer_ = vorntest::WestonRenderer::Pixman;
     std::unique_ptr<vorntest::WestonSession> weston_;
     std::unique_ptr<vorntest::ChildProcess> program_;
 };
@@ -444,6 +483,270 @@ TEST_P(WestonProgramTest, AClickOrAKeyAnswersTheQuestion) {
 INSTANTIATE_TEST_SUITE_P(Answers, WestonProgramTest,
                          ::testing::Values(AnswerCase{"No", 0, false, nullptr}, AnswerCase{"Yes", 1, true, nullptr},
                                            AnswerCase{"KeyN", 0, false, "n"}, AnswerCase{"KeyY", 1, true, "y"}),
+                         vorntest::CaseName());
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The processes whose parent is pid now.
+std::vector<int> ChildrenOf(int pid) {
+    std::vector<int> children;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return children;
+    while (dirent* entry = readdir(proc)) {
+        const int candidate = std::atoi(entry->d_name);
+        if (candidate <= 0) continue;
+        std::ifstream in("/proc/" + std::to_string(candidate) + "/stat");
+        std::string text;
+        if (!std::getline(in, text)) continue;
+        const std::size_t afterName = text.rfind(')');
+        if (afterName == std::string::npos) continue;
+        std::istringstream fields(text.substr(afterName + 2));
+        std::string state;
+        int parent = 0;
+        if (fields >> state >> parent && parent == pid) children.push_back(candidate);
+    }
+    closedir(proc);
+    return children;
+}
+
+bool ProcessExists(int pid) { return kill(pid, 0) == 0; }
+
+// Where the program is when it is killed, or weston is.
+enum class WestonStage { Box, Window, Fullscreen, FullscreenByF1 };
+
+struct WestonKillCase {
+    const char* name;
+    WestonStage stage;
+};
+
+void PrintTo(const WestonKillCase& c, std::ostream* out) { *out << c.name; }
+
+// weston's panel shows a clock, which moves on by itself: what the program leaves
+// behind is looked for below it.
+constexpr int belowThePanel = 40;
+
+// Where two pictures of the output differ below the panel: how many pixels, and the
+// first of them.
+std::string Difference(const vorntest::OutputImage& before, const vorntest::OutputImage& after) {
+    if (before.width != after.width || before.height != after.height || before.Empty()) return "no picture to compare";
+    long count = 0;
+    std::string first;
+    for (int y = belowThePanel; y < before.height; ++y) {
+        for (int x = 0; x < before.width; ++x) {
+            if (Near(before.At(x, y), after.At(x, y))) continue;
+            if (count++ == 0) {
+                first = "first at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                        Describe({before.At(x, y)}) + "then " + Describe({after.At(x, y)});
+            }
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, " + first;
+}
+
+class WestonKillTest : public WestonSessionTest, public ::testing::WithParamInterface<WestonKillCase> {
+protected:
+    // The output as the Xvfb's root shows it.
+    vorntest::OutputImage RootPicture() const {
+        vorntest::OutputImage image;
+        image.width = weston_->OutputWidth();
+        image.height = weston_->OutputHeight();
+        std::vector<std::pair<int, int>> points;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) points.emplace_back(x, y);
+        }
+        image.pixels = weston_->OutputPixels(points);
+        if (image.pixels.size() != points.size()) return {};
+        return image;
+    }
+
+    // The output before the program starts, both ways, the pointer on the panel and
+    // keys answering. The session's start leaves a window of its own fading out: the
+    // picture is taken once the output stays still.
+    void TakeThePictureBefore() {
+        ParkThePointerOnThePanel();
+        ASSERT_TRUE(vorntest::WaitUntil(
+            [&] {
+                const vorntest::OutputImage previous = rootBefore_;
+                rootBefore_ = RootPicture();
+                shotBefore_ = weston_->CompositorScreenshot();
+                return !rootBefore_.Empty() && !shotBefore_.Empty() && Difference(previous, rootBefore_).empty() &&
+                       Difference(rootBefore_, shotBefore_).empty();
+            },
+            Milliseconds(10000), Milliseconds(200)))
+            << "before the program, the output does not keep still or weston's screenshot and its output window "
+               "disagree: "
+            << Difference(rootBefore_, shotBefore_);
+    }
+
+    void ReachStage() {
+        ASSERT_NO_FATAL_FAILURE(TakeThePictureBefore());
+        StartProgram({});
+        ASSERT_TRUE(vorntest::WaitUntil([&] { return BoxShown(); }, Milliseconds(10000), Milliseconds(100)))
+            << "no box drawn; " << program_->Stderr();
+        const WestonStage stage = GetParam().stage;
+        if (stage == WestonStage::Box) return;
+        if (stage == WestonStage::Fullscreen) {
+            ASSERT_TRUE(HoldUntil("y", [&] { return ShowsFullscreen(); })) << "not fullscreen; " << program_->Stderr();
+            return;
+        }
+        ASSERT_TRUE(HoldUntil("n", [&] { return ShowsTheWindow(); })) << "no window; " << program_->Stderr();
+        if (stage == WestonStage::FullscreenByF1) {
+            ASSERT_TRUE(HoldUntil("F1", [&] { return ShowsFullscreen(); })) << "F1 did not go fullscreen";
+        }
+    }
+
+    vorntest::OutputImage rootBefore_, shotBefore_;
+};
+
+// Killed, the program leaves nothing: no process of it, and weston's output as it
+// was before it started, in weston's own screenshot and in its output window.
+TEST_P(WestonKillTest, KilledTheProgramLeavesTheOutputAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(ReachStage());
+    const std::vector<int> children = ChildrenOf(program_->Pid());
+    program_->Signal(SIGKILL);
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(128 + SIGKILL));
+    for (int child : children) EXPECT_FALSE(ProcessExists(child)) << "process " << child << " outlived it";
+    vorntest::OutputImage root, shot;
+    const bool restored = vorntest::WaitUntil(
+        [&] {
+            root = RootPicture();
+            shot = weston_->CompositorScreenshot();
+            return Difference(rootBefore_, root).empty() && Difference(shotBefore_, shot).empty();
+        },
+        Milliseconds(10000), Milliseconds(200));
+    if (!restored) {
+        weston_->SaveOutputScreenshot(vorntest::ArtifactDirectory() + "/weston-killed-" + GetParam().name + ".png");
+    }
+    EXPECT_EQ(Difference(rootBefore_, root), "") << "weston's output window";
+    EXPECT_EQ(Difference(shotBefore_, shot), "") << "weston's screenshot";
+}
+
+// weston killed under it, the program ends with status 1 and says why; the bound
+// is generous so that a loaded machine fails nothing, and the time is reported.
+TEST_P(WestonKillTest, WestonKilledEndsTheProgramWithOne) {
+    ASSERT_NO_FATAL_FAILURE(ReachStage());
+    const std::vector<int> children = ChildrenOf(program_->Pid());
+    const Clock::time_point killed = Clock::now();
+    weston_->Kill();
+    const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
+    std::printf("[ lost     ] %s: the program ended %.3f s after weston was killed\n", GetParam().name,
+                std::chrono::duration<double>(Clock::now() - killed).count());
+    ASSERT_TRUE(status) << "the program lives on without its compositor";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
+        << program_->Stderr();
+    for (int child : children) EXPECT_FALSE(ProcessExists(child)) << "process " << child << " outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, WestonKillTest,
+                         ::testing::Values(WestonKillCase{"WithTheQuestionUp", WestonStage::Box},
+                                           WestonKillCase{"InAWindow", WestonStage::Window},
+                                           WestonKillCase{"FullscreenByYes", WestonStage::Fullscreen},
+                                           WestonKillCase{"FullscreenByF1", WestonStage::FullscreenByF1}),
+                         vorntest::CaseName());
+
+}  // namespace
+
+namespace {
+
+// What weston's own screenshot shows of the program, through its GL renderer: the
+// whole client area the scene's, under libdecor's title bar and fullscreen alike,
+// as weston's output window shows it. (The pixman renderer's screenshot hands out
+// the padding byte of an XRGB buffer as alpha, and after a clear that byte is 0:
+// a viewer shows the client area transparent, white on a white page, while the
+// output window shows it dark red. weston's own EGL demo with an opaque config
+// shows the same there.)
+struct ScreenshotCase {
+    const char* name;
+    const char* answer;
+    bool fullscreen;
+};
+
+void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
+
+// The rectangle of the scene's colour about a point of it, in one picture.
+struct Rectangle {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom: one past
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+Rectangle DarkRedAround(const vorntest::OutputImage& image, int x, int y) {
+    Rectangle found{x, y, x + 1, y + 1};
+    while (found.left > 0 && Near(image.At(found.left - 1, y), darkRed)) --found.left;
+    while (found.right < image.width && Near(image.At(found.right, y), darkRed)) ++found.right;
+    while (found.top > 0 && Near(image.At(x, found.top - 1), darkRed)) --found.top;
+    while (found.bottom < image.height && Near(image.At(x, found.bottom), darkRed)) ++found.bottom;
+    return found;
+}
+
+// The first pixel of the rectangle that is not the scene's colour; "" when none.
+std::string NotDarkRedIn(const vorntest::OutputImage& image, const Rectangle& area) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (!Near(image.At(x, y), darkRed)) {
+                return Describe({image.At(x, y)}) + "at " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return "";
+}
+
+class WestonScreenshotTest : public WestonSessionTest, public ::testing::WithParamInterface<ScreenshotCase> {
+protected:
+    WestonScreenshotTest() { renderer_ = vorntest::WestonRenderer::Gl; }
+};
+
+TEST_P(WestonScreenshotTest, WestonsOwnScreenshotShowsTheWholeClientAreaDarkRed) {
+    ParkThePointerOnThePanel();  // the arrow over the window would be in the picture
+    StartProgram({});
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return BoxShown(); }, Milliseconds(10000), Milliseconds(100)))
+        << "no box drawn; " << program_->Stderr();
+    const bool fullscreen = GetParam().fullscreen;
+    ASSERT_TRUE(HoldUntil(GetParam().answer, [&] { return fullscreen ? ShowsFullscreen() : ShowsTheWindow(); }))
+        << "the program does not show as asked; " << program_->Stderr();
+    int x = 0, y = 0;
+    ASSERT_TRUE(FindInsideOfTheWindow(&x, &y));
+    // Fullscreen, the mode's 1024 x 768 scaled to the output's height, in its middle.
+    const int width = GetParam().fullscreen ? 1440 : 1024, height = GetParam().fullscreen ? 1080 : 768;
+    vorntest::OutputImage shot;
+    Rectangle area;
+    std::string wrong;
+    vorntest::WaitUntil(
+        [&] {
+            shot = weston_->CompositorScreenshot();
+            if (shot.Empty() || x >= shot.width || y >= shot.height) {
+                wrong = "no screenshot of the output";
+                return false;
+            }
+            area = DarkRedAround(shot, x, y);
+            wrong = NotDarkRedIn(shot, area);
+            return wrong.empty() && area.Width() == width && area.Height() == height;
+        },
+        Milliseconds(10000), Milliseconds(200));
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(area.Width(), width) << "dark red at " << x << "," << y << " in weston's screenshot";
+    EXPECT_EQ(area.Height(), height) << "dark red at " << x << "," << y << " in weston's screenshot";
+    // The output window shows the same there.
+    const std::vector<Pixel> shown =
+        weston_->OutputPixels({{area.left, area.top}, {area.right - 1, area.bottom - 1}, {x, y}});
+    EXPECT_EQ(Describe(shown), Describe({darkRed, darkRed, darkRed})) << "weston's output window";
+    if (!GetParam().fullscreen) {
+        // Above the client area, libdecor's title bar, in neither colour of the scene.
+        ASSERT_GE(area.top, 24);
+        const Pixel bar = shot.At((area.left + area.right) / 2 - 200, area.top - 12);
+        EXPECT_FALSE(Near(bar, darkRed)) << "no title bar above the client area";
+    }
+    TypeEscapeUntilTheProgramEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, WestonScreenshotTest,
+                         ::testing::Values(ScreenshotCase{"UnderLibdecorsTitleBar", "n", false},
+                                           ScreenshotCase{"Fullscreen", "y", true}),
                          vorntest::CaseName());
 
 }  // namespace
