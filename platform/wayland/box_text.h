@@ -14,9 +14,9 @@ typedef struct FT_FaceRec_* FT_Face;
 
 namespace wayland {
 
-// Starts looking for the box's face beside whatever the caller does next: reading
-// fontconfig's configuration and caches is the dearest part of the box's text, and
-// it need not wait for the compositor's answers. Calling it again does nothing.
+// Starts looking for the box's face on a thread of its own, beside whatever the
+// caller does next: reading fontconfig's configuration and caches is the dearest
+// part of the box's text. Calling it again does nothing.
 void PrepareBoxFont();
 
 class BoxText {

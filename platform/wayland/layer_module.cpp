@@ -13,9 +13,11 @@ constexpr LayerCalls calls = VORNGL_LAYER_TABLE;
 
 extern "C" __attribute__((visibility("default"))) const LayerCalls* vorngl_wayland_calls() { return &wayland::calls; }
 
-// The program's first words are a box: its face is looked for while the
-// connection is made.
+// The program's first words are a box: its face is looked for from the moment the
+// layer is chosen, while the program makes its class and window procedure ready.
+// A program whose connection fails goes on to X11 without it.
 extern "C" __attribute__((visibility("default"))) bool vorngl_wayland_connect() {
+    if (!wayland::Connect()) return false;
     wayland::PrepareBoxFont();
-    return wayland::Connect();
+    return true;
 }
