@@ -27,7 +27,9 @@ std::string ModulePath() {
 const Module& Loaded() {
     static const Module module = [] {
         Module found;
-        void* handle = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Bound as the program's own calls are, on first use: most of what the
+        // module's libraries could call, none of the program's runs ever calls.
+        void* handle = dlopen(ModulePath().c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (handle == nullptr) {
             std::fprintf(stderr, "vorngl: the Wayland layer cannot be loaded: %s\n", dlerror());
             return found;

@@ -1,7 +1,8 @@
 // The Wayland layer as a module the program loads only when it chooses Wayland
 // (platform/linux/wayland_loader.cpp), so that a program on X11 loads none of
-// libwayland, xkbcommon, cairo or pango, and starts as fast as without them.
+// libwayland, xkbcommon, cairo or HarfBuzz, and starts as fast as without them.
 #include "platform/layer_table.h"
+#include "platform/wayland/box_text.h"
 
 namespace wayland {
 VORNGL_DECLARE_LAYER_CALLS
@@ -11,4 +12,12 @@ constexpr LayerCalls calls = VORNGL_LAYER_TABLE;
 }  // namespace wayland
 
 extern "C" __attribute__((visibility("default"))) const LayerCalls* vorngl_wayland_calls() { return &wayland::calls; }
-extern "C" __attribute__((visibility("default"))) bool vorngl_wayland_connect() { return wayland::Connect(); }
+
+// The program's first words are a box: its face is looked for from the moment the
+// layer is chosen, while the program makes its class and window procedure ready.
+// A program whose connection fails goes on to X11 without it.
+extern "C" __attribute__((visibility("default"))) bool vorngl_wayland_connect() {
+    if (!wayland::Connect()) return false;
+    wayland::PrepareBoxFont();
+    return true;
+}

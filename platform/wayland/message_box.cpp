@@ -1,5 +1,5 @@
-// MessageBoxW: a toplevel of its own, drawn into shared memory with cairo and pango
-// at the output's scale, laid out and answered as the X11 layer's box is, with a
+// MessageBoxW: a toplevel of its own, drawn into shared memory with cairo at the
+// output's scale, laid out and answered as the X11 layer's box is, with a
 // modal loop that keeps delivering the program's messages while it waits.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,15 +18,13 @@
 #include "platform/decisions/message_box_choice.h"
 #include "platform/decisions/message_box_layout.h"
 #include "platform/decisions/utf16_text.h"
+#include "platform/wayland/box_text.h"
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/wayland_state.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-// After platform/win32.h: GLib defines TRUE and FALSE as macros, which would turn
-// its constants into nonsense.
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 namespace wayland {
 namespace {
@@ -39,7 +36,6 @@ using decisions::BoxLayout;
 
 constexpr auto eventWait = std::chrono::milliseconds(200);
 constexpr UINT defaultButtonShift = 8;  // MB_DEFBUTTON1..4: 0x000, 0x100, 0x200, 0x300
-constexpr const char* boxFont = "Sans 10";
 
 struct Rgb {
     double red, green, blue;
@@ -58,59 +54,6 @@ const Rgb warningYellow = FromBytes(0xFF, 0xC8, 0x3D);
 const Rgb informationBlue = FromBytes(0x1C, 0x6F, 0xD6);
 
 void SetColour(cairo_t* cairo, const Rgb& colour) { cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue); }
-
-// The box's text in pango's layout of the desktop's sans-serif face. Measured on an
-// image surface of its own, so that the layout is known before the box's buffer.
-class BoxText {
-public:
-    BoxText() {
-        measureSurface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-        measureCairo_ = cairo_create(measureSurface_);
-        font_ = pango_font_description_from_string(boxFont);
-    }
-    ~BoxText() {
-        pango_font_description_free(font_);
-        cairo_destroy(measureCairo_);
-        cairo_surface_destroy(measureSurface_);
-    }
-    BoxText(const BoxText&) = delete;
-    BoxText& operator=(const BoxText&) = delete;
-
-    int Width(const std::string& utf8) const { return Size(measureCairo_, utf8).first; }
-    int LineHeight() const { return Size(measureCairo_, "Ag").second; }
-    void Draw(cairo_t* cairo, const Rgb& colour, int x, int y, const std::string& utf8) const {
-        PangoLayout* layout = Layout(cairo, utf8);
-        SetColour(cairo, colour);
-        cairo_move_to(cairo, x, y);
-        pango_cairo_show_layout(cairo, layout);
-        g_object_unref(layout);
-    }
-    int Baseline() const {
-        PangoLayout* layout = Layout(measureCairo_, "Ag");
-        const int baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
-        g_object_unref(layout);
-        return baseline;
-    }
-
-private:
-    PangoLayout* Layout(cairo_t* cairo, const std::string& utf8) const {
-        PangoLayout* layout = pango_cairo_create_layout(cairo);
-        pango_layout_set_font_description(layout, font_);
-        pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-        return layout;
-    }
-    std::pair<int, int> Size(cairo_t* cairo, const std::string& utf8) const {
-        PangoLayout* layout = Layout(cairo, utf8);
-        int width = 0, height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
-        g_object_unref(layout);
-        return {width, height};
-    }
-
-    cairo_surface_t* measureSurface_ = nullptr;
-    cairo_t* measureCairo_ = nullptr;
-    PangoFontDescription* font_ = nullptr;
-};
 
 // A red disc with a white cross, a yellow triangle with "!", a blue disc with "?" or "i".
 void DrawIcon(cairo_t* cairo, BoxIcon icon, int x, int y) {
@@ -347,7 +290,8 @@ void WaylandBox::Paint() {
     DrawIcon(cairo, icon_, layout_.icon.x, layout_.icon.y);
     int y = layout_.textY;
     for (const std::string& line : layout_.lines) {
-        text_.Draw(cairo, textColour, layout_.textX, y, line);
+        SetColour(cairo, textColour);
+        text_.Draw(cairo, layout_.textX, y, line);
         y += text_.LineHeight();
     }
     for (std::size_t i = 0; i < layout_.buttons.size(); ++i) PaintButton(cairo, i);
@@ -385,7 +329,8 @@ void WaylandBox::PaintButton(cairo_t* cairo, std::size_t index) const {
     const int labelWidth = text_.Width(button.label);
     const int labelX = area.x + (area.width - labelWidth) / 2;
     const int labelY = area.y + (area.height - text_.LineHeight()) / 2;
-    text_.Draw(cairo, textColour, labelX, labelY, button.label);
+    SetColour(cairo, textColour);
+    text_.Draw(cairo, labelX, labelY, button.label);
     if (button.mnemonic != 0) {  // underline the letter that chooses the button
         SetColour(cairo, textColour);
         cairo_rectangle(cairo, labelX, labelY + text_.Baseline() + 1, text_.Width(button.label.substr(0, 1)), 1);
@@ -448,13 +393,6 @@ void WriteToStandardError(const std::string& caption, const std::string& text) {
     std::fflush(stderr);
 }
 
-// The font's measures are made for the first box and kept: the first box is the
-// first thing the user sees of the program, and loading fonts costs.
-const BoxText& KeptText() {
-    static const std::unique_ptr<BoxText> kept(new BoxText());
-    return *kept;
-}
-
 }  // namespace
 
 bool IsBoxSurface(wl_surface* surface) { return boxUp != nullptr && boxUp->Owns(surface); }
@@ -480,7 +418,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         WriteToStandardError(captionUtf8, textUtf8);  // so that a start without a compositor says why
         return 0;
     }
-    const BoxText& boxText = KeptText();
+    const BoxText& boxText = BoxText::Kept();
     const decisions::BoxFont font{[&boxText](const std::string& piece) { return boxText.Width(piece); },
                                   boxText.LineHeight()};
     const BoxIcon icon = decisions::IconForType(type);

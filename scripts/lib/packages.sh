@@ -8,7 +8,7 @@ build_packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libdbus-1-dev
   fonts-dejavu-core
-  libwayland-dev libwayland-bin wayland-protocols libwayland-egl1 libxkbcommon-dev libcairo2-dev libpango1.0-dev
+  libwayland-dev libwayland-bin wayland-protocols libwayland-egl1 libxkbcommon-dev libcairo2-dev libharfbuzz-dev
   libdecor-0-dev libdecor-0-plugin-1-cairo
 )
 test_packages=(

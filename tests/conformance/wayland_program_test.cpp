@@ -222,6 +222,97 @@ TEST_F(WaylandProgramTest, ACompositorThatGoesEndsTheProgramWithOneAtOnce) {
         << program_->Stderr();
 }
 
+// The question's words as a person reads them off the output at its scale: dark
+// ink on the box's white text area, right of the icon and across most of the box,
+// drawn at the output's resolution: a box drawn at one scale and stretched by the
+// compositor shows its ink in blocks of scale x scale equal pixels, one whose words
+// are missing shows none.
+struct BoxScaleCase {
+    const char* name;
+    int scale;
+};
+
+void PrintTo(const BoxScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class WaylandBoxWordsTest : public ::testing::TestWithParam<BoxScaleCase> {};
+
+bool IsInk(const Pixel& pixel) { return std::max({pixel.red, pixel.green, pixel.blue}) <= 64; }
+
+// The ink in the box's white area: where it lies, in the box's own units, and the
+// blocks of the output's pixels (scale x scale, from the box's corner) that hold it.
+struct Ink {
+    int pixels = 0;
+    int left = 0, right = -1;
+    int blocks = 0, uniformBlocks = 0;
+};
+
+bool BlockIsUniform(const vorntest::OutputImage& image, int x, int y, int scale) {
+    for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) {
+            if (!Near(image.At(x + dx, y + dy), image.At(x, y))) return false;
+        }
+    }
+    return true;
+}
+
+Ink InkInTextArea(const vorntest::OutputImage& image, const vorntest::SwayView& box, int scale) {
+    Ink ink;
+    const int left = (box.x + box.contentX) * scale, top = (box.y + box.contentY) * scale;
+    const int right = std::min(left + box.contentWidth * scale, image.width) - scale;
+    ink.left = box.contentWidth;
+    // The white area ends where the grey strip of the buttons begins.
+    for (int y = top + scale; y + scale <= image.height && Near(image.At(left + 1, y), white); y += scale) {
+        for (int x = left + scale; x < right; x += scale) {
+            int inked = 0;
+            for (int dy = 0; dy < scale; ++dy) {
+                for (int dx = 0; dx < scale; ++dx) inked += IsInk(image.At(x + dx, y + dy)) ? 1 : 0;
+            }
+            if (inked == 0) continue;
+            ink.pixels += inked;
+            ink.left = std::min(ink.left, (x - left) / scale);
+            ink.right = std::max(ink.right, (x - left) / scale);
+            ++ink.blocks;
+            if (BlockIsUniform(image, x, y, scale)) ++ink.uniformBlocks;
+        }
+    }
+    return ink;
+}
+
+TEST_P(WaylandBoxWordsTest, TheQuestionIsWrittenAcrossTheTextAreaAtTheOutputsScale) {
+    const int scale = GetParam().scale;
+    std::string why;
+    const auto sway = vorntest::SwaySession::Start(&why, "output * scale " + std::to_string(scale));
+    ASSERT_TRUE(sway) << why;
+    const auto program = vorntest::ChildProcess::Start(
+        {VORNTEST_WAYLAND_PROGRAM}, {sway->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"}, true);
+    ASSERT_TRUE(program);
+    std::optional<vorntest::SwayView> box;
+    Ink ink;
+    vorntest::WaitUntil(
+        [&] {
+            box = sway->View(boxAppId);
+            if (!box || box->contentWidth <= 0) return false;
+            const vorntest::OutputImage image = sway->Screenshot();
+            if (image.Empty()) return false;
+            ink = InkInTextArea(image, *box, scale);
+            return ink.pixels > 0;
+        },
+        Milliseconds(10000), Milliseconds(100));
+    ASSERT_TRUE(box) << sway->Tree();
+    EXPECT_GT(ink.pixels, 100 * scale * scale) << "the words' ink on the white area";
+    EXPECT_GE(ink.left, 40) << "the words begin right of the icon";
+    EXPECT_GE(ink.right - ink.left, box->contentWidth / 2) << "from " << ink.left << " to " << ink.right;
+    EXPECT_LT(ink.right, box->contentWidth - 10) << "inside the box's margin";
+    if (scale > 1) {
+        EXPECT_LT(ink.uniformBlocks, ink.blocks / 2)
+            << ink.uniformBlocks << " of " << ink.blocks << " inked blocks are one colour: stretched, not drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandBoxWordsTest,
+                         ::testing::Values(BoxScaleCase{"One", 1}, BoxScaleCase{"Two", 2}),
+                         [](const ::testing::TestParamInfo<BoxScaleCase>& info) { return info.param.name; });
+
 }  // namespace
 
 namespace {
