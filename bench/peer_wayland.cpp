@@ -215,6 +215,7 @@ bool AwaitFrameCallback(WaylandWindow& window) {
             continue;  // the deadline is looked at again above
         }
         if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return Lost(window);
+        if (window.frameCallback == nullptr) return true;  // and nothing else waits: all was dispatched
     }
 }
 
