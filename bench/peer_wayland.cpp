@@ -1,14 +1,26 @@
-// The floor on Wayland: libwayland-client, an xdg toplevel and an EGL window surface
+// The floors on Wayland: libwayland-client, an xdg toplevel and an EGL window surface
 // with the least work a window with a GL frame needs. No seat is bound: the compositor's
-// close request ends it. The swap interval is EGL's default, so a swap waits for the
-// compositor's frame callback (no callback while hidden: the swap waits until shown).
+// close request ends it.
+//
+//   peer_wayland           EGL's default swap interval: a swap waits for the frame
+//                          callback Mesa asks for, with no limit (a hidden window's
+//                          swap waits until it is shown again).
+//   peer_wayland --paced   the least a program does that never hangs while hidden:
+//                          interval 0, a frame callback of its own, and before each
+//                          swap a wait for the last one that gives up after a time
+//                          limit (and then presents nothing).
+//   --interval N           the swap interval for --paced (0 unless said).
 #include <EGL/egl.h>
+#include <poll.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "bench/peer_frame.h"
 #include "xdg-shell-client-protocol.h"
@@ -30,6 +42,7 @@ struct WaylandWindow {
     int pendingWidth = 0, pendingHeight = 0;
     bool configured = false;
     bool running = true;
+    wl_callback* frameCallback = nullptr;  // --paced: the last frame's, until it is done
 };
 
 void OnPing(void*, xdg_wm_base* wmBase, uint32_t serial) { xdg_wm_base_pong(wmBase, serial); }
@@ -106,6 +119,27 @@ bool OpenToplevel(WaylandWindow& window) {
     return true;
 }
 
+// EGL lists the configs with alpha first (more colour bits). Headless sway with the
+// pixman renderer, given a buffer with alpha, paces a 1024 x 768 window at some 25
+// frames a second for all its opaque region, against 58 for one without: the first
+// config without alpha, as the program chooses, else EGL's first.
+bool ChooseOpaqueConfig(EGLDisplay display, const EGLint* attributes, EGLConfig& chosen) {
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, configs, 64, &count) || count == 0) return false;
+    chosen = configs[0];
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint alpha = 0, red = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
+        if (alpha == 0 && red == 8) {
+            chosen = configs[i];
+            break;
+        }
+    }
+    return true;
+}
+
 bool MakeContext(WaylandWindow& window) {
     window.eglDisplay = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(window.display));
     if (window.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(window.eglDisplay, nullptr, nullptr))
@@ -115,9 +149,7 @@ bool MakeContext(WaylandWindow& window) {
                                  EGL_BLUE_SIZE,    8,              EGL_DEPTH_SIZE,      peer::depthBits,
                                  EGL_NONE};
     EGLConfig config;
-    EGLint count = 0;
-    if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(window.eglDisplay, attributes, &config, 1, &count) ||
-        count == 0)
+    if (!eglBindAPI(EGL_OPENGL_API) || !ChooseOpaqueConfig(window.eglDisplay, attributes, config))
         return Fail("no EGL config");
     window.eglWindow = wl_egl_window_create(window.surface, window.width, window.height);
     window.eglSurface = eglCreateWindowSurface(window.eglDisplay, config,
@@ -129,20 +161,109 @@ bool MakeContext(WaylandWindow& window) {
     return true;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- --paced
 
-int main() {
-    WaylandWindow window;
-    if (!OpenToplevel(window) || !MakeContext(window)) return 1;
-    peer::ResizeViewport(window.width, window.height);
-    peer::InitRenderState();
+// As long as the program's layer waits for a frame callback (its own, a hidden window
+// gets none): past it the frame is not presented.
+constexpr long frameCallbackLimitMs = 100;
 
-    // Each swap waits for the frame callback of the one before, reading the socket
-    // meanwhile: the compositor's other events are queued then and dispatched here.
+long long MonotonicMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The callback's one event, dispatched directly (a listener would go through libffi).
+int FrameDone(const void*, void* target, uint32_t, const wl_message*, wl_argument*) {
+    auto* callback = static_cast<wl_callback*>(target);
+    auto* window = static_cast<WaylandWindow*>(wl_callback_get_user_data(callback));
+    wl_callback_destroy(callback);
+    if (window->frameCallback == callback) window->frameCallback = nullptr;
+    return 0;
+}
+
+bool Lost(WaylandWindow& window) {
+    window.running = false;
+    return false;
+}
+
+// Whether the last frame callback came within the limit; reads and dispatches the
+// socket meanwhile, so the compositor's other events are handled here too.
+bool AwaitFrameCallback(WaylandWindow& window) {
+    wl_display* display = window.display;
+    const long long deadline = MonotonicMs() + frameCallbackLimitMs;
+    for (;;) {
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) return Lost(window);
+        }
+        if (window.frameCallback == nullptr || !window.running) {
+            wl_display_cancel_read(display);
+            return window.frameCallback == nullptr;
+        }
+        const long long left = deadline - MonotonicMs();
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            return Lost(window);
+        }
+        if (left <= 0) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+        if (poll(&socket, 1, static_cast<int>(left)) <= 0) {
+            wl_display_cancel_read(display);
+            continue;  // the deadline is looked at again above
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return Lost(window);
+        if (window.frameCallback == nullptr) return true;  // and nothing else waits: all was dispatched
+    }
+}
+
+void RunPaced(WaylandWindow& window, int interval) {
+    eglSwapInterval(window.eglDisplay, interval);
+    while (window.running) {
+        peer::DrawFrame();
+        if (!AwaitFrameCallback(window) || !window.running) continue;
+        window.frameCallback = wl_surface_frame(window.surface);
+        wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(window.frameCallback), FrameDone, nullptr, &window);
+        eglSwapBuffers(window.eglDisplay, window.eglSurface);
+    }
+}
+
+// Each swap waits for the frame callback of the one before, reading the socket
+// meanwhile: the compositor's other events are queued then and dispatched here.
+void RunAtDefaultInterval(WaylandWindow& window) {
     while (window.running && wl_display_dispatch_pending(window.display) >= 0) {
         peer::DrawFrame();
         eglSwapBuffers(window.eglDisplay, window.eglSurface);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool paced = false;
+    int interval = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--paced") == 0) {
+            paced = true;
+        } else if (std::strcmp(argv[i], "--interval") == 0 && i + 1 < argc) {
+            interval = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: peer_wayland [--paced [--interval N]]\n");
+            return 2;
+        }
+    }
+    WaylandWindow window;
+    if (!OpenToplevel(window) || !MakeContext(window)) return 1;
+    peer::ResizeViewport(window.width, window.height);
+    peer::InitRenderState();
+    if (paced) {
+        RunPaced(window, interval);
+    } else {
+        RunAtDefaultInterval(window);
+    }
+    if (window.frameCallback != nullptr) wl_callback_destroy(window.frameCallback);
     eglMakeCurrent(window.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(window.eglDisplay, window.context);
     eglDestroySurface(window.eglDisplay, window.eglSurface);

@@ -37,6 +37,9 @@ namespace {
 constexpr int probeDescriptor = 198;  // far above anything a program opens itself
 constexpr const char* boxTitle = "Start FullScreen";
 constexpr int smallSize = 32;
+// The second floor: what a program that never hangs while hidden cannot do without
+// (bench/peer_wayland.cpp --paced).
+constexpr const char* pacedFloor = "raw-wayland-paced";
 
 long long MonotonicNs() {
     timespec now;
@@ -63,6 +66,8 @@ struct Contender {
     std::string path;
     std::vector<std::string> environment;
     bool asksQuestion = false;
+    std::vector<std::string> arguments;
+    bool onlyWhenNamed = false;  // an experiment, run only when --only names it
 };
 
 // ---------------------------------------------------------------- the child
@@ -283,6 +288,7 @@ RunResult RunOnce(const vorntest::SwaySession& sway, const Contender& contender,
                   bool underCallgrind, const std::string& dumpPrefix) {
     RunResult result;
     std::vector<std::string> argv = {contender.path};
+    argv.insert(argv.end(), contender.arguments.begin(), contender.arguments.end());
     std::vector<std::string> environment = contender.environment;
     environment.push_back(sway.WaylandEnv());
     environment.push_back("LD_PRELOAD=" + settings.binDir + "/frame_probe.so");
@@ -503,16 +509,23 @@ void PrintTargets(const std::map<std::string, Figures>& figures, const std::stri
     const Figures &program = figures.at("vorngl"), &floor = figures.at(floorName);
     std::printf("\nTargets for vorngl (from this run):\n");
     auto target = [](const std::string& what, bool known, bool met, const std::string& figure) {
-        std::printf("- %-62s %s  (%s)\n", what.c_str(), !known ? "NOT MEASURED" : met ? "met" : "MISSED",
+        std::printf("- %-66s %s  (%s)\n", what.c_str(), !known ? "NOT MEASURED" : met ? "met" : "MISSED",
                     figure.c_str());
     };
-    const bool counted = AnyCounts(program.counts) && AnyCounts(floor.counts);
-    for (const auto& [label, count] : {std::pair<const char*, CountOf>{"32×32", &Counts::mainSmall},
-                                       {"1024×768", &Counts::mainLarge}}) {
-        const double over = MedianOf(program.counts, count) - MedianOf(floor.counts, count);
-        target(std::string("main-thread instructions/frame over ") + floorName + " at " + label + " ≤ 150", counted,
-               over <= 150, Number(over, "%+.0f"));
+    // The per-frame target against the plain floor as stated, and against the paced one:
+    // a program that must not hang while hidden pays what that floor pays too.
+    for (const std::string& base : {floorName, std::string(pacedFloor)}) {
+        if (!figures.count(base)) continue;
+        const Figures& against = figures.at(base);
+        const bool counted = AnyCounts(program.counts) && AnyCounts(against.counts);
+        for (const auto& [label, count] : {std::pair<const char*, CountOf>{"32×32", &Counts::mainSmall},
+                                           {"1024×768", &Counts::mainLarge}}) {
+            const double over = MedianOf(program.counts, count) - MedianOf(against.counts, count);
+            target(std::string("main-thread instructions/frame over ") + base + " at " + label + " ≤ 150", counted,
+                   over <= 150, Number(over, "%+.0f"));
+        }
     }
+    const bool counted = AnyCounts(program.counts) && AnyCounts(floor.counts);
     const double ratio = MedianOf(program.counts, &Counts::toFirstFrame) / MedianOf(floor.counts, &Counts::toFirstFrame);
     target("instructions start → first frame ≤ 1.25 × " + floorName + " (box included)", counted, ratio <= 1.25,
            Number(ratio, "%.3f ×"));
@@ -520,6 +533,11 @@ void PrintTargets(const std::map<std::string, Figures>& figures, const std::stri
            Number(100 * program.plain.hiddenCpuShare, "%.2f %%"));
     target("shown again: frames at once", program.plain.ok, program.plain.shownAgain.ok,
            program.plain.shownAgain.ok ? Number(program.plain.shownAgain.fps, "%.0f fps") : "no frames");
+    if (figures.count(pacedFloor))
+        std::printf("\n%s is the least a program does that does not hang while hidden (interval 0, a frame\n"
+                    "callback of its own waited for with a time limit): Mesa then asks for a wl_display.sync each\n"
+                    "swap, one more request and two more events a frame than %s.\n",
+                    pacedFloor, floorName.c_str());
 }
 
 // ---------------------------------------------------------------- main
@@ -555,15 +573,21 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
 
 std::vector<Contender> Programs(const Settings& settings) {
     const std::vector<Contender> all = {
-        {"raw-wayland", settings.binDir + "/peer_wayland", {}},
-        {"vorngl", settings.program, {"VORNGL_PLATFORM=wayland"}, true},
-        {"sdl2", settings.binDir + "/peer_sdl2", {"SDL_VIDEODRIVER=wayland"}},
-        {"glfw", settings.binDir + "/peer_glfw_wayland", {}},
+        {"raw-wayland", settings.binDir + "/peer_wayland", {}, false, {}, false},
+        {pacedFloor, settings.binDir + "/peer_wayland", {}, false, {"--paced"}, false},
+        // Paced the same way, at Mesa's default interval (Mesa's frame callback and the
+        // program's own come for the same commit).
+        {"raw-wayland-paced-interval-1", settings.binDir + "/peer_wayland", {}, false,
+         {"--paced", "--interval", "1"}, true},
+        {"vorngl", settings.program, {"VORNGL_PLATFORM=wayland"}, true, {}, false},
+        {"sdl2", settings.binDir + "/peer_sdl2", {"SDL_VIDEODRIVER=wayland"}, false, {}, false},
+        {"glfw", settings.binDir + "/peer_glfw_wayland", {}, false, {}, false},
     };
     std::vector<Contender> chosen;
     for (const Contender& program : all) {
-        const bool wanted = settings.only.empty() || program.name == "raw-wayland" ||
-                            std::find(settings.only.begin(), settings.only.end(), program.name) != settings.only.end();
+        const bool named = std::find(settings.only.begin(), settings.only.end(), program.name) != settings.only.end();
+        const bool wanted = named || (!program.onlyWhenNamed && (settings.only.empty() || program.name == "raw-wayland" ||
+                                                                 program.name == pacedFloor));
         if (wanted && !program.path.empty() && access(program.path.c_str(), X_OK) == 0) chosen.push_back(program);
         else if (wanted) std::fprintf(stderr, "leaving out %s: %s is not there\n", program.name.c_str(), program.path.c_str());
     }

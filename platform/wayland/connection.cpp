@@ -136,12 +136,16 @@ void PumpEvents(std::chrono::milliseconds wait) {
         wl_display_cancel_read(display);
         ConnectionLost();
     }
-    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(wait.count()));
-    if (polled <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-        // The queue was empty when the read was prepared and nothing was read since.
-        wl_display_cancel_read(display);
-        return;
+    // libwayland reads without blocking, and an empty socket is no error to it: a
+    // pump that does not wait reads at once, without asking poll first.
+    if (wait.count() > 0) {
+        pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(wait.count()));
+        if (polled <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            // The queue was empty when the read was prepared and nothing was read since.
+            wl_display_cancel_read(display);
+            return;
+        }
     }
     if (wl_display_read_events(display) < 0) ConnectionLost();
     if (wl_display_dispatch_pending(display) < 0) ConnectionLost();

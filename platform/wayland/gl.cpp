@@ -28,6 +28,9 @@ struct EglState {
     std::uintptr_t nextContext = 1;
     HGLRC current = nullptr;
     HDC currentDeviceContext = nullptr;
+    // The window of currentDeviceContext while a context is current there: its
+    // record goes only through ReleaseWindowGl, which makes nothing current first.
+    WindowRecord* currentWindow = nullptr;
 };
 EglState egl;
 
@@ -106,41 +109,41 @@ void ReleaseCurrent() {
     eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     egl.current = nullptr;
     egl.currentDeviceContext = nullptr;
+    egl.currentWindow = nullptr;
 }
 
 // A frame callback has one event, done, and comes every frame: libwayland hands it
 // to a dispatcher directly, where a listener would be called through libffi, which
-// costs more than all the rest of the layer's own work in a frame.
+// costs more than all the rest of the layer's own work in a frame. Its user data is
+// its window's record, which outlives it: ReleaseWindowGl destroys it first.
 int FrameDone(const void*, void* target, std::uint32_t, const wl_message*, wl_argument*) {
     auto* callback = static_cast<wl_callback*>(target);
-    HWND handle = static_cast<HWND>(wl_callback_get_user_data(callback));
+    auto* window = static_cast<WindowRecord*>(wl_callback_get_user_data(callback));
     wl_callback_destroy(callback);
-    if (WindowRecord* window = FindWindow(handle)) {
-        if (window->frameCallback == callback) window->frameCallback = nullptr;
-    }
+    if (window->frameCallback == callback) window->frameCallback = nullptr;
     return 0;
 }
 
-// Whether the window's last frame callback came (at once, or within the limit).
-bool AwaitFrameCallback(HWND handle) {
-    const auto deadline = Clock::now() + frameCallbackLimit;
+// Whether the current window's last frame callback came (at once, or within the
+// limit); false too when the window stopped being current meanwhile.
+bool AwaitFrameCallback(WindowRecord* window) {
+    if (window->frameCallback == nullptr) return true;
+    auto now = Clock::now();
+    const auto deadline = now + frameCallbackLimit;
     for (;;) {
-        WindowRecord* window = FindWindow(handle);
-        if (window == nullptr || window->frameCallback == nullptr) return true;
-        const auto now = Clock::now();
-        if (now >= deadline) return false;
         PumpEvents(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                    std::chrono::milliseconds(1));
+        if (egl.currentWindow != window) return false;
+        if (window->frameCallback == nullptr) return true;
+        now = Clock::now();
+        if (now >= deadline) return false;
     }
 }
 
 }  // namespace
 
 void ReleaseWindowGl(WindowRecord& window) {
-    if (window.eglSurface != nullptr && egl.currentDeviceContext != nullptr &&
-        FindWindow(WindowOfDeviceContext(egl.currentDeviceContext)) == &window) {
-        ReleaseCurrent();
-    }
+    if (egl.currentWindow == &window) ReleaseCurrent();
     if (window.frameCallback != nullptr) wl_callback_destroy(window.frameCallback);
     window.frameCallback = nullptr;
     if (window.eglSurface != nullptr) eglDestroySurface(egl.display, window.eglSurface);
@@ -184,19 +187,22 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
 }
 
 BOOL SwapBuffers(HDC deviceContext) {
-    HWND handle = WindowOfDeviceContext(deviceContext);
-    WindowRecord* window = FindWindow(handle);
-    if (window == nullptr || window->eglSurface == nullptr) return FALSE;
-    // Nothing may reach the surface before its first configure is acknowledged, and
-    // EGL swaps only the surface current here: a window not shown, or not current,
-    // shows nothing, as a hidden Win32 window does.
-    if (!window->configured || egl.currentDeviceContext != deviceContext) return TRUE;
-    const bool shown = AwaitFrameCallback(handle);
-    window = FindWindow(handle);
-    if (window == nullptr) return FALSE;
+    // EGL swaps only the surface current here: a window not current shows nothing,
+    // as a hidden Win32 window does.
+    WindowRecord* window = egl.currentWindow;
+    if (window == nullptr || deviceContext != egl.currentDeviceContext) {
+        WindowRecord* other = FindWindow(WindowOfDeviceContext(deviceContext));
+        return other != nullptr && other->eglSurface != nullptr ? TRUE : FALSE;
+    }
+    // Nothing may reach the surface before its first configure is acknowledged.
+    if (!window->configured) return TRUE;
+    const bool shown = AwaitFrameCallback(window);
+    if (egl.currentWindow != window) {
+        return FindWindow(WindowOfDeviceContext(deviceContext)) != nullptr ? TRUE : FALSE;
+    }
     if (!shown) return TRUE;
     window->frameCallback = wl_surface_frame(window->surface);
-    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(window->frameCallback), FrameDone, nullptr, handle);
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(window->frameCallback), FrameDone, nullptr, window);
     return eglSwapBuffers(egl.display, window->eglSurface) ? TRUE : FALSE;
 }
 
@@ -231,6 +237,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     eglSwapInterval(egl.display, 0);
     egl.current = renderContext;
     egl.currentDeviceContext = deviceContext;
+    egl.currentWindow = window;
     return TRUE;
 }
 

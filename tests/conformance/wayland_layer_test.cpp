@@ -287,6 +287,39 @@ TEST_F(WaylandLayerTest, AHiddenWindowsSwapsArePacedNotBlocked) {
     EXPECT_GT(shownSwaps, hiddenSwaps) << "shown again, the window draws at the output's rate";
 }
 
+// The window whose context is current ends with its last frame's callback still
+// awaited: its end releases the context, its device context swaps no more, and a
+// window made after it draws (sway maps a toplevel once a frame reaches it).
+TEST_F(WaylandLayerTest, AWindowEndedWhileCurrentLeavesTheNextOneDrawing) {
+    ASSERT_TRUE(wayland::SwapBuffers(deviceContext_));
+    ASSERT_TRUE(wayland::DestroyWindow(window_));
+    EXPECT_FALSE(wayland::SwapBuffers(deviceContext_));
+    EXPECT_FALSE(wayland::wglMakeCurrent(nullptr, nullptr)) << "the window's end left its context current";
+    ASSERT_TRUE(PumpUntil([] { return !sway->View(appId); })) << "sway kept the ended window";
+
+    WaylandGlWindow next;
+    OpenWaylandGlWindow(className, UTF16_TEXT("Layer test, the next window"), WS_OVERLAPPEDWINDOW, next);
+    ASSERT_FALSE(HasFatalFailure());
+    int failedSwaps = 0;
+    bool mapped = false;
+    const auto deadline = Clock::now() + Milliseconds(10000);
+    while (!mapped && Clock::now() < deadline) {
+        MSG message;
+        while (wayland::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            wayland::TranslateMessage(&message);
+            wayland::DispatchMessageW(&message);
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (!wayland::SwapBuffers(next.deviceContext)) ++failedSwaps;
+        mapped = sway->View(appId).has_value();
+    }
+    EXPECT_TRUE(mapped) << "no frame of the next window reached sway";
+    EXPECT_EQ(failedSwaps, 0);
+    wayland::wglMakeCurrent(nullptr, nullptr);
+    wayland::wglDeleteContext(next.context);
+    wayland::DestroyWindow(next.window);
+}
+
 // The window is asked about the saver after the schedule's idle stretch (half a
 // minute without input); while it swallows the command, sway does not idle while it
 // shows, and when it hands the command on, sway idles as it would.
