@@ -146,8 +146,14 @@ TEST_P(KeyBurstTest, TypingWithF1sLeavesNoChangesBehind) {
         Focus(window);
         const Clock::time_point start = Clock::now();
         typing.type();
+        XSync(display_, False);  // the server has taken the keys sent here too, as xdotool's on its exit
         const double typed = SecondsSince(start);
         ASSERT_TRUE(program_->Running()) << typing.name << "; " << program_->Stderr();
+        // Counted from when the server has taken the last key, not from when the program
+        // reads it: a program that reads late, on a loaded machine, must still merge the
+        // taps by the change in whose time they were typed. Counted from its reading,
+        // a program that made a change for every F1 would pass, as it reads them one
+        // change at a time.
         const size_t windowsWhenTypingStopped = watch.MadeByClientOf(window).size();
         const double seconds = HoldEscapeUntilTheEnd();
         const size_t windowsAfter = watch.MadeByClientOf(window).size() - windowsWhenTypingStopped;

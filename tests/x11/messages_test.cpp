@@ -333,6 +333,32 @@ TEST_F(FocusedWindowTest, KeysTappedBetweenTwoFocusedWindowsAreEachSeenByOneFram
     EXPECT_EQ(frames['A'], 1);
 }
 
+// A frame saw F1 down on the window (its toggle begins there), and F1 was tapped again
+// before the window went, read only by the next one: a tap of the same change, which
+// merges with the one seen. Were it seen too, one change's taps would make two
+// changes, and fast typing would leave a toggle queued behind every change.
+TEST_F(FocusedWindowTest, TapAfterOneAFrameSawOnTheWindowMergesWithIt) {
+    KeyDown(display_, "F1");
+    std::vector<MSG> taken;
+    const bool seen = PumpUntil([&] { return Find(taken, WM_KEYDOWN) != nullptr; }, Milliseconds(3000), &taken);
+    KeyUp(display_, "F1");
+    PressKey(display_, "F1");
+    XSync(display_, False);  // typed before the window goes: of the change the frame saw
+    DestroyWindow(window_->Handle());  // not window_.reset(), whose pump would read the tap now
+    TestWindow next(u"keyboard probe, the next one", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
+    ShowWindow(next.Handle(), SW_SHOW);
+    SetFocus(next.Handle());
+    XSync(x11::Connection(), False);
+    std::map<WPARAM, int> frames = FramesThatSawKeysDown({VK_F1}, Milliseconds(1000));
+    int pressesForNext = 0;
+    for (const Delivered& d : DeliveredMessages()) {
+        pressesForNext += d.window == next.Handle() && d.message == WM_KEYDOWN && d.wParam == VK_F1;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(pressesForNext, 1) << "the second tap reaches the next window";
+    EXPECT_EQ(frames[VK_F1], 0) << "the second tap was seen as well";
+}
+
 // The keyboard is held from the focused window's end until the next window has the
 // focus; a next window that never gets it must not keep the user's keyboard, even
 // where no event comes to the program meanwhile.

@@ -101,17 +101,25 @@ int changeStartCount = 0;
 long changesBegun = 0;
 long changeOfEventsRead = 0;  // the change in whose time the event read last was made
 
-// By virtual key: a press no window of ours saw when it came (a handover press),
-// and the last change one of whose releases waits for an empty pass. Taps of one key
-// during one change are seen by one frame, as a single tap: else every F1 typed while
-// the program replaced its window would make it replace the window once more, and
-// fast typing with F1s among it would keep it changing long after the typing stopped.
+// By virtual key: a press no window of ours saw when it came (a handover press), a
+// press taken from the queue whose release has not been taken yet, and the last
+// change one of whose taps a frame has seen: a frame that found the key down, or a
+// release that waits for an empty pass. Taps of one key during one change are seen
+// by one frame, as a single tap: else every F1 typed while the program replaced its
+// window would make it replace the window once more, and fast typing with F1s among
+// it would keep it changing long after the typing stopped. A tap a frame saw on the
+// window counts too: the program may begin a change on it and read the rest of that
+// change's taps only after, as handover taps, which must merge with it; were one of
+// them to wait, the toggles would run a change behind the typing from then on.
 struct HandoverKey {
     bool pressed = false;
     long pressChange = 0;
-    long releaseWaitedIn = -1;
+    bool pressTaken = false;
+    long takenPressChange = 0;
+    long tapSeenIn = -1;
 };
 HandoverKey handoverKeys[256];
+int pressesTakenDown = 0;  // keys whose pressTaken is set
 
 WPARAM VirtualKeyOfKeysym(KeySym keysym) {
     if (keysym >= XK_a && keysym <= XK_z) return 'A' + (keysym - XK_a);
@@ -244,9 +252,23 @@ bool TakeHandoverRelease(WPARAM virtualKey) {
     HandoverKey& key = handoverKeys[virtualKey & 0xFF];
     if (!key.pressed) return false;
     key.pressed = false;
-    if (key.releaseWaitedIn >= key.pressChange) return false;  // this change's press of it has been seen
-    key.releaseWaitedIn = key.pressChange;
+    if (key.tapSeenIn >= key.pressChange) return false;  // this change's tap of it has been seen
+    key.tapSeenIn = key.pressChange;
     return true;
+}
+
+void NoteKeyTaken(WPARAM virtualKey, bool down, long change) {
+    HandoverKey& key = handoverKeys[virtualKey & 0xFF];
+    if (down != key.pressTaken) pressesTakenDown += down ? 1 : -1;
+    key.pressTaken = down;
+    if (down) key.takenPressChange = change;
+}
+
+void NoteEmptyPass() {
+    if (pressesTakenDown == 0) return;  // the common pass: no key held
+    for (HandoverKey& key : handoverKeys) {
+        if (key.pressTaken && key.tapSeenIn < key.takenPressChange) key.tapSeenIn = key.takenPressChange;
+    }
 }
 
 KeyMessage TranslateKey(XKeyEvent& event, bool handover) {

@@ -28,6 +28,12 @@ void NoteHandoverPress(WPARAM virtualKey, long change);
 // The release of a handover press, queued already: true for its first release, and
 // only for one press of the key in each change.
 bool TakeHandoverRelease(WPARAM virtualKey);
+// A key message taken from the queue: a key-down (of the change in whose time it was
+// typed) or a key-up.
+void NoteKeyTaken(WPARAM virtualKey, bool down, long change);
+// A pass found nothing to take, so a frame sees the keys whose press has been taken
+// and whose release not: their taps of that change have been seen.
+void NoteEmptyPass();
 // Every event read passes here first, in the order read: its serial says whether a
 // window change had begun when it was made.
 void NoteEventRead(unsigned long serial);

@@ -65,6 +65,8 @@ bool IsKeyMessage(UINT message) {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
+bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+
 bool IsKeyboardInput(UINT message) { return IsKeyMessage(message) || message == WM_CHAR || message == WM_SYSCHAR; }
 
 enum class Taken { Nothing, Message, HeldBack };
@@ -97,7 +99,10 @@ Taken TakeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT rem
             lastKeyMessage = entry.message;
             lastKeyCharacter = entry.character;
         }
-        if ((removeFlags & PM_REMOVE) != 0) RemoveQueuedAt(i);
+        if ((removeFlags & PM_REMOVE) != 0) {
+            if (IsKeyMessage(out->message)) NoteKeyTaken(out->wParam, IsKeyDown(out->message), entry.change);
+            RemoveQueuedAt(i);
+        }
         return Taken::Message;
     }
     return Taken::Nothing;
@@ -270,9 +275,12 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     ReleaseKeyboardIfHeldTooLong();  // here too: while the keyboard is held, no event may come
     if (display != nullptr) PollScreenSaver();
     if (queueCount == 0 && !quitPosted && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
+        NoteEmptyPass();
         return FALSE;
     }
-    return TakeOrReadMessage(display, message, window, filterMin, filterMax, removeFlags);
+    if (TakeOrReadMessage(display, message, window, filterMin, filterMax, removeFlags)) return TRUE;
+    NoteEmptyPass();  // a pass that finds nothing draws a frame
+    return FALSE;
 }
 
 // The character of a key-down taken from the queue is the one its X event typed,
