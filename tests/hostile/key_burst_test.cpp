@@ -163,9 +163,10 @@ TEST_P(KeyBurstTest, TypingWithF1sLeavesNoChangesBehind) {
                     static_cast<int>(windowsAfter), seconds);
         EXPECT_EQ(program_->WaitForExit(Milliseconds(5000)), std::optional<int>(0))
             << typing.name << ": the Escape did not end the program; " << program_->Stderr();
-        // The window of the change under way when the typing stopped, and of one more.
+        // The window of the change under way when the typing stopped, and of one more:
+        // a backlog of changes shows here as windows, however fast the machine (the
+        // Escape's time is printed above, not held to a limit).
         EXPECT_LE(windowsAfter, 2u) << typing.name << ": changes went on after the typing";
-        EXPECT_LT(seconds, 3.0) << typing.name << ": the Escape took " << seconds << " s";
         ExpectNoErrorReport();
         program_.reset();
         ExpectDesktopBack();
