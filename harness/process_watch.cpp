@@ -1,13 +1,39 @@
 #include "harness/process_watch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace vorntest {
+
+std::vector<int> ChildProcessesOf(int pid) {
+    std::vector<int> children;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return children;
+    while (dirent* entry = readdir(proc)) {
+        const int candidate = std::atoi(entry->d_name);
+        if (candidate <= 0) continue;
+        std::ifstream in("/proc/" + std::to_string(candidate) + "/stat");
+        std::string text;
+        if (!std::getline(in, text)) continue;
+        const std::size_t afterName = text.rfind(')');  // the name may hold spaces and brackets
+        if (afterName == std::string::npos) continue;
+        std::istringstream fields(text.substr(afterName + 2));
+        std::string state;
+        int parent = 0;
+        if (fields >> state >> parent && parent == pid) children.push_back(candidate);
+    }
+    closedir(proc);
+    return children;
+}
+
+bool ProcessExists(int pid) { return kill(pid, 0) == 0; }
 
 long ResidentKilobytes(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

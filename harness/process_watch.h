@@ -11,6 +11,11 @@
 
 namespace vorntest {
 
+// The processes whose parent is pid now, found by reading every /proc/N/stat.
+std::vector<int> ChildProcessesOf(int pid);
+// Whether a process of this id exists (a zombie counts).
+bool ProcessExists(int pid);
+
 // VmRSS from /proc/pid/status, in kilobytes; -1 when the process is gone.
 long ResidentKilobytes(int pid);
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/process_watch.h"
 #include "harness/child_process.h"
 #include "harness/keyboard.h"
 #include "harness/locations.h"
@@ -582,30 +583,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The processes whose parent is pid now.
-std::vector<int> ChildrenOf(int pid) {
-    std::vector<int> children;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return children;
-    while (dirent* entry = readdir(proc)) {
-        const int candidate = std::atoi(entry->d_name);
-        if (candidate <= 0) continue;
-        std::ifstream in("/proc/" + std::to_string(candidate) + "/stat");
-        std::string text;
-        if (!std::getline(in, text)) continue;
-        const std::size_t afterName = text.rfind(')');
-        if (afterName == std::string::npos) continue;
-        std::istringstream fields(text.substr(afterName + 2));
-        std::string state;
-        int parent = 0;
-        if (fields >> state >> parent && parent == pid) children.push_back(candidate);
-    }
-    closedir(proc);
-    return children;
-}
-
-bool ProcessExists(int pid) { return kill(pid, 0) == 0; }
-
 // Where the program is when it is killed, or weston is.
 enum class WestonStage { Box, Window, Fullscreen, FullscreenByF1 };
 
@@ -697,10 +674,10 @@ protected:
 // was before it started, in weston's own screenshot and in its output window.
 TEST_P(WestonKillTest, KilledTheProgramLeavesTheOutputAsItWas) {
     ASSERT_NO_FATAL_FAILURE(ReachStage());
-    const std::vector<int> children = ChildrenOf(program_->Pid());
+    const std::vector<int> children = vorntest::ChildProcessesOf(program_->Pid());
     program_->Signal(SIGKILL);
     EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(128 + SIGKILL));
-    for (int child : children) EXPECT_FALSE(ProcessExists(child)) << "process " << child << " outlived it";
+    for (int child : children) EXPECT_FALSE(vorntest::ProcessExists(child)) << "process " << child << " outlived it";
     vorntest::OutputImage root, shot;
     const bool restored = vorntest::WaitUntil(
         [&] {
@@ -720,7 +697,7 @@ TEST_P(WestonKillTest, KilledTheProgramLeavesTheOutputAsItWas) {
 // is generous so that a loaded machine fails nothing, and the time is reported.
 TEST_P(WestonKillTest, WestonKilledEndsTheProgramWithOne) {
     ASSERT_NO_FATAL_FAILURE(ReachStage());
-    const std::vector<int> children = ChildrenOf(program_->Pid());
+    const std::vector<int> children = vorntest::ChildProcessesOf(program_->Pid());
     const Clock::time_point killed = Clock::now();
     weston_->Kill();
     const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
@@ -730,7 +707,7 @@ TEST_P(WestonKillTest, WestonKilledEndsTheProgramWithOne) {
     EXPECT_EQ(*status, 1);
     EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
         << program_->Stderr();
-    for (int child : children) EXPECT_FALSE(ProcessExists(child)) << "process " << child << " outlived it";
+    for (int child : children) EXPECT_FALSE(vorntest::ProcessExists(child)) << "process " << child << " outlived it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, WestonKillTest,

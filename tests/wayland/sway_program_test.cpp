@@ -73,30 +73,6 @@ long long CpuTicks(int pid) {
     return ticks;
 }
 
-// The processes whose parent is pid now.
-std::vector<int> ChildrenOf(int pid) {
-    std::vector<int> children;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return children;
-    while (dirent* entry = readdir(proc)) {
-        const int candidate = std::atoi(entry->d_name);
-        if (candidate <= 0) continue;
-        std::ifstream in("/proc/" + std::to_string(candidate) + "/stat");
-        std::string text;
-        if (!std::getline(in, text)) continue;
-        const std::size_t afterName = text.rfind(')');
-        if (afterName == std::string::npos) continue;
-        std::istringstream fields(text.substr(afterName + 2));
-        std::string state;
-        int parent = 0;
-        if (fields >> state >> parent && parent == pid) children.push_back(candidate);
-    }
-    closedir(proc);
-    return children;
-}
-
-bool ProcessExists(int pid) { return kill(pid, 0) == 0; }
-
 class SwayProgramTest : public ::testing::Test {
 protected:
     void StartSway(const vorntest::SwayOptions& options = {}) {
@@ -446,10 +422,10 @@ protected:
 TEST_P(SwayKillTest, KilledTheProgramLeavesNothing) {
     ReachStage();
     const int pid = program_->Pid();
-    const std::vector<int> children = ChildrenOf(pid);
+    const std::vector<int> children = vorntest::ChildProcessesOf(pid);
     program_->Signal(SIGKILL);
     EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(128 + SIGKILL));
-    for (int child : children) EXPECT_FALSE(ProcessExists(child)) << "process " << child << " outlived it";
+    for (int child : children) EXPECT_FALSE(vorntest::ProcessExists(child)) << "process " << child << " outlived it";
     EXPECT_TRUE(vorntest::WaitUntil([&] { return !sway_->View(appId) && !sway_->View(boxAppId); },
                                     Milliseconds(10000)))
         << "a view is left: " << sway_->Tree();
@@ -457,7 +433,7 @@ TEST_P(SwayKillTest, KilledTheProgramLeavesNothing) {
 
 TEST_P(SwayKillTest, TheCompositorKilledEndsItWithOne) {
     ReachStage();
-    const std::vector<int> children = ChildrenOf(program_->Pid());
+    const std::vector<int> children = vorntest::ChildProcessesOf(program_->Pid());
     const Clock::time_point killed = Clock::now();
     sway_->Kill();
     const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
@@ -467,7 +443,7 @@ TEST_P(SwayKillTest, TheCompositorKilledEndsItWithOne) {
     EXPECT_EQ(*status, 1);
     EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
         << program_->Stderr();
-    for (int child : children) EXPECT_FALSE(ProcessExists(child)) << "process " << child << " outlived it";
+    for (int child : children) EXPECT_FALSE(vorntest::ProcessExists(child)) << "process " << child << " outlived it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SwayKillTest,
