@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vorntest {
 
@@ -34,6 +35,35 @@ std::vector<int> ChildProcessesOf(int pid) {
 }
 
 bool ProcessExists(int pid) { return kill(pid, 0) == 0; }
+
+namespace {
+
+// The CPU time the process has used so far, user and system, in clock ticks.
+long long CpuTicks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text)) return -1;
+    const std::size_t afterName = text.rfind(')');
+    if (afterName == std::string::npos) return -1;
+    std::istringstream fields(text.substr(afterName + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {  // the state is field 3; utime 14, stime 15
+        if (index >= 14) ticks += std::stoll(field);
+    }
+    return ticks;
+}
+
+}  // namespace
+
+double CoresUsedOver(int pid, Milliseconds span) {
+    const long long before = CpuTicks(pid);
+    std::this_thread::sleep_for(span);
+    const long long after = CpuTicks(pid);
+    if (before < 0 || after < 0) return -1;
+    return static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
+           (static_cast<double>(span.count()) / 1000.0);
+}
 
 long ResidentKilobytes(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

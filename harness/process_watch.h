@@ -16,6 +16,10 @@ std::vector<int> ChildProcessesOf(int pid);
 // Whether a process of this id exists (a zombie counts).
 bool ProcessExists(int pid);
 
+// The share of one core the process used, all its threads together, over a span
+// waited here; negative when it could not be read.
+double CoresUsedOver(int pid, Milliseconds span);
+
 // VmRSS from /proc/pid/status, in kilobytes; -1 when the process is gone.
 long ResidentKilobytes(int pid);
 

@@ -24,6 +24,7 @@
 #include "harness/weston_session.h"
 #include "platform/wayland/wayland_layer.h"
 #include "tests/conformance/wayland_gl_window.h"
+#include "tests/support/wayland_program_looks.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 const WCHAR* const className = UTF16_TEXT("DecorationTest");
 constexpr Pixel sceneGreen{0, 128, 0};  // nothing of weston's or libdecor's is this colour
 
-bool Near(const Pixel& a, const Pixel& b) {
-    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
-}
+using vorntest::wayland_looks::Near;
 
 // Where the window's client area shows on the output.
 struct Area {

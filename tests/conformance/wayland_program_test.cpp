@@ -29,22 +29,14 @@
 #include "harness/weston_session.h"
 #include "harness/window_inspection.h"
 #include "tests/support/case_name.h"
+#include "tests/support/wayland_program_looks.h"
 
 namespace {
 
 using vorntest::Milliseconds;
 using vorntest::Pixel;
+using namespace vorntest::wayland_looks;
 
-const std::string appId = "OpenGl";  // the program's window class
-const std::string boxAppId = "vorngl";  // the layer's message boxes
-constexpr Pixel white{255, 255, 255};   // the box's text area
-constexpr Pixel barGrey{240, 240, 240};  // the strip under it that holds the buttons
-constexpr Pixel darkRed{128, 0, 0};  // the scene's clear colour
-constexpr Pixel black{0, 0, 0};
-
-bool Near(const Pixel& a, const Pixel& b) {
-    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
-}
 
 std::string Describe(const std::vector<Pixel>& pixels) {
     std::string text;
@@ -75,25 +67,8 @@ protected:
         ASSERT_EQ(sway_->Run("wtype -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
     }
 
-    // The question's box once sway shows it drawn: its text area white, its button
-    // strip grey.
-    std::optional<vorntest::SwayView> DrawnBox() {
-        std::optional<vorntest::SwayView> box;
-        vorntest::WaitUntil(
-            [&] {
-                box = sway_->View(boxAppId);
-                if (!box || box->contentWidth <= 0) return false;
-                const int left = box->x + box->contentX, top = box->y + box->contentY;
-                const std::vector<Pixel> seen =
-                    sway_->OutputPixels({{left + 3, top + 3}, {left + 3, top + box->contentHeight - 3}});
-                return seen.size() == 2 && Near(seen[0], white) && Near(seen[1], barGrey);
-            },
-            Milliseconds(10000), Milliseconds(50));
-        return box;
-    }
-
     void AnswerTheQuestion(const std::string& key) {
-        ASSERT_TRUE(DrawnBox()) << "no drawn box; sway's tree: " << sway_->Tree();
+        ASSERT_TRUE(DrawnQuestionBox(*sway_)) << "no drawn box; sway's tree: " << sway_->Tree();
         Press(key);
     }
 
@@ -151,7 +126,7 @@ protected:
 // once answered; no text of it goes to standard error.
 TEST_F(WaylandProgramTest, TheQuestionIsADecoratedBoxOfItsOwn) {
     StartProgram();
-    const auto box = DrawnBox();
+    const auto box = DrawnQuestionBox(*sway_);
     ASSERT_TRUE(box) << sway_->Tree();
     EXPECT_EQ(box->shell, "xdg_shell");
     EXPECT_EQ(box->border, "normal") << "a title bar drawn by sway";

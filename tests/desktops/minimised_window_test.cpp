@@ -30,26 +30,6 @@ void PrintTo(const IconifyingManager& manager, std::ostream* out) { *out << mana
 
 const std::string standIn = VORNTEST_FRAME_ONLY_WINDOW_MANAGER;
 
-// The CPU time the process has used so far, user and system, in clock ticks.
-long long CpuTicks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(in, text);
-    const size_t afterName = text.rfind(')');
-    if (afterName == std::string::npos) return -1;
-    std::istringstream fields(text.substr(afterName + 2));
-    std::string field;
-    long long userTicks = 0, systemTicks = 0;
-    for (int index = 3; fields >> field; ++index) {  // the state is field 3; utime 14, stime 15
-        if (index == 14) userTicks = std::stoll(field);
-        if (index == 15) {
-            systemTicks = std::stoll(field);
-            break;
-        }
-    }
-    return userTicks + systemTicks;
-}
-
 class MinimisedWindowTest : public vorntest::ProgramSession,
                             public ::testing::WithParamInterface<IconifyingManager> {
 protected:
@@ -69,14 +49,6 @@ protected:
         return state.substr(0, state.find(','));
     }
 
-    // The share of one core the program used over the time.
-    double CoresOver(Milliseconds span) {
-        const long long before = CpuTicks(program_->Pid());
-        std::this_thread::sleep_for(span);
-        const long long after = CpuTicks(program_->Pid());
-        return static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-               (static_cast<double>(span.count()) / 1000.0);
-    }
 };
 
 TEST_P(MinimisedWindowTest, DrawsNothingAndSleepsUntilRestored) {
@@ -89,8 +61,9 @@ TEST_P(MinimisedWindowTest, DrawsNothingAndSleepsUntilRestored) {
     ASSERT_TRUE(vorntest::WaitUntil([&] { return WmState(window) == "3"; }, Milliseconds(5000))) << "not iconified";
     std::this_thread::sleep_for(Milliseconds(300));  // the minimise messages go through
     const std::uint64_t clears = counts_.Clears();
-    const double cores = CoresOver(Milliseconds(2000));
+    const double cores = vorntest::CoresUsedOver(program_->Pid(), Milliseconds(2000));
     std::cout << "[ minimised ] " << GetParam().name << ": " << cores * 100 << " % of a core" << std::endl;
+    ASSERT_GE(cores, 0) << "the program's CPU time could not be read";
     EXPECT_LT(cores, 0.2) << "the minimised program does not sleep in its swaps";
     EXPECT_EQ(counts_.Clears(), clears) << "frames are drawn while minimised";
 

@@ -26,6 +26,7 @@
 #include "harness/process_watch.h"
 #include "harness/sway_session.h"
 #include "tests/support/case_name.h"
+#include "tests/support/wayland_program_looks.h"
 
 namespace {
 
@@ -33,19 +34,10 @@ using vorntest::Milliseconds;
 using vorntest::OutputImage;
 using vorntest::Pixel;
 using vorntest::SwayView;
+using namespace vorntest::wayland_looks;
 using Clock = std::chrono::steady_clock;
 
-const std::string appId = "OpenGl";     // the program's window class
-const std::string boxAppId = "vorngl";  // the Wayland layer's message boxes
-constexpr Pixel white{255, 255, 255};   // the box's text area
-constexpr Pixel barGrey{240, 240, 240};  // the strip under it that holds the buttons
-constexpr Pixel darkRed{128, 0, 0};      // the scene's clear colour
-constexpr Pixel black{0, 0, 0};
 const std::string floatingConfig = "for_window [app_id=\"OpenGl\"] floating enable";
-
-bool Near(const Pixel& a, const Pixel& b) {
-    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
-}
 
 std::string Describe(const Pixel& pixel) {
     return "(" + std::to_string(pixel.red) + "," + std::to_string(pixel.green) + "," + std::to_string(pixel.blue) +
@@ -58,21 +50,6 @@ double SecondsSince(Clock::time_point start) {
 
 // The CPU time the process has used so far, user and system, all its threads, in
 // clock ticks; -1 once it is gone.
-long long CpuTicks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(in, text)) return -1;
-    const std::size_t afterName = text.rfind(')');
-    if (afterName == std::string::npos) return -1;
-    std::istringstream fields(text.substr(afterName + 2));
-    std::string field;
-    long long ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index) {  // the state is field 3; utime 14, stime 15
-        if (index >= 14) ticks += std::stoll(field);
-    }
-    return ticks;
-}
-
 class SwayProgramTest : public ::testing::Test {
 protected:
     void StartSway(const vorntest::SwayOptions& options = {}) {
@@ -108,26 +85,11 @@ protected:
         return view && condition(*view) ? view : std::nullopt;
     }
 
-    // The question's box once sway shows it drawn: its text area white, its button
-    // strip grey.
-    bool BoxDrawn() {
-        return vorntest::WaitUntil(
-            [&] {
-                const auto box = sway_->View(boxAppId);
-                if (!box || box->contentWidth <= 0) return false;
-                const int left = box->x + box->contentX, top = box->y + box->contentY;
-                const std::vector<Pixel> seen =
-                    sway_->OutputPixels({{left + 3, top + 3}, {left + 3, top + box->contentHeight - 3}});
-                return seen.size() == 2 && Near(seen[0], white) && Near(seen[1], barGrey);
-            },
-            Milliseconds(10000), Milliseconds(50));
-    }
-
     // Starts the program and answers its question; the program's view once it shows
     // in the mode asked for.
     std::optional<SwayView> StartAnswered(bool fullscreen, const std::vector<std::string>& environment = {}) {
         StartProgram(environment);
-        if (!BoxDrawn()) {
+        if (!DrawnQuestionBox(*sway_)) {
             ADD_FAILURE() << "no drawn box; sway's tree: " << sway_->Tree() << program_->Stderr();
             return std::nullopt;
         }
@@ -179,14 +141,6 @@ protected:
         return SecondsSince(began);
     }
 
-    // The share of one core the program used over the span, all threads together.
-    double CoresOver(Milliseconds span) {
-        const long long before = CpuTicks(program_->Pid());
-        std::this_thread::sleep_for(span);
-        const long long after = CpuTicks(program_->Pid());
-        return static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-               (static_cast<double>(span.count()) / 1000.0);
-    }
 
     std::unique_ptr<vorntest::SwaySession> sway_;
     vorntest::GlCallCounts counts_;
@@ -371,10 +325,11 @@ TEST_P(SwayHiddenTest, HiddenItSleepsShownItDrawsAtOnce) {
     // The frame sway had asked for before it hid the window goes by first.
     ASSERT_TRUE(SecondsForFrames(2)) << "it stopped drawing altogether";
     const std::uint64_t framesBefore = counts_.Clears();
-    const double cores = CoresOver(Milliseconds(2000));
+    const double cores = vorntest::CoresUsedOver(program_->Pid(), Milliseconds(2000));
     const std::uint64_t framesHidden = counts_.Clears() - framesBefore;
     std::printf("[ hidden   ] %s: %.2f %% of a core, %llu frames in 2 s\n", GetParam().name, cores * 100,
                 static_cast<unsigned long long>(framesHidden));
+    ASSERT_GE(cores, 0) << "the program's CPU time could not be read";
     EXPECT_LT(cores, 0.01) << "hidden, the program does not sleep between its swaps";
 
     ASSERT_EQ(sway_->Run("swaymsg workspace 1 >/dev/null"), 0);
@@ -407,7 +362,7 @@ protected:
         StartSway();
         if (GetParam().stage == Stage::Box) {
             StartProgram();
-            ASSERT_TRUE(BoxDrawn()) << sway_->Tree() << program_->Stderr();
+            ASSERT_TRUE(DrawnQuestionBox(*sway_)) << sway_->Tree() << program_->Stderr();
             return;
         }
         ASSERT_TRUE(StartAnswered(GetParam().stage != Stage::Window));
