@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "platform/decisions/screen_saver_schedule.h"
-#include "platform/linux/desktop_saver_bus.h"
+#include "platform/session_bus/desktop_saver_bus.h"
 #include "platform/wayland/wayland_state.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop_saver_bus.h"
+#include "platform/session_bus/desktop_saver_bus.h"
 
 #include <dbus/dbus.h>
 #include <dlfcn.h>
