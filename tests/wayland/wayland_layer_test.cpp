@@ -20,7 +20,8 @@
 #include "harness/x_server.h"
 #include "tests/screen_saver/desktop_saver_service.h"
 #include "platform/wayland/wayland_layer.h"
-#include "tests/conformance/wayland_gl_window.h"
+#include "tests/support/private_compositor.h"
+#include "tests/wayland/wayland_gl_window.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ using vorntest::Milliseconds;
 using Clock = std::chrono::steady_clock;
 
 std::unique_ptr<vorntest::SwaySession> sway;
-
-class PrivateCompositor : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string why;
-        sway = vorntest::SwaySession::Start(&why);
-        ASSERT_TRUE(sway) << why;
-        setenv("WAYLAND_DISPLAY", sway->Socket().c_str(), 1);
-        unsetenv("DISPLAY");
-        ASSERT_TRUE(wayland::Connect());
-    }
-    void TearDown() override { sway.reset(); }
-};
 
 struct Seen {
     UINT message;
@@ -388,8 +376,4 @@ INSTANTIATE_TEST_SUITE_P(Answers, WaylandSaverTest, ::testing::Values(true, fals
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new PrivateCompositor());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return vorntest::RunAllTestsOnAPrivateCompositor(sway, argc, argv); }

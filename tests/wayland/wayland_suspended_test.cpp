@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/wayland/wayland_layer.h"
+#include "tests/support/private_compositor.h"
 #include "ext-idle-notify-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
 
@@ -28,13 +29,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The compositor: it answers each toplevel's first commit with a configure, and
-// sends another whenever the case sets `wanted` (1: suspended, 2: not).
+// sends another whenever the case sets `wanted` (1: suspended, 2: not). Its socket
+// is in a runtime directory of its own, the process's XDG_RUNTIME_DIR from then on.
 class SuspendingCompositor {
 public:
-    bool Start(const std::string& runtimeDir, const char* socket) {
+    static std::unique_ptr<SuspendingCompositor> Start(std::string* why) {
+        auto compositor = std::make_unique<SuspendingCompositor>();
+        if (mkdtemp(compositor->runtimeDir_) == nullptr) {
+            *why = "no runtime directory";
+            return nullptr;
+        }
+        if (!compositor->Listen()) {
+            *why = "no socket in " + std::string(compositor->runtimeDir_);
+            return nullptr;
+        }
+        return compositor;
+    }
+    std::string Socket() const { return "wl-decor-suspended"; }
+
+    bool Listen() {
         display_ = wl_display_create();
-        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        if (display_ == nullptr || wl_display_add_socket(display_, socket) != 0) return false;
+        setenv("XDG_RUNTIME_DIR", runtimeDir_, 1);
+        if (display_ == nullptr || wl_display_add_socket(display_, Socket().c_str()) != 0) return false;
         wl_global_create(display_, &wl_compositor_interface, 4, this, &SuspendingCompositor::BindCompositor);
         wl_global_create(display_, &xdg_wm_base_interface, 6, this, &SuspendingCompositor::BindShell);
         wl_global_create(display_, &wl_seat_interface, 5, this, &SuspendingCompositor::BindSeat);
@@ -57,6 +73,7 @@ public:
             wl_display_destroy_clients(display_);
             wl_display_destroy(display_);
         }
+        rmdir(runtimeDir_);
     }
 
     std::atomic<int> wanted{0};
@@ -209,6 +226,7 @@ private:
         return 0;
     }
 
+    char runtimeDir_[31] = "/tmp/wl-decor-suspended-XXXXXX";
     wl_display* display_ = nullptr;
     wl_event_source* timer_ = nullptr;
     std::thread thread_;
@@ -264,23 +282,6 @@ std::vector<Seen> From(WPARAM sizeKind, UINT first) {
 }
 
 std::unique_ptr<SuspendingCompositor> compositorRunning;
-char scratch[] = "/tmp/wl-decor-suspended-XXXXXX";
-
-class PrivateCompositor : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_NE(mkdtemp(scratch), nullptr);
-        compositorRunning = std::make_unique<SuspendingCompositor>();
-        ASSERT_TRUE(compositorRunning->Start(scratch, "wl-decor-suspended"));
-        setenv("WAYLAND_DISPLAY", "wl-decor-suspended", 1);
-        unsetenv("DISPLAY");
-        ASSERT_TRUE(wayland::Connect());
-    }
-    void TearDown() override {
-        compositorRunning.reset();
-        rmdir(scratch);
-    }
-};
 
 const WCHAR* const className = UTF16_TEXT("SuspendedTest");
 
@@ -356,7 +357,5 @@ TEST_F(WaylandFakeCompositorTest, TheCompositorsIdleBringsTheScreenSaverQuestion
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new PrivateCompositor);
-    return RUN_ALL_TESTS();
+    return vorntest::RunAllTestsOnAPrivateCompositor(compositorRunning, argc, argv);
 }

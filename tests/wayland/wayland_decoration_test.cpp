@@ -23,8 +23,9 @@
 #include "harness/pixels.h"
 #include "harness/weston_session.h"
 #include "platform/wayland/wayland_layer.h"
-#include "tests/conformance/wayland_gl_window.h"
+#include "tests/support/private_compositor.h"
 #include "tests/support/wayland_program_looks.h"
+#include "tests/wayland/wayland_gl_window.h"
 
 namespace {
 
@@ -33,20 +34,6 @@ using vorntest::Pixel;
 using Clock = std::chrono::steady_clock;
 
 std::unique_ptr<vorntest::WestonSession> weston;
-
-class PrivateCompositor : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string why;
-        weston = vorntest::WestonSession::Start(&why);
-        ASSERT_TRUE(weston) << why;
-        const std::string socket = weston->WaylandEnv().substr(std::string("WAYLAND_DISPLAY=").size());
-        setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
-        unsetenv("DISPLAY");
-        ASSERT_TRUE(wayland::Connect());
-    }
-    void TearDown() override { weston.reset(); }
-};
 
 std::vector<UINT> seen;          // the messages, in order
 std::vector<WPARAM> commands;    // WM_SYSCOMMAND's commands, in order
@@ -308,8 +295,4 @@ TEST_F(WaylandDecorationTest, TheMessageBoxHasATitleBar) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new PrivateCompositor);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return vorntest::RunAllTestsOnAPrivateCompositor(weston, argc, argv); }
