@@ -10,8 +10,9 @@
 
 #include <wayland-client.h>
 
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/connection/layer_watchers.h"
 #include "platform/wayland/wayland_layer.h"
-#include "platform/wayland/wayland_state.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -27,8 +28,7 @@ void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(sh
 const xdg_wm_base_listener shellListener = {Ping};
 
 void SeatCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
-    StartKeyboard(seat, capabilities);
-    StartPointer(seat, capabilities);
+    layerWatchers.seatCapabilitiesChanged(seat, capabilities);
 }
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener seatListener = {SeatCapabilities, SeatName};
