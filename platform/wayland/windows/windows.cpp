@@ -110,10 +110,11 @@ void Unmap(WindowRecord& window) {
     wl_surface_attach(window.surface, nullptr, 0, 0);
     wl_surface_commit(window.surface);
     window.configured = false;
+    // While the toplevel is still there to be asked.
+    LeaveFullscreen(window);
     // An unmapped toplevel starts again from its first configure; libdecor's frame
     // knows no such return, so the window gets a new one when shown.
     ReleaseFrame(window);
-    LeaveFullscreen(window);
 }
 
 }  // namespace
