@@ -1,4 +1,4 @@
-#include "platform/wayland/box_text.h"
+#include "platform/wayland/message_box/box_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

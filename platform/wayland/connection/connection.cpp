@@ -10,8 +10,9 @@
 
 #include <wayland-client.h>
 
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/connection/layer_watchers.h"
 #include "platform/wayland/wayland_layer.h"
-#include "platform/wayland/wayland_state.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -27,8 +28,7 @@ void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(sh
 const xdg_wm_base_listener shellListener = {Ping};
 
 void SeatCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
-    StartKeyboard(seat, capabilities);
-    StartPointer(seat, capabilities);
+    layerWatchers.seatCapabilitiesChanged(seat, capabilities);
 }
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener seatListener = {SeatCapabilities, SeatName};
@@ -82,10 +82,26 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
 void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener registryListener = {Global, GlobalRemove};
 
-[[noreturn]] void ConnectionLost() {
+// A protocol error is the layer's own fault, and "Protocol error" alone says nothing
+// of it: the line names the object the compositor refused and its code, which that
+// interface's protocol explains.
+void SayWhyTheConnectionWasLost() {
     const int error = wl_display_get_error(globals.display);
-    std::fprintf(stderr, "vorngl: the connection to the Wayland compositor was lost (%s)\n",
-                 std::strerror(error != 0 ? error : EPIPE));
+    if (error != EPROTO) {
+        std::fprintf(stderr, "vorngl: the connection to the Wayland compositor was lost (%s)\n",
+                     std::strerror(error != 0 ? error : EPIPE));
+        return;
+    }
+    const wl_interface* interface = nullptr;
+    std::uint32_t object = 0;
+    const std::uint32_t code = wl_display_get_protocol_error(globals.display, &interface, &object);
+    std::fprintf(stderr,
+                 "vorngl: the connection to the Wayland compositor was lost (a protocol error: %s@%u, error %u)\n",
+                 interface != nullptr ? interface->name : "an unknown object", object, code);
+}
+
+[[noreturn]] void ConnectionLost() {
+    SayWhyTheConnectionWasLost();
     std::fflush(stderr);
     // The compositor has gone with everything the program had on it; the exit
     // handlers would only wait on a connection that answers no more.

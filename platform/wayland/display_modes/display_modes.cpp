@@ -2,20 +2,15 @@
 // XWayland emulates that fit the output (and the output's own), a switch to one of
 // them succeeds and changes nothing on the output, and the WS_POPUP window shown
 // while it is in force becomes fullscreen with a buffer of the mode's size, scaled
-// to the output by wp_viewporter. Ending it touches nothing but the layer's windows,
-// so a program killed leaves nothing behind.
-#include <wayland-client.h>
-
+// to the output by wp_viewporter (the window module's fullscreen.cpp). Ending it
+// touches nothing but the layer's windows, so a program killed leaves nothing behind.
 #include "platform/decisions/display_mode_plan.h"
+#include "platform/wayland/connection/connection.h"
 #include "platform/wayland/wayland_layer.h"
-#include "platform/wayland/wayland_state.h"
-#include "viewporter-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
+#include "platform/wayland/windows/windows.h"
 
 namespace wayland {
 namespace {
-
-OutputMode switchedTo;  // width 0: no mode in force
 
 // XWayland's emulated modes, as it lists them beside the output's own.
 constexpr OutputMode emulatedModes[] = {
@@ -49,24 +44,11 @@ decisions::OutputSituation Situation() {
     return situation;
 }
 
-void EndFullscreenWindows() {
-    for (HWND handle : LiveWindows()) {
-        WindowRecord* window = FindWindow(handle);
-        if (window == nullptr || !window->fullscreen) continue;
-        xdg_toplevel_unset_fullscreen(window->toplevel);
-        if (window->viewport != nullptr) wp_viewport_set_destination(window->viewport, -1, -1);
-        window->fullscreen = false;
-    }
-}
-
 }  // namespace
-
-OutputMode FullscreenMode() { return switchedTo; }
 
 LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     if (mode == nullptr) {
-        switchedTo = OutputMode{};
-        EndFullscreenWindows();
+        EndFullscreenMode();
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (mode->dmSize < smallestModeRecord) return DISP_CHANGE_BADMODE;
@@ -74,8 +56,10 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     const decisions::OutputSituation situation = Situation();
     const decisions::ModeChoice choice = decisions::ChooseMode(request, situation);
     if (choice.verdict == decisions::Verdict::BadMode) return DISP_CHANGE_BADMODE;
+    OutputMode switchedTo;
     switchedTo.width = (request.fields & DM_PELSWIDTH) ? request.width : situation.currentWidth;
     switchedTo.height = (request.fields & DM_PELSHEIGHT) ? request.height : situation.currentHeight;
+    SetFullscreenMode(switchedTo);
     return DISP_CHANGE_SUCCESSFUL;
 }
 

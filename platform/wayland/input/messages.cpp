@@ -1,17 +1,23 @@
 // The message queue: what the compositor said, delivered inside PeekMessageW; the
-// posted messages and the quit message; translation.
+// posted messages and the quit message; translation; the default window procedure.
 #include <algorithm>
+#include <deque>
 
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/input/input.h"
+#include "platform/wayland/input/keyboard.h"
+#include "platform/wayland/screen_saver/screen_saver.h"
 #include "platform/wayland/wayland_layer.h"
-#include "platform/wayland/wayland_state.h"
+#include "platform/wayland/windows/windows.h"
 
 namespace wayland {
 namespace {
 
-std::deque<PendingEvent> pending;
 std::deque<QueuedMessage> posted;
 bool quitPending = false;
 int quitCode = 0;
+
+constexpr LPARAM altDown = LPARAM{1} << 29;  // the key data's context code
 
 bool InRange(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
@@ -28,9 +34,8 @@ void Fill(MSG* message, const QueuedMessage& queued) {
 // The compositor's events in the order they came: sent messages go to the window
 // procedure now, input joins the posted messages, activation changes send theirs.
 void DeliverPending() {
-    while (!pending.empty()) {
-        const PendingEvent event = pending.front();
-        pending.pop_front();
+    PendingEvent event;
+    while (TakePending(&event)) {
         const QueuedMessage& queued = event.message;
         switch (event.kind) {
             case Pending::Send:
@@ -42,7 +47,14 @@ void DeliverPending() {
                 break;
             case Pending::Deactivate: Deactivate(queued.window); break;
             case Pending::Suspend: Suspend(queued.window); break;
-            case Pending::Resume: Resume(queued.window); break;
+            case Pending::Resume:
+                Resume(queued.window);
+                // The keyboard may have stayed on the surface all along: the window is active again.
+                if (KeyboardWindow() == queued.window) {
+                    Activate(queued.window);
+                    MoveFocus(queued.window);
+                }
+                break;
         }
     }
 }
@@ -66,19 +78,14 @@ bool TakePosted(MSG* message, HWND filter, UINT filterMin, UINT filterMax, UINT 
     return false;
 }
 
-}  // namespace
-
-void AddPending(Pending kind, const QueuedMessage& message) { pending.push_back(PendingEvent{kind, message}); }
-
 void Post(const QueuedMessage& message) { posted.push_back(message); }
 
-void ForgetQueuedMessages(HWND window) {
+}  // namespace
+
+void ForgetPostedMessages(HWND window) {
     posted.erase(std::remove_if(posted.begin(), posted.end(),
                                 [window](const QueuedMessage& queued) { return queued.window == window; }),
                  posted.end());
-    pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                 [window](const PendingEvent& event) { return event.message.window == window; }),
-                  pending.end());
 }
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -133,6 +140,28 @@ LRESULT DispatchMessageW(const MSG* message) {
 void PostQuitMessage(int exitCode) {
     quitPending = true;
     quitCode = exitCode;
+}
+
+LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE: return TRUE;
+        case WM_CLOSE: wayland::DestroyWindow(handle); return 0;
+        case WM_SYSKEYDOWN:
+            // Alt+F4 only when the key data says Alt is down; the close command is
+            // posted, not sent.
+            if (wParam == VK_F4 && (lParam & altDown) != 0 && FindWindow(handle) != nullptr) {
+                Post(QueuedMessage{handle, WM_SYSCOMMAND, SC_CLOSE, 0});
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            // The window system looks only at the command's upper twelve bits.
+            if ((wParam & 0xFFF0) == SC_CLOSE) SendToWindow(handle, WM_CLOSE, 0, 0);
+            if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) {
+                ScreenSaverCommandPassedOn();
+            }
+            return 0;
+        default: return 0;
+    }
 }
 
 }  // namespace wayland

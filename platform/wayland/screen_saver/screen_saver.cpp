@@ -12,7 +12,9 @@
 
 #include "platform/decisions/screen_saver_schedule.h"
 #include "platform/session_bus/desktop_saver_bus.h"
-#include "platform/wayland/wayland_state.h"
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/screen_saver/screen_saver.h"
+#include "platform/wayland/windows/windows.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 
@@ -110,8 +112,9 @@ void NoteUserInput() { saver.lastInput = Clock::now(); }
 
 void ScreenSaverCommandPassedOn() { saver.commandPassedOn = true; }
 
-void ForgetSurfaceForSaver(wl_surface* surface) {
-    if (surface != nullptr && saver.inhibited == surface) Release();
+void ForgetWindowForSaver(HWND window) {
+    const WindowRecord* record = FindWindow(window);
+    if (record != nullptr && record->surface != nullptr && saver.inhibited == record->surface) Release();
 }
 
 void PollScreenSaver(Clock::time_point now) {

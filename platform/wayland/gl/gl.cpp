@@ -9,11 +9,18 @@
 #include <map>
 #include <vector>
 
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/gl/gl.h"
 #include "platform/wayland/wayland_layer.h"
-#include "platform/wayland/wayland_state.h"
+#include "platform/wayland/windows/windows.h"
 
 namespace wayland {
 namespace {
+
+// Handles (platform/handle_values.h) above the windows': a window's one device
+// context is this base plus its number; rendering contexts are never reused.
+constexpr std::uintptr_t deviceContextBase = 0x4000000;
+constexpr std::uintptr_t renderContextBase = 0x8000000;
 
 struct RenderContext {
     EGLContext context = EGL_NO_CONTEXT;
@@ -142,7 +149,10 @@ bool AwaitFrameCallback(WindowRecord* window) {
 
 }  // namespace
 
-void ReleaseWindowGl(WindowRecord& window) {
+void ReleaseWindowGl(HWND handle) {
+    WindowRecord* record = FindWindow(handle);
+    if (record == nullptr) return;
+    WindowRecord& window = *record;
     if (egl.currentWindow == &window) ReleaseCurrent();
     if (window.frameCallback != nullptr) wl_callback_destroy(window.frameCallback);
     window.frameCallback = nullptr;

@@ -9,7 +9,11 @@
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
-#include "platform/wayland/wayland_state.h"
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/connection/layer_watchers.h"
+#include "platform/wayland/input/input.h"
+#include "platform/wayland/screen_saver/screen_saver.h"
+#include "platform/wayland/windows/windows.h"
 
 namespace wayland {
 namespace {
@@ -62,7 +66,7 @@ void ShowPointerImage() {
 }
 
 void Enter(void*, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-    pointer.overBox = IsBoxSurface(surface);
+    pointer.overBox = layerWatchers.isBoxSurface(surface);
     pointer.overWindow = !pointer.overBox && WindowOfSurface(surface) != nullptr;
     pointer.enterSerial = serial;
     pointer.x = wl_fixed_to_double(x);
@@ -84,7 +88,7 @@ void Motion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
 void Button(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
     NoteUserInput();
     if (!pointer.overBox || button != BTN_LEFT) return;
-    BoxPointerButton(static_cast<int>(pointer.x), static_cast<int>(pointer.y),
+    layerWatchers.boxPointerButton(static_cast<int>(pointer.x), static_cast<int>(pointer.y),
                      state == WL_POINTER_BUTTON_STATE_PRESSED);
 }
 

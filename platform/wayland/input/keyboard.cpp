@@ -11,7 +11,12 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/wayland/wayland_state.h"
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/connection/layer_watchers.h"
+#include "platform/wayland/input/input.h"
+#include "platform/wayland/input/keyboard.h"
+#include "platform/wayland/screen_saver/screen_saver.h"
+#include "platform/wayland/windows/windows.h"
 
 namespace wayland {
 namespace {
@@ -221,7 +226,7 @@ void Keymap(void*, wl_keyboard*, std::uint32_t format, int32_t fd, std::uint32_t
 // in the event after the enter: the held keys wait for them, so that Alt held with
 // F4 makes a system key.
 void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* held) {
-    keys.box = IsBoxSurface(surface);
+    keys.box = layerWatchers.isBoxSurface(surface);
     keys.window = keys.box ? nullptr : WindowOfSurface(surface);
     if (keys.window == nullptr && !keys.box) return;
     if (keys.window != nullptr) AddPending(Pending::Activate, QueuedMessage{keys.window, 0, 0, 0});
@@ -237,7 +242,7 @@ void KeyToBox(std::uint32_t code, bool pressed) {
     if (keys.state == nullptr) return;
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keys.state, code + evdevOffset);
     const bool shift = xkb_state_mod_name_is_active(keys.state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
-    BoxKey(code, keysym, shift, pressed);
+    layerWatchers.boxKey(code, keysym, shift, pressed);
 }
 
 // The box's keys change the program's key state as a window's do. A key held when
@@ -249,7 +254,7 @@ void BoxTakesKeysHeldAtEnter() {
         const WPARAM virtualKey = VirtualKeyOfCode(code);
         if (virtualKey != 0 && virtualKey <= 0xFF && keys.down[virtualKey]) downBefore.push_back(code);
     }
-    BoxGetsKeyboard(downBefore);
+    layerWatchers.boxGetsKeyboard(downBefore);
     for (const std::uint32_t code : keys.heldAtEnter) {
         if (std::find(downBefore.begin(), downBefore.end(), code) == downBefore.end()) KeyToBox(code, true);
     }
