@@ -13,7 +13,18 @@ namespace {
 constexpr NumLock any = NumLock::Either, off = NumLock::Off, on = NumLock::On;
 constexpr bool E0 = true, plain = false;
 
-// The typing keys of the main block, by place: evdev codes 2-13, 16-27, 30-41, 43-53.
+// The one character a name of UTF-8 spells (of the Basic Multilingual Plane), or 0.
+char16_t CharacterNamed(const char* name) {
+    const auto byte = [&](int i) { return static_cast<unsigned char>(name[i]); };
+    if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) return byte(0);
+    if ((byte(0) & 0xE0) == 0xC0 && (byte(1) & 0xC0) == 0x80 && byte(2) == 0) {
+        return static_cast<char16_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
+    }
+    return 0;
+}
+
+// The typing keys of the main block, by place: evdev codes 2-13, 16-27, 30-41, 43-53,
+// each named by what it types unshifted.
 std::vector<KeyExpectation> LettersAndDigits(const char* const (&names)[47], const WPARAM (&virtualKeys)[47]) {
     static constexpr unsigned int places[47] = {
         2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,      // 1 ... 0 - =
@@ -24,7 +35,7 @@ std::vector<KeyExpectation> LettersAndDigits(const char* const (&names)[47], con
     std::vector<KeyExpectation> keys;
     for (int i = 0; i < 47; ++i) {
         if (virtualKeys[i] == 0) continue;  // a key left out of the layout's cases
-        keys.push_back(KeyExpectation{names[i], places[i], any, virtualKeys[i], places[i], plain});
+        keys.push_back(KeyExpectation{names[i], places[i], any, virtualKeys[i], places[i], plain, CharacterNamed(names[i])});
     }
     return keys;
 }
@@ -107,12 +118,35 @@ void ExpectMessageOf(const KeyExpectation& key, const MSG* message, const char* 
     EXPECT_EQ(extended, key.extended) << key.name << "'s " << which << ": extended bit";
 }
 
+void ExpectCharacterOf(const KeyExpectation& key, const std::vector<MSG>& taken) {
+    if (key.character == 0) return;
+    const MSG* typed = FirstOf(taken, [](UINT message) { return message == WM_CHAR; });
+    if (typed == nullptr) {
+        ADD_FAILURE() << key.name << ": no WM_CHAR came";
+        return;
+    }
+    EXPECT_EQ(typed->wParam, WPARAM{key.character}) << key.name << ": the character";
+}
+
 }  // namespace
 
 LayoutTable UsPcKeyboard() {
     LayoutTable table{"us", {}};
     std::vector<KeyExpectation>& keys = table.keys;
-    keys = {
+    static const char* const names[47] = {
+        "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=",
+        "q", "w", "e", "r", "t", "y", "u", "i", "o", "p", "[", "]",
+        "a", "s", "d", "f", "g", "h", "j", "k", "l", ";", "'", "`",
+        "\\", "z", "x", "c", "v", "b", "n", "m", ",", ".", "/",
+    };
+    static const WPARAM virtualKeys[47] = {
+        '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0xBD, 0xBB,
+        'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0xDB, 0xDD,
+        'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0xBA, 0xDE, 0xC0,
+        0xDC, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0xBC, 0xBE, 0xBF,
+    };
+    keys = LettersAndDigits(names, virtualKeys);
+    Append(keys, {
         {"Escape", 1, any, 0x1B, 0x01, plain},
         {"F1", 59, any, 0x70, 0x3B, plain}, {"F2", 60, any, 0x71, 0x3C, plain}, {"F3", 61, any, 0x72, 0x3D, plain},
         {"F4", 62, any, 0x73, 0x3E, plain}, {"F5", 63, any, 0x74, 0x3F, plain}, {"F6", 64, any, 0x75, 0x40, plain},
@@ -122,6 +156,7 @@ LayoutTable UsPcKeyboard() {
         {"Pause", 119, any, 0x13, 0x45, plain},
         {"Backspace", 14, any, 0x08, 0x0E, plain}, {"Tab", 15, any, 0x09, 0x0F, plain},
         {"Enter", 28, any, 0x0D, 0x1C, plain}, {"Caps Lock", 58, any, 0x14, 0x3A, plain},
+        {"Caps Lock, unlocked", 58, any, 0x14, 0x3A, plain},
         {"left Shift", 42, any, 0x10, 0x2A, plain}, {"the 102nd key", 86, any, 0xE2, 0x56, plain},
         {"right Shift", 54, any, 0x10, 0x36, plain}, {"left Ctrl", 29, any, 0x11, 0x1D, plain},
         {"left Windows", 125, any, 0x5B, 0x5B, E0}, {"left Alt", 56, any, 0x12, 0x38, plain},
@@ -137,20 +172,7 @@ LayoutTable UsPcKeyboard() {
         {"keypad /", 98, any, 0x6F, 0x35, E0}, {"keypad *", 55, any, 0x6A, 0x37, plain},
         {"keypad -", 74, any, 0x6D, 0x4A, plain}, {"keypad +", 78, any, 0x6B, 0x4E, plain},
         {"keypad Enter", 96, any, 0x0D, 0x1C, E0},
-    };
-    static const char* const names[47] = {
-        "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=",
-        "q", "w", "e", "r", "t", "y", "u", "i", "o", "p", "[", "]",
-        "a", "s", "d", "f", "g", "h", "j", "k", "l", ";", "'", "`",
-        "\\", "z", "x", "c", "v", "b", "n", "m", ",", ".", "/",
-    };
-    static const WPARAM virtualKeys[47] = {
-        '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0xBD, 0xBB,
-        'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0xDB, 0xDD,
-        'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0xBA, 0xDE, 0xC0,
-        0xDC, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0xBC, 0xBE, 0xBF,
-    };
-    Append(keys, LettersAndDigits(names, virtualKeys));
+    });
     Append(keys, KeypadOfTwoMeanings(0x6E));
     // Beyond the 105: a PC keymap gives F13-F24 keysyms of its own (XF86Tools, ...).
     const unsigned int f13To24ScanCodes[12] = {0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76};
@@ -209,13 +231,16 @@ LayoutTable GermanKeys() {
 }
 
 void ExpectKeysAsWin32GivesThem(TestKeyboard& keyboard, const LayoutTable& table) {
+    const NumLock found = keyboard.NumLockOn() ? NumLock::On : NumLock::Off;
     for (const KeyExpectation& key : table.keys) {
         SetNumLock(keyboard, key.numLock);
         if (::testing::Test::HasFatalFailure()) return;
         const std::vector<MSG> taken = TypeKey(keyboard, key.evdevCode);
         ExpectMessageOf(key, FirstOf(taken, IsKeyDown), "key-down");
         ExpectMessageOf(key, FirstOf(taken, IsKeyUp), "key-up");
+        ExpectCharacterOf(key, taken);
     }
+    SetNumLock(keyboard, found);  // the locks as found, for the next table on this keyboard
 }
 
 }  // namespace vorntest

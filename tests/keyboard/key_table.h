@@ -20,6 +20,7 @@ struct KeyExpectation {
     WPARAM virtualKey;       // Win32's answer, on that layout
     unsigned int scanCode;   // set 1
     bool extended;           // sent after E0
+    char16_t character = 0;  // what its key-down types with no modifier (WM_CHAR); 0: not looked at
 };
 
 // A layout as xkb names it (rules evdev, model pc105), and its keys' cases.
@@ -49,7 +50,8 @@ public:
 // Types each key of the table — NumLock set first as its case needs, then pressed,
 // held until the layer has queued its key-down, released, and held up until its
 // key-up — and expects both messages to carry the case's virtual key, scan code and
-// extended bit. The messages are taken with PeekMessageW, translated and dispatched.
+// extended bit, and the key-down's translation its character. The messages are taken
+// with PeekMessageW, translated and dispatched.
 void ExpectKeysAsWin32GivesThem(TestKeyboard& keyboard, const LayoutTable& table);
 
 }  // namespace vorntest

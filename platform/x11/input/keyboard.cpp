@@ -4,6 +4,7 @@
 // change, when keys reach no window of the program's.
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/win32_model/keyboard.h"
 #include "platform/x11/connection/x11_connection.h"
@@ -77,18 +78,17 @@ WPARAM VirtualKeyOf(Display* display, unsigned int keycode, unsigned int state) 
 }
 
 // The text the key typed with the event's modifiers, as the character its key-down
-// posts: a keysym that carries a code point, or XLookupString's Latin-1 byte.
+// posts: XLookupString's byte where it makes one (Latin-1, and the control characters
+// of Ctrl), else the code point of the keysym it chose (a Cyrillic or Greek letter,
+// which XLookupString cannot write in Latin-1). WM_CHAR carries UTF-16: a character
+// beyond it is left out.
 char16_t CharacterOf(XKeyEvent& event, WPARAM virtualKey) {
     char text[8] = {};
     KeySym keysym = NoSymbol;
     const int length = XLookupString(&event, text, sizeof(text), &keysym, nullptr);
-    constexpr KeySym unicodeKeysyms = 0x01000000;  // keysyms that carry a code point directly
-    char32_t typed = 0;
-    if (keysym >= unicodeKeysyms + 0x100 && keysym <= unicodeKeysyms + 0xFFFF) {
-        typed = static_cast<char32_t>(keysym - unicodeKeysyms);
-    } else if (length == 1) {
-        typed = static_cast<unsigned char>(text[0]);
-    }
+    char32_t typed = length == 1 ? static_cast<unsigned char>(text[0])
+                                 : xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+    if (typed > 0xFFFF) typed = 0;
     return static_cast<char16_t>(win32_model::CharacterOfTypedText(virtualKey, typed));
 }
 
