@@ -184,7 +184,9 @@ KeyMessage KeyMessageOf(const KeyStroke& stroke) {
 char16_t CharacterOfVirtualKey(WPARAM virtualKey) {
     if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<char16_t>(virtualKey - 'A' + 'a');
     if (virtualKey >= '0' && virtualKey <= '9') return static_cast<char16_t>(virtualKey);
-    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) return static_cast<char16_t>('0' + virtualKey - VK_NUMPAD0);
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) {
+        return static_cast<char16_t>('0' + virtualKey - VK_NUMPAD0);
+    }
     for (const KeyCharacter& entry : keyCharacters) {
         if (entry.virtualKey == virtualKey) return entry.character;
     }

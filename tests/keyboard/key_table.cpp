@@ -35,7 +35,8 @@ std::vector<KeyExpectation> LettersAndDigits(const char* const (&names)[47], con
     std::vector<KeyExpectation> keys;
     for (int i = 0; i < 47; ++i) {
         if (virtualKeys[i] == 0) continue;  // a key left out of the layout's cases
-        keys.push_back(KeyExpectation{names[i], places[i], any, virtualKeys[i], places[i], plain, CharacterNamed(names[i])});
+        const char16_t typed = CharacterNamed(names[i]);
+        keys.push_back(KeyExpectation{names[i], places[i], any, virtualKeys[i], places[i], plain, typed});
     }
     return keys;
 }
@@ -178,7 +179,9 @@ LayoutTable UsPcKeyboard() {
     const unsigned int f13To24ScanCodes[12] = {0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76};
     static const char* const f13To24[12] = {"F13", "F14", "F15", "F16", "F17", "F18",
                                             "F19", "F20", "F21", "F22", "F23", "F24"};
-    for (unsigned int i = 0; i < 12; ++i) keys.push_back({f13To24[i], 183 + i, any, 0x7C + i, f13To24ScanCodes[i], plain});
+    for (unsigned int i = 0; i < 12; ++i) {
+        keys.push_back({f13To24[i], 183 + i, any, 0x7C + i, f13To24ScanCodes[i], plain});
+    }
     return table;
 }
 

@@ -106,7 +106,8 @@ char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey) {
         press.keycode = static_cast<unsigned int>(keycode);
         return CharacterOf(press, virtualKey);
     }
-    return win32_model::CharacterOfVirtualKey(virtualKey);  // a key the keymap has not (the keypad's digits with NumLock off)
+    // A key the keymap has not in its first state: the keypad's digits, say.
+    return win32_model::CharacterOfVirtualKey(virtualKey);
 }
 
 void ForgetHeldKeys() {
