@@ -120,7 +120,7 @@ void RemoveRecord(WindowRecord* record) {
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
     XFlush(display);
     windowWatchers.windowEnded(handle);
-    record->windowClass->windowCount--;
+    record->windowClass->liveWindows--;
     liveWindows.erase(std::find_if(liveWindows.begin(), liveWindows.end(),
                                    [record](const auto& live) { return live.get() == record; }));
 }
@@ -317,18 +317,16 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU, HINSTANCE instance, void*) {
     Display* display = Connection();
-    WindowClass* windowClass = FindClass(className);
+    win32_model::WindowClass* windowClass = FindClass(className, instance);
     if (display == nullptr || windowClass == nullptr || (style & WS_CHILD) != 0) return nullptr;
-    // Win32 finds a class by the module that registered it; a null instance is the program's.
-    if (instance != nullptr && instance != windowClass->instance) return nullptr;
     WindowRecord* owner = FindWindow(parent);
     if (parent != nullptr && owner == nullptr) return nullptr;
 
     auto owned = std::make_unique<WindowRecord>();
     WindowRecord* record = owned.get();
     record->windowClass = windowClass;
-    record->procedure = windowClass->registration.lpfnWndProc;
-    record->classCursor = windowClass->registration.hCursor;
+    record->procedure = windowClass->fields.lpfnWndProc;
+    record->classCursor = windowClass->fields.hCursor;
     record->style = style;
     // Win32 too keeps a window within the largest size it can have.
     const Size size = BoundedClientArea(width, height);
@@ -347,7 +345,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     SayLargestClientArea(display, record);
     XDefineCursor(display, record->xid, CursorFor(record));
     XFlush(display);
-    windowClass->windowCount++;
+    windowClass->liveWindows++;
     liveWindows.push_back(std::move(owned));
     const HWND handle = record->handle;
     return SendCreationMessages(handle, x, y) ? handle : nullptr;
