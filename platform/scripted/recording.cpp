@@ -80,7 +80,7 @@ CallScope::~CallScope() {
 // ---------------------------------------------------------------------------
 std::string Utf8(const std::u16string& text) { return decisions::Utf16ToUtf8(std::u16string_view(text)); }
 
-std::u16string TextOf(LPCWSTR text) { return text == nullptr ? std::u16string() : std::u16string(text); }
+std::u16string TextOf(LPCWSTR text) { return IS_INTRESOURCE(text) ? std::u16string() : std::u16string(text); }
 
 std::string Quote(LPCWSTR text) {
     if (text == nullptr) {

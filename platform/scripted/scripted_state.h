@@ -127,7 +127,7 @@ HWND NewestLiveWindow();
 // Runs the window's procedure as Win32's SendMessage would, and records it.
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-std::u16string TextOf(LPCWSTR text);  // empty for null
+std::u16string TextOf(LPCWSTR text);  // empty for null or a number (an atom)
 std::string Quote(LPCWSTR text);
 std::string Describe(const void* handle);
 
