@@ -39,15 +39,6 @@ void DeliverSentMessages() {
     }
 }
 
-MSG Message(HWND window, UINT id, WPARAM wParam, LPARAM lParam) {
-    MSG message{};
-    message.hwnd = window;
-    message.message = id;
-    message.wParam = wParam;
-    message.lParam = lParam;
-    return message;
-}
-
 // A message a test posted for no window is the newest live window's when it is read;
 // it names none while no window is alive.
 struct NewestWindowLook : win32_model::PlainLook {
@@ -121,7 +112,7 @@ void RunModalLoop() {
 
 }  // namespace
 
-void Post(UINT message, WPARAM wParam, LPARAM lParam) { State().posted.Post(Message(nullptr, message, wParam, lParam)); }
+void Post(UINT message, WPARAM wParam, LPARAM lParam) { State().posted.Post(nullptr, message, wParam, lParam); }
 void PostKeyDown(WPARAM virtualKey) { Post(WM_KEYDOWN, virtualKey, 1); }
 void PostKeyUp(WPARAM virtualKey) { Post(WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u)); }
 
@@ -190,7 +181,7 @@ BOOL TranslateMessage(const MSG* message) {
     }
     if (ProducesCharacter(message->wParam)) {
         const UINT character = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        State().posted.Post(Message(message->hwnd, character, CharacterOf(message->wParam), message->lParam));
+        State().posted.Post(message->hwnd, character, CharacterOf(message->wParam), message->lParam);
     }
     return call.Return(TRUE);
 }

@@ -180,15 +180,7 @@ std::vector<HWND> OwnedBy(HWND owner) {
 }
 
 bool PostToLiveWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (FindWindow(handle) == nullptr) {
-        return false;
-    }
-    MSG posted{};
-    posted.hwnd = handle;
-    posted.message = message;
-    posted.wParam = wParam;
-    posted.lParam = lParam;
-    return State().posted.Post(posted);
+    return FindWindow(handle) != nullptr && State().posted.Post(handle, message, wParam, lParam);
 }
 
 // The default procedure's calls are the layer's own, recorded as nested calls where

@@ -65,6 +65,15 @@ public:
         return true;
     }
 
+    bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const Extra& extra = Extra{}) {
+        MSG posted{};
+        posted.hwnd = window;
+        posted.message = message;
+        posted.wParam = wParam;
+        posted.lParam = lParam;
+        return Post(posted, extra);
+    }
+
     void PostQuit(int exitCode) {
         quitPosted_ = true;
         quitCode_ = exitCode;

@@ -71,11 +71,12 @@ TEST(PostedMessagesTest, TheFilterTakesTheFirstItPassesAndLeavesTheRestInOrder) 
 
 TEST(PostedMessagesTest, NoRemoveLeavesTheMessageWaiting) {
     PostedMessages<> queue;
-    queue.Post(Message(first, WM_CHAR, 'a'));
+    queue.Post(first, WM_CHAR, 'a', 0x1E0001);
     const auto peeked = queue.Take(everything, PM_NOREMOVE);
     ASSERT_TRUE(peeked);
     EXPECT_EQ(peeked->message.hwnd, first);
     EXPECT_EQ(peeked->message.wParam, WPARAM{'a'});
+    EXPECT_EQ(peeked->message.lParam, 0x1E0001);
     EXPECT_EQ(TakeAll(queue), (std::vector<UINT>{WM_CHAR}));
 }
 
