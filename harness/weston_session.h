@@ -33,7 +33,8 @@ public:
     const std::string& Name() const { return name_; }
     std::string DisplayEnv() const { return "DISPLAY=" + name_; }
     // weston's own socket as a path: WAYLAND_DISPLAY for a Wayland client.
-    std::string WaylandEnv() const { return "WAYLAND_DISPLAY=" + scratchDir_ + "/runtime/wayland-vorntest"; }
+    std::string Socket() const { return scratchDir_ + "/runtime/wayland-vorntest"; }
+    std::string WaylandEnv() const { return "WAYLAND_DISPLAY=" + Socket(); }
     // The test's own connection to XWayland.
     Display* Connection() const { return display_; }
     // The outer Xvfb: the compositor's output is its root window, and XTest input

@@ -1,5 +1,6 @@
-// UTF-16 text of the Win32 calls as X wants it: the layer's one conversion, which the
-// scripted layer's call records and the tests use too.
+// The Win32 calls' UTF-16 text as UTF-8 (what X, Wayland, cairo and the call records
+// take) and Latin-1 (X's older properties and fonts): the one conversion of every
+// layer and of the tests.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // (platform/linux/wayland_loader.cpp), so that a program on X11 loads none of
 // libwayland, xkbcommon, cairo or HarfBuzz, and starts as fast as without them.
 #include "platform/layer_table.h"
-#include "platform/wayland/box_text.h"
+#include "platform/wayland/message_box/box_text.h"
 
 namespace wayland {
 VORNGL_DECLARE_LAYER_CALLS

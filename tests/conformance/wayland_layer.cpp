@@ -2,8 +2,6 @@
 // whole program, its socket the layer's WAYLAND_DISPLAY, and no X display at all.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -11,25 +9,12 @@
 #include "harness/sway_session.h"
 #include "platform/wayland/wayland_layer.h"
 #include "tests/conformance/conformance_layer.h"
+#include "tests/support/private_compositor.h"
 
 namespace conformance {
 namespace {
 
 std::unique_ptr<vorntest::SwaySession> session;
-
-class PrivateCompositor : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string why;
-        session = vorntest::SwaySession::Start(&why);
-        ASSERT_TRUE(session) << why;
-        // Before the layer connects: the compositor by its path, and no X server to fall back on.
-        setenv("WAYLAND_DISPLAY", session->Socket().c_str(), 1);
-        unsetenv("DISPLAY");
-        ASSERT_TRUE(wayland::Connect()) << "the layer cannot connect to " << session->Socket();
-    }
-    void TearDown() override { session.reset(); }
-};
 
 std::future<bool> boxAnswer;
 
@@ -66,8 +51,4 @@ bool MessageBoxWasAnswered() { return boxAnswer.valid() && boxAnswer.get(); }
 
 }  // namespace conformance
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new conformance::PrivateCompositor());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return vorntest::RunAllTestsOnAPrivateCompositor(conformance::session, argc, argv); }

@@ -7,6 +7,7 @@
 #include "tests/contract/contract_fixture.h"
 #include "tests/scene/gl_readback.h"
 #include "tests/support/case_name.h"
+#include "tests/support/scene_colour.h"
 
 namespace {
 
@@ -42,9 +43,6 @@ protected:
     // The calls of the loop and what follows it, from the first PeekMessageW on.
     static Names LoopCalls() { return contract::NamesFrom(scripted::FindCall("PeekMessageW")); }
 
-    static bool IsDarkRed(const std::array<unsigned char, 4>& pixel) {
-        return std::abs(pixel[0] - 128) <= 1 && pixel[1] == 0 && pixel[2] == 0 && std::abs(pixel[3] - 128) <= 1;
-    }
     static bool IsMarker(const std::array<unsigned char, 4>& pixel) {
         return pixel == std::array<unsigned char, 4>{0, 255, 0, 255};
     }
@@ -277,11 +275,11 @@ TEST_F(MainLoopTest, WhileMinimisedSwapsOnEveryIdlePassWithoutDrawing) {
     RunApplication();
 
     ASSERT_EQ(scripted::Swaps().size(), 5u) << "passes 1 to 5 were idle and each swapped";
-    EXPECT_TRUE(IsDarkRed(scripted::Swaps()[0].pixel));
+    EXPECT_TRUE(vorntest::IsSceneColour(scripted::Swaps()[0].pixel));
     for (int pass = 2; pass <= 4; ++pass) {
         EXPECT_TRUE(IsMarker(scripted::Swaps()[pass - 1].pixel)) << "nothing drawn on pass " << pass;
     }
-    EXPECT_TRUE(IsDarkRed(scripted::Swaps()[4].pixel)) << "drawing again once restored";
+    EXPECT_TRUE(vorntest::IsSceneColour(scripted::Swaps()[4].pixel)) << "drawing again once restored";
     EXPECT_EQ(Seam().drawFrameCalls, 2);
     EXPECT_FALSE(activeWhileMinimised);
     EXPECT_EQ(viewportWhileMinimised, (readback::Viewport{0, 0, 0, 1}));

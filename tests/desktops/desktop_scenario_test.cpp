@@ -15,6 +15,7 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/program_session.h"
+#include "tests/support/scene_colour.h"
 #include "harness/screen_reading.h"
 
 namespace {
@@ -88,8 +89,6 @@ protected:
         }
     }
 
-    static bool IsDarkRed(const vorntest::Pixel& p) { return std::abs(p.red - 128) <= 2 && p.green <= 2 && p.blue <= 2; }
-
     // The window as weston shows it: XWayland's root coordinates need not be the
     // output's (weston places its windows; they were not, for a moment, in a run), so the
     // dark red is looked for on the output, along its middle row and then down the
@@ -99,7 +98,7 @@ protected:
         auto run = [](const std::vector<vorntest::Pixel>& line, int* start) {
             int first = -1, last = -1;
             for (int i = 0; i < static_cast<int>(line.size()); ++i) {
-                if (!IsDarkRed(line[static_cast<size_t>(i)])) continue;
+                if (!vorntest::IsSceneColour(line[static_cast<size_t>(i)])) continue;
                 if (first < 0) first = i;
                 last = i;
             }
@@ -121,7 +120,8 @@ protected:
         const int width = weston_->OutputWidth(), height = weston_->OutputHeight();
         const std::vector<vorntest::Pixel> pixels = weston_->OutputPixels(
             {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}});
-        return pixels.size() == 5 && std::all_of(pixels.begin(), pixels.end(), IsDarkRed);
+        return pixels.size() == 5 && std::all_of(pixels.begin(), pixels.end(),
+                                                   [](const vorntest::Pixel& p) { return vorntest::IsSceneColour(p); });
     }
 
     void Screenshot(const std::string& what) {

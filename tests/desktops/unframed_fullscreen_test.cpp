@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness/pixels.h"
+#include "tests/support/scene_colour.h"
 
 namespace {
 
@@ -41,10 +42,7 @@ protected:
                                                       {width / 2, 2},  {width / 2, height - 2}};
         const std::vector<vorntest::Pixel> pixels = vorntest::ReadPixels(display_, DefaultRootWindow(display_), points);
         if (pixels.size() != points.size()) return false;
-        for (const vorntest::Pixel& p : pixels) {
-            if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
-        }
-        return true;
+        return std::all_of(pixels.begin(), pixels.end(), [](const vorntest::Pixel& p) { return vorntest::IsSceneColour(p); });
     }
 
     // The fullscreen window covers the screen unframed, and takes the focus itself.

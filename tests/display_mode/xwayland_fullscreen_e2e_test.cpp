@@ -23,14 +23,13 @@
 #include "harness/weston_session.h"
 #include "harness/x_session.h"
 #include "tests/support/case_name.h"
+#include "tests/support/scene_colour.h"
 
 namespace {
 
 using vorntest::Milliseconds;
 
 const std::string mainTitle = "Vorn's OpenGL Framework";
-
-bool IsDarkRed(const vorntest::Pixel& p) { return std::abs(p.red - 128) <= 2 && p.green <= 2 && p.blue <= 2; }
 
 class XwaylandFullScreenTest : public ::testing::Test {
 protected:
@@ -144,7 +143,7 @@ protected:
         const std::vector<vorntest::Pixel> pixels = weston_->OutputPixels(grid);
         std::vector<std::pair<int, int>> off;
         for (std::size_t i = 0; i < pixels.size() && i < grid.size(); ++i) {
-            if (!IsDarkRed(pixels[i])) off.push_back(grid[i]);
+            if (!vorntest::IsSceneColour(pixels[i])) off.push_back(grid[i]);
         }
         if (pixels.size() != grid.size()) off.push_back({-1, -1});
         return off;

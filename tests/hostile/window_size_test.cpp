@@ -5,6 +5,7 @@
 // Mesa's software path put an image of 4 GiB, which aborted the program in xcb, and
 // 16384 x 16384 took seconds a frame.
 #include "tests/hostile/rough_session.h"  // first: GoogleTest before Xlib
+#include "tests/support/scene_colour.h"
 
 #include <X11/Xutil.h>
 
@@ -53,7 +54,7 @@ protected:
             XDestroyImage(image);
             const int red = static_cast<int>((pixel >> 16) & 0xFF), green = static_cast<int>((pixel >> 8) & 0xFF),
                       blue = static_cast<int>(pixel & 0xFF);
-            if (std::abs(red - 128) > 2 || green > 2 || blue > 2) return false;
+            if (!vorntest::IsSceneColour(vorntest::Pixel{red, green, blue})) return false;
         }
         return true;
     }

@@ -10,9 +10,11 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/message_box/box_probe.h"
 #include "harness/x_session.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -246,27 +248,6 @@ TEST_P(MessageBoxOnScreen, KeysGiveWin32Answers) {
     }
 }
 
-TEST_P(MessageBoxOnScreen, EscapeAndCloseLeaveAYesNoBoxUp) {
-    std::unique_ptr<ChildProcess> child;
-    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
-    ASSERT_NE(box, 0u);
-    vorntest::PressKey(display_, "Escape");
-    boxprobe::SendDeleteWindow(display_, box);
-    std::this_thread::sleep_for(Milliseconds(400));
-    EXPECT_TRUE(child->Running());
-    EXPECT_TRUE(vorntest::IsWindowViewable(display_, box));
-    vorntest::PressKey(display_, "y");
-    EXPECT_EQ(child->WaitForExit(exitTimeout), 6);
-}
-
-TEST_P(MessageBoxOnScreen, CloseRequestAnswersAnOkBox) {
-    std::unique_ptr<ChildProcess> child;
-    const Window box = ShowAndWait(child, "Window creation error.", "Error", "0x30");
-    ASSERT_NE(box, 0u);
-    boxprobe::SendDeleteWindow(display_, box);
-    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
-}
-
 TEST_P(MessageBoxOnScreen, ClicksNeedPressAndReleaseOnOneButton) {
     std::unique_ptr<ChildProcess> child;
     const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
@@ -457,6 +438,76 @@ TEST_P(MessageBoxOnScreen, UnmappedByAnotherClientComesBackAndAnswers) {
 INSTANTIATE_TEST_SUITE_P(Xvfb, MessageBoxOnScreen, ::testing::Bool(), ParamName);
 
 // ---------------------------------------------------------------------------
+// Closing a box: Escape, the close request a client sends, and openbox's Alt+F4 and
+// close (its close button, a taskbar's close). A Yes/No box has no Cancel: it stays
+// up, and the program waits for its answer; an OK box takes the close for OK.
+// ---------------------------------------------------------------------------
+enum class Closing { Escape, DeleteWindow, AltF4, WindowManagersClose };
+
+struct CloseCase {
+    const char* name;
+    bool windowManager;
+    std::vector<Closing> onAYesNoBox;  // tried one after the other
+    Closing onAnOkBox;
+    const char* answerKey;  // what then answers the Yes/No box
+    int answer;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class MessageBoxClosedTest : public BoxSession, public ::testing::WithParamInterface<CloseCase> {
+protected:
+    void SetUp() override { UseServer(GetParam().windowManager); }
+
+    void Close(Closing closing, Window box) {
+        switch (closing) {
+        case Closing::Escape:
+            vorntest::PressKey(display_, "Escape");
+            break;
+        case Closing::DeleteWindow:
+            boxprobe::SendDeleteWindow(display_, box);
+            break;
+        case Closing::AltF4:
+            vorntest::KeyDown(display_, "Alt_L");
+            vorntest::PressKey(display_, "F4");
+            vorntest::KeyUp(display_, "Alt_L");
+            break;
+        case Closing::WindowManagersClose:
+            vorntest::AskWindowManagerToClose(display_, box);
+            break;
+        }
+    }
+};
+
+TEST_P(MessageBoxClosedTest, AYesNoBoxStaysUpAndTheProgramWaits) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
+    ASSERT_NE(box, 0u);
+    for (const Closing closing : GetParam().onAYesNoBox) Close(closing, box);
+    std::this_thread::sleep_for(Milliseconds(400));
+    EXPECT_TRUE(child->Running()) << child->Stderr();
+    EXPECT_TRUE(vorntest::IsWindowViewable(display_, box));
+    vorntest::PressKey(display_, GetParam().answerKey);
+    EXPECT_EQ(child->WaitForExit(exitTimeout), GetParam().answer);
+}
+
+TEST_P(MessageBoxClosedTest, AnOkBoxIsAnsweredOk) {
+    std::unique_ptr<ChildProcess> child;
+    const Window box = ShowAndWait(child, "Window creation error.", "Error", "0x30");
+    ASSERT_NE(box, 0u);
+    Close(GetParam().onAnOkBox, box);
+    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, MessageBoxClosedTest,
+    ::testing::Values(
+        CloseCase{"NoWindowManager", false, {Closing::Escape, Closing::DeleteWindow}, Closing::DeleteWindow, "y", 6},
+        CloseCase{"Openbox", true, {Closing::Escape, Closing::DeleteWindow}, Closing::DeleteWindow, "y", 6},
+        CloseCase{"OpenboxsOwnClose", true, {Closing::AltF4, Closing::WindowManagersClose}, Closing::AltF4, "n", 7}),
+    vorntest::CaseName());
+
+// ---------------------------------------------------------------------------
 // A scaled desktop: Xft.dpi in the server's resources, as a desktop set to 200 %
 // writes it, or GDK_SCALE in the program's environment
 // ---------------------------------------------------------------------------
@@ -565,7 +616,6 @@ TEST_F(BoxSession, DriverLoadedWhileTheBoxWaitsLeavesTheFloatingPointControl) {
     EXPECT_EQ(control[1], control[0]) << "before the box, then after its answer";
 }
 
-
 // ---------------------------------------------------------------------------
 // What a user can do to a box through openbox, which reads no Motif hints and so
 // draws minimise, maximise and close buttons on every box
@@ -573,33 +623,7 @@ TEST_F(BoxSession, DriverLoadedWhileTheBoxWaitsLeavesTheFloatingPointControl) {
 class MessageBoxUnderOpenbox : public BoxSession {
 protected:
     void SetUp() override { UseServer(true); }
-
-    void AltF4() {
-        vorntest::KeyDown(display_, "Alt_L");
-        vorntest::PressKey(display_, "F4");
-        vorntest::KeyUp(display_, "Alt_L");
-    }
 };
-
-TEST_F(MessageBoxUnderOpenbox, CloseLeavesAYesNoBoxUpAndTheProgramRunning) {
-    std::unique_ptr<ChildProcess> child;
-    const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
-    ASSERT_NE(box, 0u);
-    AltF4();
-    vorntest::AskWindowManagerToClose(display_, box);  // the close button, a taskbar's close
-    std::this_thread::sleep_for(Milliseconds(400));
-    EXPECT_TRUE(child->Running()) << child->Stderr();
-    EXPECT_TRUE(vorntest::IsWindowViewable(display_, box));
-    vorntest::PressKey(display_, "n");
-    EXPECT_EQ(child->WaitForExit(exitTimeout), 7);
-}
-
-TEST_F(MessageBoxUnderOpenbox, CloseAnswersAnOkBox) {
-    std::unique_ptr<ChildProcess> child;
-    ASSERT_NE(ShowAndWait(child, "Window creation error.", "Error", "0x30"), 0u);
-    AltF4();
-    EXPECT_EQ(child->WaitForExit(exitTimeout), 1);
-}
 
 // Openbox lets the box be minimised (Win32's box has no such button): the program
 // goes on waiting, and the box restored still answers. It does not let it be maximised.

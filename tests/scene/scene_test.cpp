@@ -10,6 +10,7 @@
 #include "platform/scripted/offscreen_gl.h"
 #include "scene/scene.h"
 #include "tests/scene/gl_readback.h"
+#include "tests/support/scene_colour.h"
 
 namespace {
 
@@ -138,10 +139,7 @@ TEST_F(SceneTest, DrawFrameClearsToDarkRedAndFarDepthAndResetsTheModelView) {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     int wrongPixels = 0;
     for (int i = 0; i < width * height; ++i) {
-        const GLubyte* pixel = &pixels[i * 4];
-        const bool darkRed = std::abs(pixel[0] - 128) <= 1 && pixel[1] == 0 && pixel[2] == 0 &&
-                             std::abs(pixel[3] - 128) <= 1;
-        wrongPixels += darkRed ? 0 : 1;
+        wrongPixels += vorntest::IsSceneColour(&pixels[i * 4]) ? 0 : 1;
     }
     EXPECT_EQ(wrongPixels, 0) << "first pixel " << int(pixels[0]) << "," << int(pixels[1]) << "," << int(pixels[2])
                               << "," << int(pixels[3]);

@@ -1,10 +1,12 @@
 #include "tests/support/program_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 #include "harness/client_resources.h"
 #include "harness/screen_reading.h"
+#include "tests/support/scene_colour.h"
 
 namespace vorntest {
 
@@ -153,10 +155,7 @@ bool ProgramSession::AllDarkRed(Window window, int width, int height) {
     const std::vector<Pixel> pixels = ReadPixels(
         display_, window, {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}});
     if (pixels.size() != 5) return false;
-    for (const Pixel& p : pixels) {
-        if (std::abs(p.red - 128) > 2 || p.green > 2 || p.blue > 2) return false;
-    }
-    return true;
+    return std::all_of(pixels.begin(), pixels.end(), [](const Pixel& p) { return IsSceneColour(p); });
 }
 
 std::map<std::string, int> ProgramSession::ExpectResourcesBackTo(const std::map<std::string, int>& before) {

@@ -1,32 +1,26 @@
-// The program on native Wayland, seen from outside under a private headless sway
-// (WAYLAND_DISPLAY set, no DISPLAY): keys typed by wtype and held across frames,
-// pixels read by grim, windows as swaymsg -t get_tree sees them, its CPU from
-// /proc/PID/stat and its frames from the preloaded GL call counter.
-#include <gtest/gtest.h>
+// The program on native Wayland under a private headless sway, where sway alone shows
+// it: sway's title bars, tiles, floating rules and resizes, outputs of any size and
+// scale, workspaces and its own XWayland. Keys by wtype held across frames, pixels
+// by grim, windows as swaymsg -t get_tree sees them, its CPU from /proc and its
+// frames from the preloaded GL call counter. What sway and weston both show is in
+// wayland_program_test.cpp.
+#include "tests/support/wayland_program_session.h"  // first: GoogleTest before Xlib
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "harness/child_process.h"
 #include "harness/locations.h"
 #include "harness/process_watch.h"
-#include "harness/sway_session.h"
 #include "tests/support/case_name.h"
-#include "tests/support/wayland_program_looks.h"
+#include "tests/support/scene_colour.h"
 
 namespace {
 
@@ -39,69 +33,25 @@ using Clock = std::chrono::steady_clock;
 
 const std::string floatingConfig = "for_window [app_id=\"OpenGl\"] floating enable";
 
-std::string Describe(const Pixel& pixel) {
-    return "(" + std::to_string(pixel.red) + "," + std::to_string(pixel.green) + "," + std::to_string(pixel.blue) +
-           ")";
-}
-
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The CPU time the process has used so far, user and system, all its threads, in
-// clock ticks; -1 once it is gone.
-class SwayProgramTest : public ::testing::Test {
+class SwayProgramTest : public vorntest::WaylandProgramSession {
 protected:
-    void StartSway(const vorntest::SwayOptions& options = {}) {
-        std::string why;
-        sway_ = vorntest::SwaySession::Start(options, &why);
-        ASSERT_TRUE(sway_) << why;
-    }
-
-    // sway's session as a user's Wayland desktop gives it, the program choosing its
-    // layer, its frames counted.
-    void StartProgram(const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> all = {sway_->WaylandEnv(), "DISPLAY", "VORNGL_PLATFORM", "XDG_SESSION_TYPE"};
-        for (const std::string& setting : counts_.Environment(VORNTEST_GL_COUNTER)) all.push_back(setting);
-        all.insert(all.end(), environment.begin(), environment.end());
-        program_ = vorntest::ChildProcess::Start({VORNTEST_WAYLAND_PROGRAM}, all, true);
-        ASSERT_TRUE(program_);
-    }
-
-    // A key pressed and held across several frames, as a person presses it.
-    void Press(const std::string& key) {
-        ASSERT_EQ(sway_->Run("wtype -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
-    }
-
-    std::optional<SwayView> ViewWhen(const std::string& id, const std::function<bool(const SwayView&)>& condition,
-                                     Milliseconds timeout = Milliseconds(10000)) {
-        std::optional<SwayView> view;
-        vorntest::WaitUntil(
-            [&] {
-                view = sway_->View(id);
-                return view && condition(*view);
-            },
-            timeout, Milliseconds(50));
-        return view && condition(*view) ? view : std::nullopt;
-    }
-
     // Starts the program and answers its question; the program's view once it shows
     // in the mode asked for.
     std::optional<SwayView> StartAnswered(bool fullscreen, const std::vector<std::string>& environment = {}) {
         StartProgram(environment);
-        if (!DrawnQuestionBox(*sway_)) {
-            ADD_FAILURE() << "no drawn box; sway's tree: " << sway_->Tree() << program_->Stderr();
-            return std::nullopt;
-        }
-        Press(fullscreen ? "y" : "n");
+        if (!program_ || !Answer(fullscreen)) return std::nullopt;
         auto view = ViewWhen(appId, [&](const SwayView& v) { return v.fullscreen == fullscreen && v.contentWidth > 0; });
         if (!view) ADD_FAILURE() << "no view in the mode asked for: " << sway_->Tree() << program_->Stderr();
         return view;
     }
 
-    // Waits until every pixel of the view's surface on the output is dark red; the
+    // Waits until every pixel of the view's surface on the output is the scene's; the
     // first pixel seen otherwise, on the last look.
-    std::string WholeSurfaceDarkRed(const SwayView& view) {
+    std::string WholeSurfaceInTheScene(const SwayView& view) {
         std::string wrong;
         vorntest::WaitUntil(
             [&] {
@@ -117,7 +67,7 @@ protected:
                             wrong = "the surface reaches beyond the output";
                             return false;
                         }
-                        if (!Near(image.At(x, y), darkRed)) {
+                        if (!vorntest::IsSceneColour(image.At(x, y))) {
                             wrong = Describe(image.At(x, y)) + " at " + std::to_string(x) + "," + std::to_string(y);
                             return false;
                         }
@@ -130,22 +80,162 @@ protected:
         return wrong;
     }
 
+    // Fullscreen, the mode's 1024 x 768 buffer scaled to the output, aspect kept: the
+    // view covers the output, the scene fills its middle and black is beside it.
+    // The columns at the scene's side edges are left out: the scaling blends them
+    // with the black.
+    void ExpectTheModesBufferScaledToTheOutput() {
+        const int width = sway_->OutputWidth(), height = sway_->OutputHeight();
+        const auto view = ViewWhen(appId, [](const SwayView& v) { return v.fullscreen; });
+        ASSERT_TRUE(view) << sway_->Tree();
+        EXPECT_EQ(view->shell, "xdg_shell");
+        EXPECT_EQ(view->width, width);
+        EXPECT_EQ(view->height, height);
+        const double scale = std::min(width / 1024.0, height / 768.0);
+        const int sceneWidth = static_cast<int>(1024 * scale + 0.5), sceneHeight = static_cast<int>(768 * scale + 0.5);
+        const int left = (width - sceneWidth) / 2, top = (height - sceneHeight) / 2;
+        std::string wrong;
+        vorntest::WaitUntil(
+            [&] {
+                const OutputImage image = sway_->Screenshot();
+                if (image.width != width || image.height != height) {
+                    wrong = "grim gave no screenshot of the output";
+                    return false;
+                }
+                for (int y = 0; y < image.height; ++y) {
+                    for (int x = 0; x < image.width; ++x) {
+                        const bool inside = x >= left && x < left + sceneWidth && y >= top && y < top + sceneHeight;
+                        const bool edge = (x == left - 1 || x == left || x == left + sceneWidth - 1 ||
+                                           x == left + sceneWidth) &&
+                                          left > 0;
+                        if (edge) continue;
+                        const Pixel& pixel = image.At(x, y);
+                        if (inside ? !vorntest::IsSceneColour(pixel) : !Near(pixel, black)) {
+                            wrong = Describe(pixel) + " at " + std::to_string(x) + "," + std::to_string(y);
+                            return false;
+                        }
+                    }
+                }
+                wrong.clear();
+                return true;
+            },
+            Milliseconds(10000), Milliseconds(100));
+        EXPECT_EQ(wrong, "") << "the scene over " << left << "," << top << " " << sceneWidth << " x " << sceneHeight;
+    }
+
     // Waits until the program has drawn `frames` more; the seconds it took, or
     // nullopt when it did not within the limit.
     std::optional<double> SecondsForFrames(std::uint64_t frames, Milliseconds limit = Milliseconds(10000)) {
-        const std::uint64_t start = counts_.Clears();
         const Clock::time_point began = Clock::now();
-        if (!vorntest::WaitUntil([&] { return counts_.Clears() >= start + frames; }, limit, Milliseconds(5))) {
-            return std::nullopt;
-        }
+        if (!FramesAdvance(frames, limit)) return std::nullopt;
         return SecondsSince(began);
     }
-
-
-    std::unique_ptr<vorntest::SwaySession> sway_;
-    vorntest::GlCallCounts counts_;
-    std::unique_ptr<vorntest::ChildProcess> program_;
 };
+
+// The question is a box sway decorates and floats, of the X11 layer's layout, gone
+// once answered; no text of it goes to standard error.
+TEST_F(SwayProgramTest, TheQuestionIsADecoratedBoxOfItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const auto box = DrawnQuestionBox(*sway_);
+    ASSERT_TRUE(box) << sway_->Tree();
+    EXPECT_EQ(box->shell, "xdg_shell");
+    EXPECT_EQ(box->border, "normal") << "a title bar drawn by sway";
+    EXPECT_FALSE(sway_->View(appId)) << "the window comes after the answer";
+    EXPECT_TRUE(sway_->SaveScreenshot(vorntest::ArtifactDirectory() + "/wayland-question-box.png"));
+    Press("n");
+    ASSERT_TRUE(ViewWhen(appId, [](const SwayView& v) { return !v.fullscreen; })) << program_->Stderr();
+    EXPECT_FALSE(sway_->View(boxAppId)) << "the box is gone";
+    EXPECT_EQ(program_->Stderr().find("Start FullScreen"), std::string::npos) << program_->Stderr();
+}
+
+// The question's words as a person reads them off the output at its scale: dark
+// ink on the box's white text area, right of the icon and across most of the box,
+// drawn at the output's resolution: a box drawn at one scale and stretched by the
+// compositor shows its ink in blocks of scale x scale equal pixels, one whose words
+// are missing shows none.
+struct BoxScaleCase {
+    const char* name;
+    int scale;
+};
+
+void PrintTo(const BoxScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class SwayBoxWordsTest : public SwayProgramTest, public ::testing::WithParamInterface<BoxScaleCase> {};
+
+bool IsInk(const Pixel& pixel) { return std::max({pixel.red, pixel.green, pixel.blue}) <= 64; }
+
+// The ink in the box's white area: where it lies, in the box's own units, and the
+// blocks of the output's pixels (scale x scale, from the box's corner) that hold it.
+struct Ink {
+    int pixels = 0;
+    int left = 0, right = -1;
+    int blocks = 0, uniformBlocks = 0;
+};
+
+bool BlockIsUniform(const vorntest::OutputImage& image, int x, int y, int scale) {
+    for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) {
+            if (!Near(image.At(x + dx, y + dy), image.At(x, y))) return false;
+        }
+    }
+    return true;
+}
+
+Ink InkInTextArea(const vorntest::OutputImage& image, const vorntest::SwayView& box, int scale) {
+    Ink ink;
+    const int left = (box.x + box.contentX) * scale, top = (box.y + box.contentY) * scale;
+    const int right = std::min(left + box.contentWidth * scale, image.width) - scale;
+    ink.left = box.contentWidth;
+    // The white area ends where the grey strip of the buttons begins.
+    for (int y = top + scale; y + scale <= image.height && Near(image.At(left + 1, y), white); y += scale) {
+        for (int x = left + scale; x < right; x += scale) {
+            int inked = 0;
+            for (int dy = 0; dy < scale; ++dy) {
+                for (int dx = 0; dx < scale; ++dx) inked += IsInk(image.At(x + dx, y + dy)) ? 1 : 0;
+            }
+            if (inked == 0) continue;
+            ink.pixels += inked;
+            ink.left = std::min(ink.left, (x - left) / scale);
+            ink.right = std::max(ink.right, (x - left) / scale);
+            ++ink.blocks;
+            if (BlockIsUniform(image, x, y, scale)) ++ink.uniformBlocks;
+        }
+    }
+    return ink;
+}
+
+TEST_P(SwayBoxWordsTest, TheQuestionIsWrittenAcrossTheTextAreaAtTheOutputsScale) {
+    const int scale = GetParam().scale;
+    vorntest::SwayOptions options;
+    options.extraConfig = "output * scale " + std::to_string(scale);
+    ASSERT_NO_FATAL_FAILURE(StartSway(options));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    std::optional<vorntest::SwayView> box;
+    Ink ink;
+    vorntest::WaitUntil(
+        [&] {
+            box = sway_->View(boxAppId);
+            if (!box || box->contentWidth <= 0) return false;
+            const vorntest::OutputImage image = sway_->Screenshot();
+            if (image.Empty()) return false;
+            ink = InkInTextArea(image, *box, scale);
+            return ink.pixels > 0;
+        },
+        Milliseconds(10000), Milliseconds(100));
+    ASSERT_TRUE(box) << sway_->Tree();
+    EXPECT_GT(ink.pixels, 100 * scale * scale) << "the words' ink on the white area";
+    EXPECT_GE(ink.left, 40) << "the words begin right of the icon";
+    EXPECT_GE(ink.right - ink.left, box->contentWidth / 2) << "from " << ink.left << " to " << ink.right;
+    EXPECT_LT(ink.right, box->contentWidth - 10) << "inside the box's margin";
+    if (scale > 1) {
+        EXPECT_LT(ink.uniformBlocks, ink.blocks / 2)
+            << ink.uniformBlocks << " of " << ink.blocks << " inked blocks are one colour: stretched, not drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SwayBoxWordsTest,
+                         ::testing::Values(BoxScaleCase{"One", 1}, BoxScaleCase{"Two", 2}), vorntest::CaseName());
 
 // Answered No, the 1024 x 768 window sway decorates: tiled, sway sizes it to its
 // tile; floating, it keeps the size asked for. Every pixel of its surface is the
@@ -165,7 +255,7 @@ class SwayWindowTest : public SwayProgramTest, public ::testing::WithParamInterf
 TEST_P(SwayWindowTest, TheWindowIsDecoratedDrawnWholeAndFollowsTheCompositorsResize) {
     vorntest::SwayOptions options;
     options.extraConfig = GetParam().config;
-    StartSway(options);
+    ASSERT_NO_FATAL_FAILURE(StartSway(options));
     const auto view = StartAnswered(false);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->shell, "xdg_shell");
@@ -177,7 +267,7 @@ TEST_P(SwayWindowTest, TheWindowIsDecoratedDrawnWholeAndFollowsTheCompositorsRes
         EXPECT_GT(view->contentWidth, 1024) << "sized to its tile";
         EXPECT_GT(view->contentHeight, 768) << "sized to its tile";
     }
-    const std::string wrong = WholeSurfaceDarkRed(*view);
+    const std::string wrong = WholeSurfaceInTheScene(*view);
     EXPECT_EQ(wrong, "") << "the window as shown";
 
     ASSERT_EQ(sway_->Run(std::string("swaymsg '[app_id=\"OpenGl\"] ") + GetParam().resize + "' >/dev/null"), 0);
@@ -186,7 +276,7 @@ TEST_P(SwayWindowTest, TheWindowIsDecoratedDrawnWholeAndFollowsTheCompositorsRes
                std::abs(v.contentHeight - GetParam().resizedHeight) <= 40;
     });
     ASSERT_TRUE(resized) << sway_->Tree();
-    const std::string wrongResized = WholeSurfaceDarkRed(*resized);
+    const std::string wrongResized = WholeSurfaceInTheScene(*resized);
     EXPECT_EQ(wrongResized, "") << "resized to " << resized->contentWidth << " x " << resized->contentHeight;
     EXPECT_TRUE(sway_->SaveScreenshot(vorntest::ArtifactDirectory() + "/wayland-resized-" + GetParam().name + ".png"));
 }
@@ -215,41 +305,9 @@ TEST_P(SwayFullscreenTest, YesCoversTheOutputWithTheScene) {
     vorntest::SwayOptions options;
     options.outputWidth = GetParam().width;
     options.outputHeight = GetParam().height;
-    StartSway(options);
-    const auto view = StartAnswered(true);
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->width, GetParam().width);
-    EXPECT_EQ(view->height, GetParam().height);
-    // Where the scaled buffer lies; its edge pixels may blend with the bars.
-    const double scale = std::min(GetParam().width / 1024.0, GetParam().height / 768.0);
-    const int sceneWidth = static_cast<int>(1024 * scale + 0.5), sceneHeight = static_cast<int>(768 * scale + 0.5);
-    const int left = (GetParam().width - sceneWidth) / 2, top = (GetParam().height - sceneHeight) / 2;
-    std::string wrong;
-    vorntest::WaitUntil(
-        [&] {
-            const OutputImage image = sway_->Screenshot();
-            if (image.width != GetParam().width || image.height != GetParam().height) {
-                wrong = "grim gave no screenshot of the output";
-                return false;
-            }
-            for (int y = 0; y < image.height; ++y) {
-                for (int x = 0; x < image.width; ++x) {
-                    const bool inside = x >= left && x < left + sceneWidth && y >= top && y < top + sceneHeight;
-                    const bool edge = (x == left - 1 || x == left || x == left + sceneWidth - 1 ||
-                                       x == left + sceneWidth) &&
-                                      left > 0;
-                    if (edge) continue;
-                    if (!Near(image.At(x, y), inside ? darkRed : black)) {
-                        wrong = Describe(image.At(x, y)) + " at " + std::to_string(x) + "," + std::to_string(y);
-                        return false;
-                    }
-                }
-            }
-            wrong.clear();
-            return true;
-        },
-        Milliseconds(10000), Milliseconds(100));
-    EXPECT_EQ(wrong, "") << "the scene over " << left << "," << top << " " << sceneWidth << " x " << sceneHeight;
+    ASSERT_NO_FATAL_FAILURE(StartSway(options));
+    ASSERT_TRUE(StartAnswered(true));
+    ExpectTheModesBufferScaledToTheOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SwayFullscreenTest,
@@ -257,11 +315,26 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SwayFullscreenTest,
                                            OutputCase{"Wide", 1920, 1080}),
                          vorntest::CaseName());
 
+// F1 from fullscreen: a decorated window whose whole surface is drawn at the size
+// sway tiles it to (the viewport followed its WM_SIZE), then fullscreen again.
+TEST_F(SwayProgramTest, F1FromFullscreenGoesToADecoratedWindowAtItsTileAndBack) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    ASSERT_TRUE(StartAnswered(true));
+    Press("F1");
+    const auto view = ViewWhen(appId, [](const SwayView& v) { return !v.fullscreen && v.contentWidth > 0; });
+    ASSERT_TRUE(view) << sway_->Tree();
+    EXPECT_EQ(view->border, "normal") << "a title bar drawn by sway";
+    EXPECT_GT(view->contentWidth, 640) << "sized to its tile, not to the 640 x 480 asked for";
+    EXPECT_EQ(WholeSurfaceInTheScene(*view), "");
+    Press("F1");
+    ExpectTheModesBufferScaledToTheOutput();
+}
+
 // F1 from a floating window: fullscreen, then a window of the 640 x 480 asked for.
 TEST_F(SwayProgramTest, F1FromAWindowGoesFullscreenAndBackToA640By480Window) {
     vorntest::SwayOptions options;
     options.extraConfig = floatingConfig;
-    StartSway(options);
+    ASSERT_NO_FATAL_FAILURE(StartSway(options));
     ASSERT_TRUE(StartAnswered(false));
     Press("F1");
     ASSERT_TRUE(ViewWhen(appId, [](const SwayView& v) { return v.fullscreen; })) << sway_->Tree();
@@ -271,38 +344,8 @@ TEST_F(SwayProgramTest, F1FromAWindowGoesFullscreenAndBackToA640By480Window) {
     EXPECT_EQ(window->border, "normal");
     EXPECT_EQ(window->contentWidth, 640);
     EXPECT_EQ(window->contentHeight, 480);
-    EXPECT_EQ(WholeSurfaceDarkRed(*window), "");
+    EXPECT_EQ(WholeSurfaceInTheScene(*window), "");
 }
-
-// The ways a user or the compositor ends the program from its window: status 0.
-struct EndCase {
-    const char* name;
-    bool fullscreen;
-    bool byKey;  // Escape; else sway's close (swaymsg kill)
-};
-
-void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
-
-class SwayEndTest : public SwayProgramTest, public ::testing::WithParamInterface<EndCase> {};
-
-TEST_P(SwayEndTest, EndsWithZero) {
-    StartSway();
-    ASSERT_TRUE(StartAnswered(GetParam().fullscreen));
-    if (GetParam().byKey) {
-        Press("Escape");
-    } else {
-        ASSERT_EQ(sway_->Run("swaymsg '[app_id=\"OpenGl\"] kill' >/dev/null"), 0);
-    }
-    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
-    EXPECT_TRUE(vorntest::WaitUntil([&] { return !sway_->View(appId); }, Milliseconds(5000))) << sway_->Tree();
-}
-
-INSTANTIATE_TEST_SUITE_P(Ends, SwayEndTest,
-                         ::testing::Values(EndCase{"EscapeInAWindow", false, true},
-                                           EndCase{"CompositorsCloseOfAWindow", false, false},
-                                           EndCase{"EscapeFullscreen", true, true},
-                                           EndCase{"CompositorsCloseFullscreen", true, false}),
-                         vorntest::CaseName());
 
 // Hidden on another workspace, the program swaps at the pace of its frame callback's
 // time limit and sleeps between; shown again, sway's frame callbacks pace it at the
@@ -317,7 +360,7 @@ void PrintTo(const HiddenCase& c, std::ostream* out) { *out << c.name; }
 class SwayHiddenTest : public SwayProgramTest, public ::testing::WithParamInterface<HiddenCase> {};
 
 TEST_P(SwayHiddenTest, HiddenItSleepsShownItDrawsAtOnce) {
-    StartSway();
+    ASSERT_NO_FATAL_FAILURE(StartSway());
     ASSERT_TRUE(StartAnswered(GetParam().fullscreen));
     ASSERT_TRUE(SecondsForFrames(30)) << "it draws";
     ASSERT_EQ(sway_->Run("swaymsg workspace 2 >/dev/null"), 0);
@@ -345,69 +388,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, SwayHiddenTest,
                          ::testing::Values(HiddenCase{"Window", false}, HiddenCase{"Fullscreen", true}),
                          vorntest::CaseName());
 
-// Killed, the program leaves nothing: no process, no window or box on the desktop.
-// Killed with it, the compositor takes the program along: status 1, at once.
-enum class Stage { Box, Window, Fullscreen, Hidden };
-
-struct KillCase {
-    const char* name;
-    Stage stage;
-};
-
-void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
-
-class SwayKillTest : public SwayProgramTest, public ::testing::WithParamInterface<KillCase> {
-protected:
-    void ReachStage() {
-        StartSway();
-        if (GetParam().stage == Stage::Box) {
-            StartProgram();
-            ASSERT_TRUE(DrawnQuestionBox(*sway_)) << sway_->Tree() << program_->Stderr();
-            return;
-        }
-        ASSERT_TRUE(StartAnswered(GetParam().stage != Stage::Window));
-        ASSERT_TRUE(SecondsForFrames(10)) << "it draws";
-        if (GetParam().stage == Stage::Hidden) {
-            ASSERT_EQ(sway_->Run("swaymsg workspace 2 >/dev/null"), 0);
-            ASSERT_TRUE(ViewWhen(appId, [](const SwayView& v) { return !v.visible; })) << sway_->Tree();
-        }
-    }
-};
-
-TEST_P(SwayKillTest, KilledTheProgramLeavesNothing) {
-    ReachStage();
-    const int pid = program_->Pid();
-    const std::vector<int> children = vorntest::ChildProcessesOf(pid);
-    program_->Signal(SIGKILL);
-    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(128 + SIGKILL));
-    for (int child : children) EXPECT_FALSE(vorntest::ProcessExists(child)) << "process " << child << " outlived it";
-    EXPECT_TRUE(vorntest::WaitUntil([&] { return !sway_->View(appId) && !sway_->View(boxAppId); },
-                                    Milliseconds(10000)))
-        << "a view is left: " << sway_->Tree();
-}
-
-TEST_P(SwayKillTest, TheCompositorKilledEndsItWithOne) {
-    ReachStage();
-    const std::vector<int> children = vorntest::ChildProcessesOf(program_->Pid());
-    const Clock::time_point killed = Clock::now();
-    sway_->Kill();
-    const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
-    const double seconds = SecondsSince(killed);
-    std::printf("[ lost     ] %s: the program ended %.3f s after sway was killed\n", GetParam().name, seconds);
-    ASSERT_TRUE(status) << "the program lives on without its compositor";
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(program_->Stderr().find("connection to the Wayland compositor was lost"), std::string::npos)
-        << program_->Stderr();
-    for (int child : children) EXPECT_FALSE(vorntest::ProcessExists(child)) << "process " << child << " outlived it";
-}
-
-INSTANTIATE_TEST_SUITE_P(Stages, SwayKillTest,
-                         ::testing::Values(KillCase{"WithTheQuestionUp", Stage::Box},
-                                           KillCase{"InAWindow", Stage::Window},
-                                           KillCase{"Fullscreen", Stage::Fullscreen},
-                                           KillCase{"HiddenOnAnotherWorkspace", Stage::Hidden}),
-                         vorntest::CaseName());
-
 // Forced to X11 in sway's session, the program runs the X11 layer on sway's own
 // XWayland: its box and its window are X windows there. XWayland's keyboard comes
 // with each of wtype's virtual keyboards and may miss a key typed at once, so each
@@ -428,10 +408,10 @@ protected:
 TEST_F(SwayXwaylandTest, ForcedToX11ItRunsOnSwaysXwayland) {
     vorntest::SwayOptions options;
     options.xwayland = true;
-    StartSway(options);
+    ASSERT_NO_FATAL_FAILURE(StartSway(options));
     const std::vector<std::string> environment = {sway_->WaylandEnv(), sway_->XDisplayEnv(), "VORNGL_PLATFORM=x11",
                                                   "XDG_SESSION_TYPE"};
-    program_ = vorntest::ChildProcess::Start(sway_->InSession({VORNTEST_WAYLAND_PROGRAM}), environment, true);
+    program_ = vorntest::ChildProcess::Start(sway_->InSession({vorntest::ProgramPath()}), environment, true);
     ASSERT_TRUE(program_);
     const auto box = ViewWhen("MessageBox", [](const SwayView& v) { return v.contentWidth > 0; });
     ASSERT_TRUE(box) << sway_->Tree() << program_->Stderr();
@@ -442,7 +422,7 @@ TEST_F(SwayXwaylandTest, ForcedToX11ItRunsOnSwaysXwayland) {
     ASSERT_TRUE(window) << sway_->Tree() << program_->Stderr();
     EXPECT_EQ(window->shell, "xwayland");
     EXPECT_FALSE(window->fullscreen);
-    EXPECT_EQ(WholeSurfaceDarkRed(*window), "");
+    EXPECT_EQ(WholeSurfaceInTheScene(*window), "");
     ASSERT_TRUE(PressUntil("Escape", [&] { return !program_->Running(); })) << sway_->Tree();
     EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
 }

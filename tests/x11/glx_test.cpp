@@ -11,6 +11,7 @@
 
 #include <GL/glx.h>
 #include "window/render_window.h"
+#include "tests/support/scene_colour.h"
 
 namespace vorntest {
 namespace {
@@ -109,12 +110,13 @@ TEST(RenderContextTest, CompatibilityContextDrawsIntoTheWindow) {
     bool red = false;
     WaitUntil(
         [&] {
-            glClearColor(0.5f, 0.0f, 0.0f, 0.5f);
+            glClearColor(vorntest::sceneClearColour[0], vorntest::sceneClearColour[1], vorntest::sceneClearColour[2],
+                         vorntest::sceneClearColour[3]);
             glClear(GL_COLOR_BUFFER_BIT);
             SwapBuffers(deviceContext);
             const auto pixels = ReadPixels(display, window.Xid(), {{0, 0}, {159, 119}, {80, 60}});
             red = pixels.size() == 3;
-            for (const Pixel& p : pixels) red = red && std::abs(p.red - 128) <= 2 && p.green <= 2 && p.blue <= 2;
+            for (const Pixel& p : pixels) red = red && vorntest::IsSceneColour(p);
             return red;
         },
         Milliseconds(3000));

@@ -115,7 +115,6 @@ private:
     bool destroyed_ = false;  // by another client
     // Unmapped by someone else, and not yet known whether as a minimise: since when.
     std::optional<std::chrono::steady_clock::time_point> unmappedSince_;
-    Atom wmState_ = 0;  // WM_STATE, interned once a box is unmapped
     int placedX_ = 0, placedY_ = 0;
     std::bitset<256> heldAtStart_;  // keys already down when the box came up
 };
@@ -340,8 +339,8 @@ void MessageBoxWindow::TakeFocus() {
 // ICCCM's state of the box, which the window manager keeps: WithdrawnState when it
 // has none (it no longer manages the box).
 long MessageBoxWindow::WmState() {
-    if (wmState_ == 0) wmState_ = XInternAtom(display_, "WM_STATE", False);
-    const std::optional<std::vector<long>> state = ReadLongProperty(display_, window_, wmState_, wmState_, 2);
+    const Atom wmState = AtomOf(display_, AtomName::WmState);
+    const std::optional<std::vector<long>> state = ReadLongProperty(display_, window_, wmState, wmState, 2);
     return state && !state->empty() ? state->front() : WithdrawnState;
 }
 
@@ -423,7 +422,7 @@ int MessageBoxWindow::Handle(XEvent& event) {
             MapAgainUnlessMinimised();
             return 0;
         case PropertyNotify:
-            if (event.xproperty.atom == wmState_) MapAgainUnlessMinimised();
+            if (event.xproperty.atom == AtomOf(display_, AtomName::WmState)) MapAgainUnlessMinimised();
             return 0;
         case DestroyNotify:
             destroyed_ = true;

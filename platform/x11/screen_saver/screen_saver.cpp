@@ -25,7 +25,7 @@
 
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/decisions/screen_saver_schedule.h"
-#include "platform/linux/desktop_saver_bus.h"
+#include "platform/session_bus/desktop_saver_bus.h"
 #include "platform/x11/screen_saver/screen_saver_dpms.h"
 #include "platform/x11/screen_saver/screen_saver_idle_counter.h"
 #include "platform/x11/screen_saver/screen_saver.h"

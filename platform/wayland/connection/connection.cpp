@@ -1,0 +1,174 @@
+// The compositor connection: the globals the layer binds, the output's mode, and
+// the reading of events, which ends the program when the compositor goes away.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <wayland-client.h>
+
+#include "platform/wayland/connection/connection.h"
+#include "platform/wayland/connection/layer_watchers.h"
+#include "platform/wayland/wayland_layer.h"
+#include "idle-inhibit-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "ext-idle-notify-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace wayland {
+namespace {
+
+Globals globals;
+
+void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); }
+const xdg_wm_base_listener shellListener = {Ping};
+
+void SeatCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
+    layerWatchers.seatCapabilitiesChanged(seat, capabilities);
+}
+void SeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener seatListener = {SeatCapabilities, SeatName};
+
+void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                    int32_t) {}
+void OutputMode_(void*, wl_output*, std::uint32_t flags, int32_t width, int32_t height, int32_t) {
+    if (flags & WL_OUTPUT_MODE_CURRENT) globals.outputMode = OutputMode{width, height};
+}
+void OutputDone(void*, wl_output*) {}
+void OutputScale(void*, wl_output*, int32_t scale) { globals.outputScale = scale > 0 ? scale : 1; }
+// Bound at version 2: the name and description never come.
+const wl_output_listener outputListener = {OutputGeometry, OutputMode_, OutputDone, OutputScale, nullptr, nullptr};
+
+constexpr std::uint32_t suspendedVersion = XDG_TOPLEVEL_STATE_SUSPENDED_SINCE_VERSION;
+
+// Versions: the oldest that has what the layer uses, so that any compositor will do.
+void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && globals.compositor == nullptr) {
+        // Version 3: a box's buffer is drawn at the output's scale.
+        globals.compositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, version < 3 ? version : 3));
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && globals.shell == nullptr) {
+        // Version 6 where offered, for the toplevel's suspended state; else 1.
+        globals.shell = static_cast<xdg_wm_base*>(
+            wl_registry_bind(registry, name, &xdg_wm_base_interface, version >= suspendedVersion ? suspendedVersion : 1));
+        xdg_wm_base_add_listener(globals.shell, &shellListener, nullptr);
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals.seat == nullptr) {
+        globals.seat = static_cast<wl_seat*>(
+            wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
+        wl_seat_add_listener(globals.seat, &seatListener, nullptr);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && globals.output == nullptr) {
+        globals.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
+        wl_output_add_listener(globals.output, &outputListener, nullptr);
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+        globals.decorations = static_cast<zxdg_decoration_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwp_idle_inhibit_manager_v1_interface.name) == 0) {
+        globals.idleInhibit = static_cast<zwp_idle_inhibit_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0) {
+        globals.idleNotifier = static_cast<ext_idle_notifier_v1*>(
+            wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals.shm == nullptr) {
+        globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        globals.viewporter =
+            static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    }
+}
+void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener registryListener = {Global, GlobalRemove};
+
+// A protocol error is the layer's own fault, and "Protocol error" alone says nothing
+// of it: the line names the object the compositor refused and its code, which that
+// interface's protocol explains.
+void SayWhyTheConnectionWasLost() {
+    const int error = wl_display_get_error(globals.display);
+    if (error != EPROTO) {
+        std::fprintf(stderr, "vorngl: the connection to the Wayland compositor was lost (%s)\n",
+                     std::strerror(error != 0 ? error : EPIPE));
+        return;
+    }
+    const wl_interface* interface = nullptr;
+    std::uint32_t object = 0;
+    const std::uint32_t code = wl_display_get_protocol_error(globals.display, &interface, &object);
+    std::fprintf(stderr,
+                 "vorngl: the connection to the Wayland compositor was lost (a protocol error: %s@%u, error %u)\n",
+                 interface != nullptr ? interface->name : "an unknown object", object, code);
+}
+
+[[noreturn]] void ConnectionLost() {
+    SayWhyTheConnectionWasLost();
+    std::fflush(stderr);
+    // The compositor has gone with everything the program had on it; the exit
+    // handlers would only wait on a connection that answers no more.
+    _exit(1);
+}
+
+// libwayland finds a socket name that is not a path in XDG_RUNTIME_DIR; without an
+// absolute one there it fails and writes its own line about it. The layer says why
+// it did not connect where it is chosen (platform/linux), so it does not try then.
+bool SocketCanBeFound() {
+    if (std::getenv("WAYLAND_SOCKET") != nullptr) return true;  // a descriptor handed down
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name != nullptr && name[0] == '/') return true;
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    return runtimeDir != nullptr && runtimeDir[0] == '/';
+}
+
+}  // namespace
+
+Globals& Connection() { return globals; }
+bool Connected() { return globals.display != nullptr; }
+
+bool Connect() {
+    if (globals.display != nullptr) return true;
+    if (!SocketCanBeFound()) return false;
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return false;
+    globals.display = display;
+    globals.registry = wl_display_get_registry(display);
+    wl_registry_add_listener(globals.registry, &registryListener, nullptr);
+    // The globals, then what binding them sent (the seat's capabilities, the output's mode).
+    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0 || globals.compositor == nullptr ||
+        globals.shell == nullptr) {
+        wl_display_disconnect(display);
+        globals = Globals{};
+        return false;
+    }
+    return true;
+}
+
+void PumpEvents(std::chrono::milliseconds wait) {
+    wl_display* display = globals.display;
+    if (display == nullptr) return;
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) ConnectionLost();
+    }
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        ConnectionLost();
+    }
+    // libwayland reads without blocking, and an empty socket is no error to it: a
+    // pump that does not wait reads at once, without asking poll first.
+    if (wait.count() > 0) {
+        pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(wait.count()));
+        if (polled <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            // The queue was empty when the read was prepared and nothing was read since.
+            wl_display_cancel_read(display);
+            return;
+        }
+    }
+    if (wl_display_read_events(display) < 0) ConnectionLost();
+    if (wl_display_dispatch_pending(display) < 0) ConnectionLost();
+}
+
+void RoundTrip() {
+    if (globals.display != nullptr && wl_display_roundtrip(globals.display) < 0) ConnectionLost();
+}
+
+}  // namespace wayland
