@@ -32,9 +32,6 @@ void PlatformDifference(const char* reason) {
 bool OnX11() { return LayerUnderTest() == Layer::X11; }
 bool OnWayland() { return LayerUnderTest() == Layer::Wayland; }
 
-// Where the Wayland layer's own class table and queue keep another rule than Win32's.
-constexpr const char* waylandOwnRule = "Wayland: the layer's own class table and queue keep another rule";
-
 // ---------------------------------------------------------------------------
 // A window procedure that writes down the messages the program acts on, or that
 // tell the order of creation, activation, focus and destruction.
@@ -226,14 +223,12 @@ TEST_F(ClassTest, RegisterInAnotherCaseFails) {
 
 // Win32 compares the names by their upper case, beyond ASCII too.
 TEST_F(ClassTest, RegisterInAnotherCaseBeyondAsciiFails) {
-    if (OnWayland()) GTEST_SKIP() << waylandOwnRule;
     EXPECT_NE(Register(UTF16_TEXT("\u00C4pfel\u03A3")), 0);
     EXPECT_EQ(Register(UTF16_TEXT("\u00E4PFEL\u03C3")), 0);
 }
 
 // A class is its module's: another module registers its own of the same name.
 TEST_F(ClassTest, AnotherModuleRegistersTheSameName) {
-    if (OnWayland()) GTEST_SKIP() << waylandOwnRule;
     ASSERT_NE(Register(className), 0);
     const HINSTANCE otherModule = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x12340000});
     WNDCLASSW windowClass{};
@@ -336,7 +331,6 @@ TEST_F(WindowTest, CreateWithAnotherInstanceFails) {
 
 // The atom RegisterClassW answers stands for the class's name.
 TEST_F(WindowTest, CreateAndUnregisterByTheClassAtom) {
-    if (OnWayland()) GTEST_SKIP() << waylandOwnRule;
     const ATOM atom = Register(className);
     ASSERT_NE(atom, 0);
     HWND window = Create(overlappedStyle, nullptr, GetModuleHandleW(nullptr), MAKEINTATOM(atom));
@@ -808,7 +802,6 @@ TEST_F(DefaultProcedureTest, PostedMessagesGoWithTheirWindow) {
 // PeekMessageW gives the quit message whatever range it is asked for; a posted
 // message outside the range does not keep it back.
 TEST_F(DefaultProcedureTest, QuitComesWhateverTheRange) {
-    if (OnWayland()) GTEST_SKIP() << waylandOwnRule;
     DefWindowProcW(window_, WM_SYSKEYDOWN, VK_F4, f4KeyData | altHeld);
     PostQuitMessage(4);
     MSG message;
