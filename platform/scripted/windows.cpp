@@ -3,6 +3,7 @@
 
 #include "platform/scripted/scripted_state.h"
 #include "platform/win32_model/default_procedure.h"
+#include "platform/win32_model/focus.h"
 #include "platform/win32_model/system_resources.h"
 
 namespace scripted {
@@ -182,6 +183,13 @@ std::vector<HWND> OwnedBy(HWND owner) {
 bool PostToLiveWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return FindWindow(handle) != nullptr && State().posted.Post(handle, message, wParam, lParam);
 }
+
+constexpr win32_model::FocusCalls focusCalls = {
+    [] { return State().focusWindow; },
+    [](HWND handle) { return FindWindow(handle) != nullptr; },
+    Activate,
+    MoveFocus,
+};
 
 // The default procedure's calls are the layer's own, recorded as nested calls where
 // the program's would be.
@@ -435,15 +443,7 @@ HWND SetFocus(HWND handle) {
     if (call.Forced()) {
         return call.ForcedHandle<HWND>();
     }
-    if (handle != nullptr && FindWindow(handle) == nullptr) {
-        return call.Return(static_cast<HWND>(nullptr));
-    }
-    // Win32 gives up, with no result, when the procedure destroys the window meanwhile.
-    HWND previous = State().focusWindow;
-    if (handle != nullptr && (!Activate(handle) || !MoveFocus(handle))) {
-        return call.Return(static_cast<HWND>(nullptr));
-    }
-    return call.Return(previous);
+    return call.Return(win32_model::SetFocusBy(focusCalls, handle));
 }
 
 LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

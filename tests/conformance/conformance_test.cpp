@@ -387,6 +387,18 @@ TEST_F(WindowTest, StaleHandleNamesNoNewerWindow) {
     EXPECT_NE(GetDC(second), nullptr) << "the newer window is untouched";
 }
 
+// A null window takes the focus away: the window that had it hears so, and stays active.
+TEST_F(WindowTest, SetFocusToNoneTakesTheFocusAway) {
+    HWND window = MakeWindow();
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    ASSERT_EQ(SetFocus(window), window);
+    const std::size_t mark = SeenMessages().size();
+    EXPECT_EQ(SetFocus(nullptr), window);
+    EXPECT_EQ(SeenSince(mark, overlappedStyle, window), Messages{"WM_KILLFOCUS"});
+    EXPECT_EQ(SetFocus(nullptr), nullptr) << "none has it now";
+}
+
 TEST_F(WindowTest, ShowWindowTellsWhetherItWasVisible) {
     HWND window = MakeWindow();
     EXPECT_FALSE(ShowWindow(window, SW_SHOW));

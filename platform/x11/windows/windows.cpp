@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win32_model/focus.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/visual/glx_preparation.h"
 #include "platform/x11/windows/window_manager.h"
@@ -147,6 +148,20 @@ bool SendCreationMessages(HWND handle, int x, int y) {
     }
     return record->needsSize || SendSizeAndPlace(record, x, y);
 }
+
+// The X focus follows where the window can take it (TakeFocus).
+bool MoveFocusAndTakeIt(HWND window) {
+    if (!SetFocusWindow(window)) return false;
+    if (window != nullptr) TakeFocus(FindWindow(window));
+    return true;
+}
+
+constexpr win32_model::FocusCalls focusCalls = {
+    FocusWindow,
+    IsLiveWindow,
+    [](HWND window) { return SetActive(FindWindow(window), true); },
+    MoveFocusAndTakeIt,
+};
 
 void SendDestructionMessages(WindowRecord* record) {
     const HWND handle = record->handle;
@@ -419,17 +434,6 @@ BOOL SetForegroundWindow(HWND window) {
     return TRUE;
 }
 
-HWND SetFocus(HWND window) {
-    const HWND previous = focusWindow;
-    if (window == nullptr) {
-        SetFocusWindow(nullptr);
-        return previous;
-    }
-    // Win32 gives up, with no result, when the procedure destroys the window meanwhile.
-    WindowRecord* record = FindWindow(window);
-    if (record == nullptr || !SetActive(record, true) || !SetFocusWindow(window)) return nullptr;
-    TakeFocus(FindWindow(window));
-    return previous;
-}
+HWND SetFocus(HWND window) { return win32_model::SetFocusBy(focusCalls, window); }
 
 }  // namespace x11
