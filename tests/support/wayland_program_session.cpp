@@ -123,7 +123,14 @@ bool WaylandProgramSession::PressUntil(const std::string& key, const std::functi
     Display* seat = Seat();
     KeyDown(seat, key);
     XSync(seat, False);
-    const bool seen = WaitUntil(done, timeout, Milliseconds(100));
+    // mutter shows the pointer over a surface that came under it until the pointer
+    // moves: it is stirred in the output's corner, as a user's hand stirs it.
+    const bool seen = WaitUntil(
+        [&] {
+            if (nested_) MovePointer(OutputWidth() - 1, OutputHeight() - 1);
+            return done();
+        },
+        timeout, Milliseconds(100));
     KeyUp(seat, key);
     XSync(seat, False);
     return seen;
@@ -175,12 +182,8 @@ bool WaylandProgramSession::Answer(bool fullscreen) {
         int right = 0, barTop = 0;
         if (FindBox(&right, &barTop)) ClickBeside(right - 20, barTop - 10);
     }
-    const bool shown = PressUntil(fullscreen ? "y" : "n", [&] {
-        // mutter shows the pointer over a surface that came under it until the pointer
-        // moves: moved in the output's corner, as a user's hand would stir it.
-        if (nested_ && fullscreen) MovePointer(OutputWidth() - 1, OutputHeight() - 1);
-        return fullscreen ? ShowsFullscreen() : ShowsTheWindow();
-    });
+    const bool shown =
+        PressUntil(fullscreen ? "y" : "n", [&] { return fullscreen ? ShowsFullscreen() : ShowsTheWindow(); });
     if (!shown && nested_) {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         nested_->SaveScreenshot(ArtifactDirectory() + "/wayland-not-shown-" + name.substr(name.rfind('/') + 1) + ".png");
@@ -235,6 +238,7 @@ std::string WaylandProgramSession::LeftOnTheDesktop() {
         return gone ? "" : "a view is left: " + sway_->Tree();
     }
     if (nested_) {
+        MovePointer(OutputWidth() - 1, OutputHeight() - 1);  // where NoteTheDesktop left it
         OutputImage output;
         const bool restored = WaitUntil(
             [&] {
@@ -244,6 +248,7 @@ std::string WaylandProgramSession::LeftOnTheDesktop() {
             Milliseconds(10000), Milliseconds(200));
         return restored ? "" : "output window: " + Difference(outputBefore_, output, 0);
     }
+    ParkThePointerOnThePanel();  // where NoteTheDesktop left it
     OutputImage output, screenshot;
     const bool restored = WaitUntil(
         [&] {

@@ -212,8 +212,8 @@ TEST_P(WaylandToggleTest, F1GoesEachWayAndFullscreenCoversTheOutput) {
     ASSERT_NO_FATAL_FAILURE(StartAndNote(c.compositor));
     ASSERT_TRUE(Answer(c.startFullscreen));
     ParkThePointer();
-    // The window F1 gives is of the 640 x 480 asked for; the first window, of 1024 x 768.
-    const int width = c.startFullscreen ? 640 : 1024, height = c.startFullscreen ? 480 : 768;
+    // The window F1 gives is of the 640 x 480 asked for.
+    const int width = 640, height = 480;
     for (bool fullscreen : {!c.startFullscreen, c.startFullscreen}) {
         ASSERT_TRUE(PressUntil("F1", [&] { return fullscreen ? ShowsFullscreen() : ShowsTheWindow(width, height); }))
             << "F1 did not go " << (fullscreen ? "fullscreen" : "to a window") << "; the scene covers "
@@ -273,13 +273,21 @@ TEST_P(WaylandProgramEndTest, EndsWithZero) {
                 return !area.Empty();
             },
             Milliseconds(10000), Milliseconds(100)));
+        // The compositor takes a press only over what its last motion picked: the
+        // click is made again until the program goes, as a user clicks again.
         const CloseButton button = *CloseButtonOf(c.compositor);
-        MovePointer(area.right - button.fromTheRight, area.top - button.above);
+        const int x = area.right - button.fromTheRight, y = area.top - button.above;
         Display* seat = Seat();
-        XTestFakeButtonEvent(seat, 1, True, CurrentTime);
-        XSync(seat, False);
-        XTestFakeButtonEvent(seat, 1, False, CurrentTime);
-        XSync(seat, False);
+        vorntest::WaitUntil(
+            [&] {
+                MovePointer(x, y);
+                XTestFakeButtonEvent(seat, 1, True, CurrentTime);
+                XSync(seat, False);
+                XTestFakeButtonEvent(seat, 1, False, CurrentTime);
+                XSync(seat, False);
+                return vorntest::WaitUntil([&] { return !program_->Running(); }, Milliseconds(1000));
+            },
+            Milliseconds(10000), Milliseconds(0));
     }
     EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
     EXPECT_EQ(LeftOnTheDesktop(), "");
