@@ -71,12 +71,13 @@ protected:
     // True once `count` more frames than now have been drawn.
     bool FramesAdvance(std::uint64_t count, Milliseconds timeout = Milliseconds(10000));
 
-    // Before the program starts: under weston, the pointer parked on the panel and
-    // the output's picture taken once it keeps still, for LeftOnTheDesktop.
+    // Before the program starts: the pointer parked (on weston's panel, else in the
+    // output's corner) and the output's picture taken once it keeps still, for
+    // LeftOnTheDesktop.
     void NoteTheDesktop();
     // What the program left of itself on the desktop once gone, "" when nothing:
-    // views in sway's tree; under weston, the output's pixels that differ from the
-    // picture NoteTheDesktop took, in weston's screenshot and in its output window.
+    // views in sway's tree; under a nested compositor, the output's pixels that differ
+    // from the picture NoteTheDesktop took (and, under weston, in its own screenshot).
     // Waited for a while before it is said.
     std::string LeftOnTheDesktop();
 
