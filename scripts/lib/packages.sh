@@ -19,6 +19,7 @@ test_packages=(
   xfwm4 i3-wm metacity mutter twm enlightenment
   weston xwayland
   sway grim wtype jq
+  kwin-wayland kwin-style-breeze cage
   valgrind
 )
 

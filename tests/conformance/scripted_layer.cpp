@@ -20,4 +20,17 @@ Frame OverlappedWindowFrame() { return Frame{scripted::frameSide, scripted::fram
 bool AnswerNextMessageBox() { return true; }
 bool MessageBoxWasAnswered() { return true; }
 
+// The scripted box is Win32's: its close is offered where the box has an answer for
+// it (OK alone, here), and greyed elsewhere, where Enter answers the first button.
+bool CloseNextMessageBox() {
+    scripted::AnswerMessageBoxes({IDYES});
+    return true;
+}
+
+BoxClose MessageBoxClosed() {
+    const auto& boxes = scripted::MessageBoxes();
+    if (boxes.empty()) return {};
+    return BoxClose{true, (boxes.back().type & MB_TYPEMASK) == MB_OK};
+}
+
 }  // namespace conformance

@@ -30,6 +30,23 @@ bool AnswerWithEnter() {
     return up && session->Run("wtype -P Return -s 300 -p Return") == 0;
 }
 
+std::future<BoxClose> boxClose;
+
+// sway's close is its kill command, which no client can take from a toplevel: it is
+// offered whatever the box.
+BoxClose CloseThenAnswer() {
+    BoxClose closed;
+    closed.found = vorntest::WaitUntil(
+        [] {
+            const auto box = session->View("vorngl");
+            return box && box->focused;
+        },
+        vorntest::Milliseconds(10000), vorntest::Milliseconds(50));
+    closed.closeOffered = true;
+    if (closed.found) session->Run("swaymsg '[app_id=\"vorngl\"] kill' >/dev/null");
+    return closed;
+}
+
 }  // namespace
 
 Layer LayerUnderTest() { return Layer::Wayland; }
@@ -48,6 +65,13 @@ bool AnswerNextMessageBox() {
 }
 
 bool MessageBoxWasAnswered() { return boxAnswer.valid() && boxAnswer.get(); }
+
+bool CloseNextMessageBox() {
+    boxClose = std::async(std::launch::async, CloseThenAnswer);
+    return true;
+}
+
+BoxClose MessageBoxClosed() { return boxClose.valid() ? boxClose.get() : BoxClose{}; }
 
 }  // namespace conformance
 
