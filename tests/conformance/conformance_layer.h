@@ -35,6 +35,10 @@ bool AnswerNextMessageBox();
 // Whether the answer arranged above found its box.
 bool MessageBoxWasAnswered();
 
+// At least this much time passes for the performance counter: a real layer's waits,
+// the scripted one's clock is moved by it.
+void LetTimePass(DWORD milliseconds);
+
 // The caption every case's box carries, so that an answerer outside the process
 // knows which window to answer.
 constexpr const char* boxCaption = "Conformance box";
