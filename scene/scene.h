@@ -11,8 +11,11 @@
 // the scene's own variables, which live on.
 //
 // While it draws, the scene reads the keys and the time from FrameInput
-// (scene/scene_input.h).
+// (scene/scene_input.h, included here). A scene's file includes this header before
+// <GL/gl.h>: on Windows it brings <windows.h> as the program needs it, wide.
 #pragma once
+
+#include "scene/scene_input.h"
 
 // Viewport and 45-degree perspective projection for a client area of this size;
 // after every size change, and once for every new context before InitRenderState.
