@@ -15,59 +15,6 @@ using Keysym = std::uint32_t;
 
 constexpr unsigned int evdevToKeycode = 8;  // X keycode = xkb keycode = evdev code + 8
 
-// Win32's virtual-key codes beside the few platform/win32.h names for the program.
-constexpr WPARAM VK_CANCEL = 0x03;
-constexpr WPARAM VK_BACK = 0x08;
-constexpr WPARAM VK_TAB = 0x09;
-constexpr WPARAM VK_CLEAR = 0x0C;
-constexpr WPARAM VK_RETURN = 0x0D;
-constexpr WPARAM VK_SHIFT = 0x10;
-constexpr WPARAM VK_CONTROL = 0x11;
-constexpr WPARAM VK_PAUSE = 0x13;
-constexpr WPARAM VK_CAPITAL = 0x14;
-constexpr WPARAM VK_SPACE = 0x20;
-constexpr WPARAM VK_PRIOR = 0x21;
-constexpr WPARAM VK_NEXT = 0x22;
-constexpr WPARAM VK_END = 0x23;
-constexpr WPARAM VK_HOME = 0x24;
-constexpr WPARAM VK_LEFT = 0x25;
-constexpr WPARAM VK_UP = 0x26;
-constexpr WPARAM VK_RIGHT = 0x27;
-constexpr WPARAM VK_DOWN = 0x28;
-constexpr WPARAM VK_SELECT = 0x29;
-constexpr WPARAM VK_EXECUTE = 0x2B;
-constexpr WPARAM VK_SNAPSHOT = 0x2C;
-constexpr WPARAM VK_INSERT = 0x2D;
-constexpr WPARAM VK_DELETE = 0x2E;
-constexpr WPARAM VK_HELP = 0x2F;
-constexpr WPARAM VK_LWIN = 0x5B;
-constexpr WPARAM VK_RWIN = 0x5C;
-constexpr WPARAM VK_APPS = 0x5D;
-constexpr WPARAM VK_NUMPAD0 = 0x60;
-constexpr WPARAM VK_MULTIPLY = 0x6A;
-constexpr WPARAM VK_ADD = 0x6B;
-constexpr WPARAM VK_SEPARATOR = 0x6C;
-constexpr WPARAM VK_SUBTRACT = 0x6D;
-constexpr WPARAM VK_DECIMAL = 0x6E;
-constexpr WPARAM VK_DIVIDE = 0x6F;
-constexpr WPARAM VK_F13 = 0x7C;
-constexpr WPARAM VK_F24 = 0x87;
-constexpr WPARAM VK_NUMLOCK = 0x90;
-constexpr WPARAM VK_SCROLL = 0x91;
-constexpr WPARAM VK_OEM_NEC_EQUAL = 0x92;  // the keypad's = key
-constexpr WPARAM VK_OEM_1 = 0xBA;          // the OEM keys are named by their US legends: ;:
-constexpr WPARAM VK_OEM_PLUS = 0xBB;       // + on any layout (=+ on a US one)
-constexpr WPARAM VK_OEM_COMMA = 0xBC;
-constexpr WPARAM VK_OEM_MINUS = 0xBD;
-constexpr WPARAM VK_OEM_PERIOD = 0xBE;
-constexpr WPARAM VK_OEM_2 = 0xBF;    // /?
-constexpr WPARAM VK_OEM_3 = 0xC0;    // `~
-constexpr WPARAM VK_OEM_4 = 0xDB;    // [{
-constexpr WPARAM VK_OEM_5 = 0xDC;    // \|
-constexpr WPARAM VK_OEM_6 = 0xDD;    // ]}
-constexpr WPARAM VK_OEM_7 = 0xDE;    // '"
-constexpr WPARAM VK_OEM_102 = 0xE2;  // the 102nd key, between left Shift and Z
-
 // The virtual key a keysym names, or 0 for one that names none (a letter outside
 // Latin, a dead key, a key of a keyboard's own such as XF86Tools).
 WPARAM VirtualKeyOfKeysym(Keysym keysym);

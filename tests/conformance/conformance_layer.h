@@ -45,6 +45,9 @@ struct BoxClose {
     bool closeOffered = false;  // its close is there to press, not greyed or left out
 };
 BoxClose MessageBoxClosed();
+// At least this much time passes for the performance counter: a real layer's waits,
+// the scripted one's clock is moved by it.
+void LetTimePass(DWORD milliseconds);
 
 // The caption every case's box carries, so that an answerer outside the process
 // knows which window to answer.

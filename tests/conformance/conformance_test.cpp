@@ -1083,5 +1083,37 @@ TEST_F(ConformanceTest, ShowCursorCounts) {
     EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
+// ---------------------------------------------------------------------------
+// The performance counter: the program's one clock.
+// ---------------------------------------------------------------------------
+// It counts at a frequency fixed for the run, never goes back, and counts at least
+// the time that passed: a frame's time is the counts between two readings over the
+// frequency.
+TEST_F(ConformanceTest, PerformanceCounterCountsTheTimeThatPassesAtAFixedFrequency) {
+    LARGE_INTEGER frequency{}, again{}, before{}, after{};
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    ASSERT_GT(frequency.QuadPart, 0);
+    ASSERT_TRUE(QueryPerformanceCounter(&before));
+
+    constexpr DWORD waitMilliseconds = 50;
+    LetTimePass(waitMilliseconds);
+
+    ASSERT_TRUE(QueryPerformanceCounter(&after));
+    ASSERT_TRUE(QueryPerformanceFrequency(&again));
+    EXPECT_EQ(again.QuadPart, frequency.QuadPart);
+    EXPECT_GE(after.QuadPart - before.QuadPart, frequency.QuadPart * waitMilliseconds / 1000);
+}
+
+TEST_F(ConformanceTest, PerformanceCounterNeverGoesBack) {
+    LARGE_INTEGER previous{};
+    ASSERT_TRUE(QueryPerformanceCounter(&previous));
+    for (int reading = 0; reading < 1000; ++reading) {
+        LARGE_INTEGER now{};
+        ASSERT_TRUE(QueryPerformanceCounter(&now));
+        ASSERT_GE(now.QuadPart, previous.QuadPart) << "reading " << reading;
+        previous = now;
+    }
+}
+
 }  // namespace
 }  // namespace conformance

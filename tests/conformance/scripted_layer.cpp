@@ -16,6 +16,8 @@ ScreenSize DesktopSize() {
 
 Frame OverlappedWindowFrame() { return Frame{scripted::frameSide, scripted::frameTop, scripted::frameBottom}; }
 
+void LetTimePass(DWORD milliseconds) { scripted::AdvanceClock(milliseconds / 1000.0); }
+
 // An MB_OK box answers IDOK by itself; its modal loop runs all the same.
 bool AnswerNextMessageBox() { return true; }
 bool MessageBoxWasAnswered() { return true; }

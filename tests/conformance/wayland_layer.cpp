@@ -2,9 +2,11 @@
 // whole program, its socket the layer's WAYLAND_DISPLAY, and no X display at all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "harness/sway_session.h"
 #include "platform/wayland/wayland_layer.h"
@@ -58,6 +60,8 @@ ScreenSize DesktopSize() {
 }
 
 Frame OverlappedWindowFrame() { return Frame{0, 0, 0}; }
+
+void LetTimePass(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 bool AnswerNextMessageBox() {
     boxAnswer = std::async(std::launch::async, AnswerWithEnter);

@@ -3,11 +3,13 @@
 // message boxes answered from another connection as a user would, with Enter.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/conformance/conformance_layer.h"
 #include "tests/message_box/box_probe.h"
@@ -102,6 +104,8 @@ ScreenSize DesktopSize() {
 }
 
 Frame OverlappedWindowFrame() { return Frame{0, 0, 0}; }
+
+void LetTimePass(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 bool AnswerNextMessageBox() {
     boxAnswer = std::async(std::launch::async, AnswerWithEnter, server->Name());

@@ -21,6 +21,8 @@ Frame OverlappedWindowFrame() {
     return Frame{border, borderHeight + GetSystemMetrics(SM_CYCAPTION), borderHeight};
 }
 
+void LetTimePass(DWORD milliseconds) { Sleep(milliseconds); }
+
 bool AnswerNextMessageBox() { return true; }
 bool MessageBoxWasAnswered() { return true; }
 
