@@ -7,7 +7,6 @@ namespace decisions {
 namespace {
 
 // Answers of the box types the program does not use itself.
-constexpr int IDCANCEL = 2;
 constexpr int IDABORT = 3;
 constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;

@@ -32,6 +32,17 @@ void PlatformDifference(const char* reason) {
 bool OnX11() { return LayerUnderTest() == Layer::X11; }
 bool OnWayland() { return LayerUnderTest() == Layer::Wayland; }
 
+// The Win32 cases run under Wine here; where Wine's user32 is known to do otherwise
+// than Windows, a case says so and holds Wine to what it does.
+bool UnderWine() {
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // A window procedure that writes down the messages the program acts on, or that
 // tell the order of creation, activation, focus and destruction.
@@ -1020,6 +1031,13 @@ TEST_P(MessageBoxCloseTest, OnlyABoxThatCanBeDismissedOffersItsClose) {
                            "whatever the box; no client can grey it, so it answers the box's safe choice, No");
         EXPECT_TRUE(closed.closeOffered);
         EXPECT_EQ(answer, IDNO);
+        return;
+    }
+    if (UnderWine()) {
+        PlatformDifference("Wine: its box leaves the close in every box's window menu and answers it IDCANCEL, "
+                           "where Windows greys a Yes/No box's close and answers an OK box's with IDOK");
+        EXPECT_TRUE(closed.closeOffered);
+        EXPECT_EQ(answer, IDCANCEL);
         return;
     }
     EXPECT_EQ(closed.closeOffered, c.closeOffered);

@@ -8,7 +8,6 @@ namespace decisions {
 namespace {
 
 constexpr UINT MB_OKCANCEL = 1;
-constexpr int IDCANCEL = 2;
 
 std::vector<int> Answers(const std::vector<BoxButton>& buttons) {
     std::vector<int> answers;
