@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -78,10 +79,15 @@ std::unique_ptr<SwaySession> SwaySession::Start(const SwayOptions& options, std:
         return fail("no runtime directory for sway");
     }
     const std::string config = session->scratchDir_ + "/config";
-    const std::string output = "HEADLESS-1";
-    if (!WriteFile(config, std::string(options.xwayland ? "xwayland force" : "xwayland disable") + "\noutput " +
-                               output + " mode " + std::to_string(session->outputWidth_) + "x" +
-                               std::to_string(session->outputHeight_) + "\n" + options.extraConfig + "\n")) {
+    const int outputCount = std::max(options.outputCount, 1);
+    std::string outputs;
+    for (int output = 0; output < outputCount; ++output) {
+        outputs += "output HEADLESS-" + std::to_string(output + 1) + " mode " + std::to_string(session->outputWidth_) +
+                   "x" + std::to_string(session->outputHeight_) + " pos " +
+                   std::to_string(output * session->outputWidth_) + " 0\n";
+    }
+    if (!WriteFile(config, std::string(options.xwayland ? "xwayland force" : "xwayland disable") + "\n" + outputs +
+                               options.extraConfig + "\n")) {
         return fail("cannot write sway's configuration");
     }
     const std::string log = session->scratchDir_ + "/sway.log";
@@ -109,7 +115,8 @@ std::unique_ptr<SwaySession> SwaySession::Start(const SwayOptions& options, std:
     session->sway_ = ChildProcess::Start(
         command,
         {"XDG_RUNTIME_DIR=" + session->runtimeDir_, "HOME=" + session->scratchDir_, "WLR_BACKENDS=headless",
-         "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1"},
+         "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+         "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputCount)},
         false, log);
     if (!session->sway_) return fail("cannot start sway");
     SwaySession* started = session.get();
@@ -232,6 +239,15 @@ std::optional<SwayView> SwaySession::View(const std::string& appId) const {
     view.focused = focused == "true";
     view.inhibitsIdle = inhibitsIdle == "true";
     return view;
+}
+
+std::string SwaySession::OutputOf(const std::string& appId) const {
+    const std::string query = "swaymsg -t get_tree | jq -r --arg id '" + appId +
+                              "' 'first(.nodes[] | select(.type == \"output\") | .name as $output | .. | objects | "
+                              "select(.app_id? == $id or .window_properties?.class? == $id) | $output)'";
+    std::string name = Output(query);
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return name == "null" ? "" : name;
 }
 
 OutputImage SwaySession::Screenshot() const {

@@ -1,5 +1,5 @@
 // A private, headless Wayland desktop for tests: sway with its headless back end and
-// the pixman renderer, no input devices of its own and one output. sway will not run
+// the pixman renderer, no input devices of its own and one output (or more). sway will not run
 // as root, so it runs as nobody with a runtime directory of its own; the test (root)
 // connects to its socket by path. Keys come from wtype (a virtual keyboard), pixels
 // from grim (screencopy), windows from swaymsg -t get_tree.
@@ -39,6 +39,8 @@ struct OutputImage {
 struct SwayOptions {
     int outputWidth = 1920;
     int outputHeight = 1080;
+    // Outputs of that size side by side from the left, HEADLESS-1 first.
+    int outputCount = 1;
     // sway's own XWayland, started with sway. wlroots gives it the first free display
     // from :0, so sway then runs in mount and network namespaces of its own with a
     // private /tmp: its display's sockets and lock, whatever their number, clash with
@@ -81,6 +83,8 @@ public:
     std::string Tree() const { return Output("swaymsg -t get_tree"); }
     // The first view whose app id (or, for an X window, class) is appId, if there is one.
     std::optional<SwayView> View(const std::string& appId) const;
+    // The name of the output that view is on ("HEADLESS-2"); empty without the view.
+    std::string OutputOf(const std::string& appId) const;
     // grim's PNG of the whole output.
     bool SaveScreenshot(const std::string& path) const;
     // What the output shows now at output coordinates (grim's PPM of it); empty

@@ -9,6 +9,7 @@
 #include "platform/wayland/input/input.h"
 #include "platform/wayland/message_box/message_box.h"
 #include "platform/wayland/screen_saver/screen_saver.h"
+#include "platform/wayland/windows/windows.h"
 
 namespace wayland {
 
@@ -31,6 +32,8 @@ void ReleaseWhatTheWindowHolds(HWND window) {
 // constexpr: set before any code runs, whatever the order of the files' start-up.
 constexpr LayerWatchers layerWatchers = {
     StartSeatInput,             // seatCapabilitiesChanged
+    ForgetOutput,               // outputRemoved
+    DispatchDecorations,        // eventsPumped
     ReleaseWhatTheWindowHolds,  // windowEnding
     ForgetPostedMessages,       // windowEnded
     StopKeyRepeat,              // focusLost

@@ -98,7 +98,8 @@ std::vector<Pixel> WaylandProgramSession::OutputPixels(const std::vector<std::pa
     return weston_ ? weston_->OutputPixels(points) : nested_->OutputPixels(points);
 }
 
-void WaylandProgramSession::StartProgram(const std::vector<std::string>& environment) {
+void WaylandProgramSession::StartProgram(const std::vector<std::string>& environment,
+                                         const std::vector<std::string>& wrapper) {
     // No X display beside the compositor, no layer forced, no session type: the
     // program finds the compositor as it finds a user's.
     const std::string wayland = sway_ ? sway_->WaylandEnv() : weston_ ? weston_->WaylandEnv() : nested_->WaylandEnv();
@@ -106,7 +107,9 @@ void WaylandProgramSession::StartProgram(const std::vector<std::string>& environ
                                     "VORNGL_PLATFORM", "XDG_SESSION_TYPE"};
     for (const std::string& setting : counts_.Environment(VORNTEST_GL_COUNTER)) all.push_back(setting);
     all.insert(all.end(), environment.begin(), environment.end());
-    program_ = ChildProcess::Start({ProgramPath()}, all, true);
+    std::vector<std::string> command = wrapper;
+    command.push_back(ProgramPath());
+    program_ = ChildProcess::Start(command, all, true);
     ASSERT_TRUE(program_);
 }
 

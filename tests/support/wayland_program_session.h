@@ -45,7 +45,8 @@ protected:
     void StartNested(NestedCompositor compositor);
     void StartCompositor(Compositor compositor);  // with its defaults
     Compositor Running() const;
-    void StartProgram(const std::vector<std::string>& environment = {});
+    // `wrapper` is a command line the program runs under (it execs its arguments).
+    void StartProgram(const std::vector<std::string>& environment = {}, const std::vector<std::string>& wrapper = {});
 
     // sway: a key pressed and held across several frames (300 ms), as a person
     // presses it.

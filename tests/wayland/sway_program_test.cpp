@@ -312,7 +312,9 @@ TEST_P(SwayFullscreenTest, YesCoversTheOutputWithTheScene) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SwayFullscreenTest,
                          ::testing::Values(OutputCase{"FourByThree", 1280, 960}, OutputCase{"TheModesOwn", 1024, 768},
-                                           OutputCase{"Wide", 1920, 1080}),
+                                           OutputCase{"Wide", 1920, 1080},
+                                           // 768 rows asked of 720: shown at 960 x 720 between bars.
+                                           OutputCase{"LowerThanTheMode", 1280, 720}),
                          vorntest::CaseName());
 
 // F1 from fullscreen: a decorated window whose whole surface is drawn at the size
@@ -346,6 +348,69 @@ TEST_F(SwayProgramTest, F1FromAWindowGoesFullscreenAndBackToA640By480Window) {
     EXPECT_EQ(window->contentHeight, 480);
     EXPECT_EQ(WholeSurfaceInTheScene(*window), "");
 }
+
+// Two outputs side by side: the program's window is where the user put it, and Y
+// and each F1 bring the next window up on that output, fullscreen or not, with the
+// keyboard, so that F1 and Escape go on working with no refocus by hand.
+struct SecondOutputCase {
+    const char* name;
+    bool fullscreenFirst;  // the question answered Yes (asked on the second output), else No and moved there
+};
+
+void PrintTo(const SecondOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class SwayTwoOutputsTest : public SwayProgramTest, public ::testing::WithParamInterface<SecondOutputCase> {
+protected:
+    // The program's view once it is fullscreen (or not) on the second output with
+    // the keyboard.
+    std::optional<SwayView> OnTheSecondOutput(bool fullscreen) {
+        std::optional<SwayView> view = ViewWhen(appId, [&](const SwayView& v) {
+            return v.fullscreen == fullscreen && v.focused && v.contentWidth > 0 &&
+                   sway_->OutputOf(appId) == secondOutput;
+        });
+        if (!view) ADD_FAILURE() << "not " << (fullscreen ? "fullscreen" : "a window") << " on " << secondOutput
+                                 << " with the keyboard: " << sway_->Tree() << program_->Stderr();
+        return view;
+    }
+    const std::string secondOutput = "HEADLESS-2";
+};
+
+TEST_P(SwayTwoOutputsTest, FullscreenAndBackStayOnTheWindowsOutputWithTheKeyboard) {
+    vorntest::SwayOptions options;
+    options.outputWidth = 1024;
+    options.outputHeight = 768;
+    options.outputCount = 2;
+    options.extraConfig = floatingConfig;
+    ASSERT_NO_FATAL_FAILURE(StartSway(options));
+    bool fullscreen = GetParam().fullscreenFirst;
+    if (fullscreen) {
+        ASSERT_EQ(sway_->Run("swaymsg focus output " + secondOutput + " >/dev/null"), 0);
+        ASSERT_TRUE(StartAnswered(true));
+    } else {
+        ASSERT_TRUE(StartAnswered(false));
+        ASSERT_EQ(sway_->OutputOf(appId), "HEADLESS-1");
+        ASSERT_EQ(sway_->Run("swaymsg '[app_id=\"" + appId + "\"] move container to output " + secondOutput +
+                             "' >/dev/null && swaymsg focus output " + secondOutput + " >/dev/null && swaymsg '[app_id=\"" +
+                             appId + "\"] focus' >/dev/null"),
+                  0);
+    }
+    ASSERT_TRUE(OnTheSecondOutput(fullscreen));
+    for (int toggle = 0; toggle < 3; ++toggle) {
+        fullscreen = !fullscreen;
+        ASSERT_TRUE(PressUntil("F1", [&] {
+            const auto view = sway_->View(appId);
+            return view && view->fullscreen == fullscreen;
+        })) << "F1 did not reach the window: " << sway_->Tree();
+        ASSERT_TRUE(OnTheSecondOutput(fullscreen));
+    }
+    PressUntil("Escape", [&] { return !program_->Running(); });
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SwayTwoOutputsTest,
+                         ::testing::Values(SecondOutputCase{"YesAskedThere", true},
+                                           SecondOutputCase{"NoThenMovedThere", false}),
+                         vorntest::CaseName());
 
 // Hidden on another workspace, the program swaps at the pace of its frame callback's
 // time limit and sleeps between; shown again, sway's frame callbacks pace it at the

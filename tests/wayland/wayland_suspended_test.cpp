@@ -1,9 +1,10 @@
 // What the compositors at hand never send, from a small compositor in the test: the
 // toplevel's suspended state (xdg-shell version 6), which the program hears of as
-// Win32's minimise and restore, and ext-idle-notify-v1's idle, at which the window is
-// asked about the screen saver. The compositor has a wl_compositor, an xdg_wm_base at
-// version 6 whose configures the case chooses, a seat with nothing on it and the idle
-// notifier, in a thread of its own beside the layer's connection.
+// Win32's minimise and restore; ext-idle-notify-v1's idle, at which the window is
+// asked about the screen saver; and an output unplugged under a fullscreen window.
+// The compositor has a wl_compositor, an xdg_wm_base at version 6 whose configures
+// the case chooses, a seat with nothing on it, the idle notifier and two outputs, in
+// a thread of its own beside the layer's connection.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/wayland/connection/connection.h"
 #include "platform/wayland/wayland_layer.h"
 #include "tests/support/private_compositor.h"
 #include "ext-idle-notify-v1-server-protocol.h"
@@ -55,6 +57,10 @@ public:
         wl_global_create(display_, &xdg_wm_base_interface, 6, this, &SuspendingCompositor::BindShell);
         wl_global_create(display_, &wl_seat_interface, 5, this, &SuspendingCompositor::BindSeat);
         wl_global_create(display_, &ext_idle_notifier_v1_interface, 1, this, &SuspendingCompositor::BindNotifier);
+        for (auto& output : outputs_) {
+            output.compositor = this;
+            output.global = wl_global_create(display_, &wl_output_interface, 3, &output, &SuspendingCompositor::BindOutput);
+        }
         timer_ = wl_event_loop_add_timer(wl_display_get_event_loop(display_), &SuspendingCompositor::Tick, this);
         wl_event_source_timer_update(timer_, 5);
         thread_ = std::thread([this] {
@@ -80,8 +86,44 @@ public:
     std::atomic<int> acknowledged{0};  // configures the client acknowledged
     std::atomic<bool> sayIdle{false};
     std::atomic<long> idleTimeoutAsked{-1};  // the notification's timeout, once asked for
+    // The output the last set_fullscreen named: 1 or 2, 0 for none, -1 for one
+    // removed or unknown; the number of set_fullscreen requests.
+    std::atomic<int> fullscreenOn{0};
+    std::atomic<int> fullscreenAsked{0};
+    std::atomic<bool> unplugSecond{false};  // the second output goes, and the fullscreen window is made windowed
 
 private:
+    // Each output: its global, the client's resource for it, whether it is unplugged.
+    struct FakeOutput {
+        SuspendingCompositor* compositor = nullptr;
+        wl_global* global = nullptr;
+        wl_resource* resource = nullptr;
+        bool removed = false;
+    };
+
+    static void BindOutput(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+        static const struct wl_output_interface requests = [] {
+            struct wl_output_interface made {};
+            made.release = [](wl_client*, wl_resource* r) { wl_resource_destroy(r); };
+            return made;
+        }();
+        auto* output = static_cast<FakeOutput*>(data);
+        output->resource = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
+        wl_resource_set_implementation(output->resource, &requests, output, [](wl_resource* r) {
+            static_cast<FakeOutput*>(wl_resource_get_user_data(r))->resource = nullptr;
+        });
+        wl_output_send_mode(output->resource, WL_OUTPUT_MODE_CURRENT, 1024, 768, 60000);
+        wl_output_send_done(output->resource);
+    }
+
+    int OutputNumber(wl_resource* resource) const {
+        if (resource == nullptr) return 0;
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (outputs_[i].resource == resource) return outputs_[i].removed ? -1 : static_cast<int>(i) + 1;
+        }
+        return -1;
+    }
+
     static void BindSeat(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
         static const struct wl_seat_interface requests = [] {
             struct wl_seat_interface made {};
@@ -167,6 +209,7 @@ private:
         self->shellSurface_ = wl_resource_create(client, &xdg_surface_interface, wl_resource_get_version(shell), id);
         wl_resource_set_implementation(self->shellSurface_, &requests, self, &SuspendingCompositor::ShellSurfaceGone);
         self->surface_ = surface;
+        self->configuredOnce_ = false;
     }
 
     static void GetToplevel(wl_client* client, wl_resource* shellSurface, std::uint32_t id) {
@@ -177,7 +220,11 @@ private:
             made.set_app_id = [](wl_client*, wl_resource*, const char*) {};
             made.set_min_size = [](wl_client*, wl_resource*, int32_t, int32_t) {};
             made.set_max_size = [](wl_client*, wl_resource*, int32_t, int32_t) {};
-            made.set_fullscreen = [](wl_client*, wl_resource*, wl_resource*) {};
+            made.set_fullscreen = [](wl_client*, wl_resource* r, wl_resource* output) {
+                auto* self = static_cast<SuspendingCompositor*>(wl_resource_get_user_data(r));
+                self->fullscreenOn = self->OutputNumber(output);
+                self->fullscreenAsked += 1;
+            };
             made.unset_fullscreen = [](wl_client*, wl_resource*) {};
             return made;
         }();
@@ -198,6 +245,11 @@ private:
         SuspendingCompositor* self = static_cast<SuspendingCompositor*>(wl_resource_get_user_data(surface));
         if (surface == self->surface_ && self->toplevel_ != nullptr && !self->configuredOnce_) {
             self->configuredOnce_ = true;
+            // Every window is shown on the second output while it is there.
+            if (!self->outputs_[1].removed && self->outputs_[1].resource != nullptr &&
+                wl_resource_get_client(self->outputs_[1].resource) == wl_resource_get_client(surface)) {
+                wl_surface_send_enter(surface, self->outputs_[1].resource);
+            }
             self->Configure(false);
         }
     }
@@ -219,6 +271,11 @@ private:
         SuspendingCompositor* self = static_cast<SuspendingCompositor*>(data);
         const int asked = self->wanted.exchange(0);
         if (asked != 0) self->Configure(asked == 1);
+        if (self->unplugSecond.exchange(false)) {
+            self->outputs_[1].removed = true;
+            wl_global_remove(self->outputs_[1].global);
+            self->Configure(false);
+        }
         if (self->notification_ != nullptr && self->sayIdle.exchange(false)) {
             ext_idle_notification_v1_send_idled(self->notification_);
         }
@@ -237,6 +294,7 @@ private:
     wl_resource* notification_ = nullptr;
     bool configuredOnce_ = false;
     std::uint32_t serial_ = 0;
+    FakeOutput outputs_[2];
 };
 
 struct Seen {
@@ -352,6 +410,43 @@ TEST_F(WaylandFakeCompositorTest, TheCompositorsIdleBringsTheScreenSaverQuestion
     EXPECT_FALSE(asked()) << "asked before the compositor said idle";
     compositor.sayIdle = true;
     EXPECT_TRUE(PumpUntil(asked)) << "not asked when the compositor said idle";
+}
+
+// The second output unplugged under the fullscreen window on it: the layer drops it
+// (no dead output is named again), the window lives on as the compositor makes it,
+// and the next fullscreen window goes to the output that is left.
+TEST_F(WaylandFakeCompositorTest, AnOutputUnpluggedUnderAFullscreenWindowIsNeverNamedAgain) {
+    SuspendingCompositor& compositor = *compositorRunning;
+    ASSERT_TRUE(PumpUntil([] { return wayland::Connection().outputs.size() == 2; })) << "two outputs bound";
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    mode.dmBitsPerPel = 32;
+    ASSERT_EQ(wayland::ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    const auto showPopup = [] {
+        HWND popup = wayland::CreateWindowExW(0, className, UTF16_TEXT("Fullscreen"), WS_POPUP, 0, 0, 640, 480,
+                                              nullptr, nullptr, wayland::GetModuleHandleW(nullptr), nullptr);
+        wayland::ShowWindow(popup, SW_SHOW);
+        return popup;
+    };
+    HWND fullscreen = showPopup();
+    ASSERT_NE(fullscreen, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return compositor.fullscreenOn == 2; }))
+        << "fullscreen on output " << compositor.fullscreenOn << ", not on the window's output, the second";
+
+    compositor.unplugSecond = true;
+    ASSERT_TRUE(PumpUntil([] { return wayland::Connection().outputs.size() == 1; })) << "the output is not dropped";
+    const int askedBefore = compositor.fullscreenAsked;
+    seen.clear();
+    EXPECT_TRUE(wayland::DestroyWindow(fullscreen));
+    fullscreen = showPopup();
+    ASSERT_NE(fullscreen, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return compositor.fullscreenAsked > askedBefore; }));
+    EXPECT_EQ(compositor.fullscreenOn, 1) << "the next fullscreen window on the output that is left";
+    EXPECT_TRUE(wayland::DestroyWindow(fullscreen));
+    EXPECT_EQ(wayland::ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
 }
 
 }  // namespace

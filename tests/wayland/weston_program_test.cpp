@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -65,6 +67,33 @@ protected:
 
 // Given XWayland's display too, the program takes the compositor unless told to
 // take X: forced, it is the X11 layer's box and window on XWayland.
+// The file the loader takes for libdecor here; empty where it is not installed.
+std::string LibdecorFile() {
+    void* library = dlopen("libdecor-0.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr) return "";
+    link_map* map = nullptr;
+    std::string file;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) file = map->l_name;
+    dlclose(library);
+    return file;
+}
+
+// A machine without libdecor: the program runs in a mount namespace of its own where
+// the library's file is an empty one, so that the loader cannot load it, as where it
+// is not installed. weston draws no title bars, so the windows have none; the program
+// says why under VORNGL_DEBUG_WAYLAND=1 and runs as ever.
+TEST_F(WestonSessionTest, WithoutLibdecorTheProgramRunsWithoutTitleBars) {
+    const std::string libdecor = LibdecorFile();
+    ASSERT_FALSE(libdecor.empty()) << "libdecor is a package of the tests";
+    const std::vector<std::string> hidden = {
+        "unshare", "--mount", "--propagation", "private", "sh", "-ec",
+        "mount --bind /dev/null '" + libdecor + "' && exec \"$@\"", "sh"};
+    ASSERT_NO_FATAL_FAILURE(StartProgram({"VORNGL_DEBUG_WAYLAND=1"}, hidden));
+    ASSERT_TRUE(Answer(false)) << program_->Stderr();
+    EXPECT_NE(program_->Stderr().find("vorngl: windows have no title bars: "), std::string::npos) << program_->Stderr();
+    TypeEscapeUntilTheProgramEnds();
+}
+
 TEST_F(WestonSessionTest, WithBothDisplaysTheProgramTakesWaylandUnlessForcedToX11) {
     ASSERT_NO_FATAL_FAILURE(StartProgram({weston_->DisplayEnv()}));
     EXPECT_TRUE(WaitForQuestion()) << "no box drawn by the Wayland layer";

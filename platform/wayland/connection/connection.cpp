@@ -1,5 +1,5 @@
-// The compositor connection: the globals the layer binds, the output's mode, and
-// the reading of events, which ends the program when the compositor goes away.
+// The compositor connection: the globals the layer binds, every output, and the
+// reading of events, which ends the program when the compositor goes away.
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include <wayland-client.h>
 
@@ -17,6 +18,8 @@
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "ext-idle-notify-v1-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace wayland {
@@ -33,15 +36,72 @@ void SeatCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener seatListener = {SeatCapabilities, SeatName};
 
+wl_output* programOutput = nullptr;  // as ProgramEnteredOutput last said
+
+Output* OutputOf(void* data) { return static_cast<Output*>(data); }
+
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                     int32_t) {}
-void OutputMode_(void*, wl_output*, std::uint32_t flags, int32_t width, int32_t height, int32_t) {
-    if (flags & WL_OUTPUT_MODE_CURRENT) globals.outputMode = OutputMode{width, height};
+void OutputMode_(void* data, wl_output*, std::uint32_t flags, int32_t width, int32_t height, int32_t) {
+    if (flags & WL_OUTPUT_MODE_CURRENT) OutputOf(data)->mode = OutputMode{width, height};
 }
 void OutputDone(void*, wl_output*) {}
-void OutputScale(void*, wl_output*, int32_t scale) { globals.outputScale = scale > 0 ? scale : 1; }
-// Bound at version 2: the name and description never come.
-const wl_output_listener outputListener = {OutputGeometry, OutputMode_, OutputDone, OutputScale, nullptr, nullptr};
+void OutputScale(void* data, wl_output*, int32_t scale) { OutputOf(data)->scale = scale > 0 ? scale : 1; }
+void OutputName(void* data, wl_output*, const char* name) {
+    if (OutputOf(data)->name.empty() && name != nullptr) OutputOf(data)->name = name;
+}
+void OutputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener outputListener = {OutputGeometry, OutputMode_, OutputDone, OutputScale, OutputName,
+                                           OutputDescription};
+
+void LogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    OutputOf(data)->logicalX = x;
+    OutputOf(data)->logicalY = y;
+}
+void LogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    OutputOf(data)->logicalWidth = width;
+    OutputOf(data)->logicalHeight = height;
+}
+void DescribedDone(void*, zxdg_output_v1*) {}
+// xdg-output's name is the compositor's own for the output, the one its commands take.
+void DescribedName(void* data, zxdg_output_v1*, const char* name) {
+    if (name != nullptr) OutputOf(data)->name = name;
+}
+void DescribedDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener describedListener = {LogicalPosition, LogicalSize, DescribedDone, DescribedName,
+                                                   DescribedDescription};
+
+void Describe(Output& output) {
+    if (globals.outputManager == nullptr || output.described != nullptr) return;
+    output.described = zxdg_output_manager_v1_get_xdg_output(globals.outputManager, output.proxy);
+    zxdg_output_v1_add_listener(output.described, &describedListener, &output);
+}
+
+// Version 4 where offered, for the name; 3 has the release a removed output needs.
+void AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version) {
+    auto output = std::make_unique<Output>();
+    output->globalName = name;
+    output->proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
+    wl_output_add_listener(output->proxy, &outputListener, output.get());
+    Describe(*output);
+    globals.outputs.push_back(std::move(output));
+}
+
+void RemoveOutput(std::uint32_t name) {
+    auto found = std::find_if(globals.outputs.begin(), globals.outputs.end(),
+                              [name](const std::unique_ptr<Output>& output) { return output->globalName == name; });
+    if (found == globals.outputs.end()) return;
+    wl_output* proxy = (*found)->proxy;
+    layerWatchers.outputRemoved(proxy);
+    if (programOutput == proxy) programOutput = nullptr;
+    if ((*found)->described != nullptr) zxdg_output_v1_destroy((*found)->described);
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy)) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+        wl_output_release(proxy);
+    } else {
+        wl_output_destroy(proxy);
+    }
+    globals.outputs.erase(found);
+}
 
 constexpr std::uint32_t suspendedVersion = XDG_TOPLEVEL_STATE_SUSPENDED_SINCE_VERSION;
 
@@ -60,9 +120,16 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
         globals.seat = static_cast<wl_seat*>(
             wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
         wl_seat_add_listener(globals.seat, &seatListener, nullptr);
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && globals.output == nullptr) {
-        globals.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
-        wl_output_add_listener(globals.output, &outputListener, nullptr);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        AddOutput(registry, name, version);
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && globals.outputManager == nullptr) {
+        // Version 2 has the name.
+        globals.outputManager = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
+        for (auto& output : globals.outputs) Describe(*output);
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        globals.fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
         globals.decorations = static_cast<zxdg_decoration_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
@@ -79,7 +146,8 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
             static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     }
 }
-void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+// Of the globals the layer binds, only outputs come and go on the compositors at hand.
+void GlobalRemove(void*, wl_registry*, std::uint32_t name) { RemoveOutput(name); }
 const wl_registry_listener registryListener = {Global, GlobalRemove};
 
 // A protocol error is the layer's own fault, and "Protocol error" alone says nothing
@@ -124,6 +192,37 @@ bool SocketCanBeFound() {
 Globals& Connection() { return globals; }
 bool Connected() { return globals.display != nullptr; }
 
+const Output* FindOutput(wl_output* proxy) {
+    for (const auto& output : globals.outputs) {
+        if (output->proxy == proxy && proxy != nullptr) return output.get();
+    }
+    return nullptr;
+}
+
+const Output* ProgramOutput() {
+    if (const Output* entered = FindOutput(programOutput)) return entered;
+    return globals.outputs.empty() ? nullptr : globals.outputs.front().get();
+}
+
+wl_output* ProgramOutputProxy() {
+    const Output* output = ProgramOutput();
+    return output != nullptr ? output->proxy : nullptr;
+}
+
+OutputMode ProgramOutputMode() {
+    const Output* output = ProgramOutput();
+    return output != nullptr ? output->mode : OutputMode{};
+}
+
+int ProgramOutputScale() {
+    const Output* output = ProgramOutput();
+    return output != nullptr ? output->scale : 1;
+}
+
+void ProgramEnteredOutput(wl_output* proxy) {
+    if (proxy == nullptr || FindOutput(proxy) != nullptr) programOutput = proxy;
+}
+
 bool Connect() {
     if (globals.display != nullptr) return true;
     if (!SocketCanBeFound()) return false;
@@ -137,6 +236,7 @@ bool Connect() {
         globals.shell == nullptr) {
         wl_display_disconnect(display);
         globals = Globals{};
+        programOutput = nullptr;
         return false;
     }
     return true;
@@ -165,6 +265,8 @@ void PumpEvents(std::chrono::milliseconds wait) {
     }
     if (wl_display_read_events(display) < 0) ConnectionLost();
     if (wl_display_dispatch_pending(display) < 0) ConnectionLost();
+    layerWatchers.eventsPumped();
+    if (wl_display_get_error(display) != 0) ConnectionLost();
 }
 
 void RoundTrip() {

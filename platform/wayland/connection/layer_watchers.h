@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 
+struct wl_output;
 struct wl_seat;
 struct wl_surface;
 
@@ -17,6 +18,12 @@ namespace wayland {
 struct LayerWatchers {
     // The connection: the seat has (or has lost) a keyboard or a pointer.
     void (*seatCapabilitiesChanged)(wl_seat* seat, std::uint32_t capabilities);
+    // The connection: an output is going (its proxy is released after this); no
+    // window may name it any more.
+    void (*outputRemoved)(wl_output* output);
+    // The connection read and dispatched the compositor's events: libdecor's
+    // plugin reads and dispatches its own (libdecor_dispatch, as libdecor asks).
+    void (*eventsPumped)();
 
     // The window module, on a window's end: before its surface goes, what the others
     // made on it (the EGL surface, the frame callback, the saver's inhibitor) goes.

@@ -40,7 +40,7 @@ wl_surface* Arrow() {
     pointer.arrowLoaded = true;
     Globals& connection = Connection();
     if (connection.shm == nullptr) return nullptr;
-    const int scale = std::max(1, connection.outputScale);
+    const int scale = std::max(1, ProgramOutputScale());
     pointer.theme = wl_cursor_theme_load(nullptr, cursorSize * scale, connection.shm);
     if (pointer.theme == nullptr) return nullptr;
     wl_cursor* cursor = wl_cursor_theme_get_cursor(pointer.theme, "left_ptr");

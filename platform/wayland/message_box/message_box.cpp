@@ -1,11 +1,11 @@
 // MessageBoxW: a toplevel of its own, drawn into shared memory with cairo at the
-// output's scale, laid out and answered as the X11 layer's box is, with a
+// scale of the output it is on (a fractional one through wp_fractional_scale_v1 and
+// a viewport where offered), laid out and answered as the X11 layer's box is, with a
 // modal loop that keeps delivering the program's messages while it waits.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <libdecor.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -23,7 +23,10 @@
 #include "platform/wayland/message_box/box_text.h"
 #include "platform/wayland/message_box/message_box.h"
 #include "platform/wayland/wayland_layer.h"
+#include "platform/wayland/windows/libdecor_calls.h"
 #include "platform/wayland/windows/windows.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -163,6 +166,9 @@ public:
     static void FrameClose(libdecor_frame*, void* data) { ToplevelClose(data, nullptr); }
     static void FrameCommit(libdecor_frame*, void* data) { wl_surface_commit(static_cast<WaylandBox*>(data)->surface_); }
     static void FrameDismissPopup(libdecor_frame*, const char*, void*) {}
+    static void SurfaceEnter(void* data, wl_surface*, wl_output* output);
+    static void SurfaceLeave(void* data, wl_surface*, wl_output* output);
+    static void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
 
 private:
     void MakeFrame(const std::string& caption, HWND owner);
@@ -171,6 +177,9 @@ private:
     void Paint();
     void PaintButton(cairo_t* cairo, std::size_t index) const;
     void Destroy();
+    void StartFractionalScale();
+    // Device pixels a box unit, in 120ths (wp_fractional_scale_v1's unit).
+    int ScaleInOneTwentieths() const;
 
     const BoxText& text_;
     BoxLayout layout_;
@@ -182,7 +191,11 @@ private:
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
     libdecor_frame* frame_ = nullptr;
     BoxBuffer buffer_;
-    int scale_ = 1;
+    int scale_ = 120;  // in 120ths, as last painted
+    std::vector<wl_output*> outputs_;  // the outputs the box is on
+    wp_fractional_scale_v1* fractionalScale_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    int preferredScale_ = 0;  // in 120ths, 0 until the compositor says
     // The area the compositor forces on the box (a kiosk maximises every window);
     // the box's own size where it forces none. The box is drawn in its middle.
     int areaWidth_ = 0, areaHeight_ = 0;
@@ -195,6 +208,8 @@ private:
 };
 
 const xdg_surface_listener boxSurfaceListener = {&WaylandBox::Configure};
+const wl_surface_listener boxOutputListener = {&WaylandBox::SurfaceEnter, &WaylandBox::SurfaceLeave};
+const wp_fractional_scale_v1_listener fractionalScaleListener = {&WaylandBox::PreferredScale};
 
 bool HasState(const wl_array* states, std::uint32_t wanted) {
     const std::uint32_t* state = static_cast<const std::uint32_t*>(states->data);
@@ -208,6 +223,8 @@ bool WaylandBox::Create(const std::string& caption, HWND owner) {
     Globals& connection = Connection();
     if (connection.shm == nullptr) return false;
     surface_ = wl_compositor_create_surface(connection.compositor);
+    wl_surface_add_listener(surface_, &boxOutputListener, this);
+    StartFractionalScale();
     if (ClientSideDecorations() != nullptr) {
         MakeFrame(caption, owner);
         wl_display_flush(connection.display);
@@ -247,17 +264,59 @@ void WaylandBox::MakeFrame(const std::string& caption, HWND owner) {
         made.dismiss_popup = &WaylandBox::FrameDismissPopup;
         return made;
     }();
-    frame_ = libdecor_decorate(ClientSideDecorations(), surface_, &events, this);
-    libdecor_frame_set_title(frame_, caption.c_str());
-    libdecor_frame_set_app_id(frame_, "vorngl");
+    frame_ = Libdecor().libdecor_decorate(ClientSideDecorations(), surface_, &events, this);
+    Libdecor().libdecor_frame_set_title(frame_, caption.c_str());
+    Libdecor().libdecor_frame_set_app_id(frame_, "vorngl");
     if (WindowRecord* ownerRecord = FindWindow(owner)) {
-        if (ownerRecord->frame != nullptr) libdecor_frame_set_parent(frame_, ownerRecord->frame);
+        if (ownerRecord->frame != nullptr) Libdecor().libdecor_frame_set_parent(frame_, ownerRecord->frame);
     }
-    libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_RESIZE);
-    libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_FULLSCREEN);
-    libdecor_frame_set_min_content_size(frame_, layout_.width, layout_.height);
-    libdecor_frame_set_max_content_size(frame_, layout_.width, layout_.height);
-    libdecor_frame_map(frame_);
+    Libdecor().libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_RESIZE);
+    Libdecor().libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_FULLSCREEN);
+    Libdecor().libdecor_frame_set_min_content_size(frame_, layout_.width, layout_.height);
+    Libdecor().libdecor_frame_set_max_content_size(frame_, layout_.width, layout_.height);
+    Libdecor().libdecor_frame_map(frame_);
+}
+
+// A compositor that scales an output by a fraction says the box's scale itself; the
+// box is then drawn at exactly that many pixels and shown through a viewport at its
+// own size, where a whole scale would be drawn larger and shrunk (soft text).
+void WaylandBox::StartFractionalScale() {
+    Globals& connection = Connection();
+    if (connection.fractionalScale == nullptr || connection.viewporter == nullptr) return;
+    fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(connection.fractionalScale, surface_);
+    wp_fractional_scale_v1_add_listener(fractionalScale_, &fractionalScaleListener, this);
+    viewport_ = wp_viewporter_get_viewport(connection.viewporter, surface_);
+}
+
+int WaylandBox::ScaleInOneTwentieths() const {
+    if (preferredScale_ > 0) return preferredScale_;
+    int scale = 0;
+    for (wl_output* output : outputs_) {
+        if (const Output* known = FindOutput(output)) scale = std::max(scale, known->scale);
+    }
+    return 120 * (scale > 0 ? scale : std::max(1, ProgramOutputScale()));
+}
+
+// The output the box is on is the program's until a window enters one: before the
+// first window, the fullscreen one goes where the question was asked.
+void WaylandBox::SurfaceEnter(void* data, wl_surface*, wl_output* output) {
+    WaylandBox* box = static_cast<WaylandBox*>(data);
+    if (FindOutput(output) == nullptr) return;
+    box->outputs_.push_back(output);
+    ProgramEnteredOutput(output);
+    if (box->configured_ && box->ScaleInOneTwentieths() != box->scale_) box->Paint();
+}
+
+void WaylandBox::SurfaceLeave(void* data, wl_surface*, wl_output* output) {
+    WaylandBox* box = static_cast<WaylandBox*>(data);
+    box->outputs_.erase(std::remove(box->outputs_.begin(), box->outputs_.end(), output), box->outputs_.end());
+    if (box->configured_ && box->ScaleInOneTwentieths() != box->scale_) box->Paint();
+}
+
+void WaylandBox::PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    WaylandBox* box = static_cast<WaylandBox*>(data);
+    box->preferredScale_ = static_cast<int>(scale);
+    if (box->configured_ && box->ScaleInOneTwentieths() != box->scale_) box->Paint();
 }
 
 // A maximised or fullscreen configure of a size must be taken (xdg-shell): the box
@@ -277,13 +336,13 @@ void WaylandBox::FrameConfigure(libdecor_frame* frame, libdecor_configuration* c
     WaylandBox* box = static_cast<WaylandBox*>(data);
     libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
     int width = 0, height = 0;
-    const bool forced = libdecor_configuration_get_window_state(configuration, &windowState) &&
+    const bool forced = Libdecor().libdecor_configuration_get_window_state(configuration, &windowState) &&
                         (windowState & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN)) != 0 &&
-                        libdecor_configuration_get_content_size(configuration, frame, &width, &height);
+                        Libdecor().libdecor_configuration_get_content_size(configuration, frame, &width, &height);
     box->Force(forced, width, height);
-    libdecor_state* state = libdecor_state_new(box->areaWidth_, box->areaHeight_);
-    libdecor_frame_commit(frame, state, configuration);
-    libdecor_state_free(state);
+    libdecor_state* state = Libdecor().libdecor_state_new(box->areaWidth_, box->areaHeight_);
+    Libdecor().libdecor_frame_commit(frame, state, configuration);
+    Libdecor().libdecor_state_free(state);
     box->Shown();
 }
 
@@ -294,7 +353,7 @@ void WaylandBox::Configure(void* data, xdg_surface* shellSurface, std::uint32_t 
 
 // Each configure: painted again when first shown or at a new scale, else committed.
 void WaylandBox::Shown() {
-    const int scale = std::max(1, Connection().outputScale);
+    const int scale = ScaleInOneTwentieths();
     if (areaWidth_ == 0) Force(false, 0, 0);
     if (!configured_ || scale != scale_ || areaWidth_ != drawnAreaWidth_ || areaHeight_ != drawnAreaHeight_) {
         configured_ = true;
@@ -318,13 +377,19 @@ void WaylandBox::Paint() {
     if (areaWidth_ == 0) Force(false, 0, 0);
     drawnAreaWidth_ = areaWidth_;
     drawnAreaHeight_ = areaHeight_;
-    const int width = areaWidth_ * scale_, height = areaHeight_ * scale_;
+    scale_ = ScaleInOneTwentieths();
+    // A whole scale is the buffer's own; a fraction needs the viewport, and the
+    // buffer's size is the box's rounded as the protocol says (half away from zero).
+    const bool fractional = viewport_ != nullptr && scale_ % 120 != 0;
+    const int wholeScale = fractional ? 1 : std::max(1, scale_ / 120);
+    const int width = fractional ? (areaWidth_ * scale_ + 60) / 120 : areaWidth_ * wholeScale;
+    const int height = fractional ? (areaHeight_ * scale_ + 60) / 120 : areaHeight_ * wholeScale;
     buffer_ = MakeBuffer(width, height);
     if (buffer_.buffer == nullptr) return;
     cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(buffer_.pixels),
                                                                   CAIRO_FORMAT_ARGB32, width, height, width * 4);
     cairo_t* cairo = cairo_create(target);
-    cairo_scale(cairo, scale_, scale_);
+    cairo_scale(cairo, static_cast<double>(width) / areaWidth_, static_cast<double>(height) / areaHeight_);
     // Around a box drawn in a larger area, the face of its button strip, as a
     // dialog's background.
     SetColour(cairo, barColour);
@@ -347,7 +412,14 @@ void WaylandBox::Paint() {
     cairo_destroy(cairo);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
-    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_surface_set_buffer_scale(surface_, wholeScale);
+    if (viewport_ != nullptr) {
+        if (fractional) {
+            wp_viewport_set_destination(viewport_, areaWidth_, areaHeight_);
+        } else {
+            wp_viewport_set_destination(viewport_, -1, -1);
+        }
+    }
     wl_surface_attach(surface_, buffer_.buffer, 0, 0);
     wl_surface_damage(surface_, 0, 0, areaWidth_, areaHeight_);
     wl_surface_commit(surface_);
@@ -423,8 +495,12 @@ int WaylandBox::RunModalLoop() {
 }
 
 void WaylandBox::Destroy() {
+    if (fractionalScale_ != nullptr) wp_fractional_scale_v1_destroy(fractionalScale_);
+    if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+    fractionalScale_ = nullptr;
+    viewport_ = nullptr;
     if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
-    if (frame_ != nullptr) libdecor_frame_unref(frame_);
+    if (frame_ != nullptr) Libdecor().libdecor_frame_unref(frame_);
     if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
     if (shellSurface_ != nullptr) xdg_surface_destroy(shellSurface_);
     if (surface_ != nullptr) wl_surface_destroy(surface_);
@@ -471,7 +547,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const decisions::BoxFont font{[&boxText](const std::string& piece) { return boxText.Width(piece); },
                                   boxText.LineHeight()};
     const BoxIcon icon = decisions::IconForType(type);
-    const int screenWidth = Connection().outputMode.width > 0 ? Connection().outputMode.width : 1920;
+    const int screenWidth = ProgramOutputMode().width > 0 ? ProgramOutputMode().width : 1920;
     BoxLayout layout =
         decisions::LayOutBox(font, textUtf8, captionUtf8, icon != BoxIcon::NoIcon, buttons, screenWidth);
     BoxChoice choice(std::move(buttons), static_cast<int>((type >> defaultButtonShift) & 0xF));

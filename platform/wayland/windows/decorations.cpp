@@ -1,10 +1,15 @@
 // Title bars where the compositor draws none: libdecor's frame (its plugin draws the
-// bar, the buttons and the borders on subsurfaces of the window's own surface).
-#include <cstdio>
+// bar, the buttons and the borders on subsurfaces of the window's own surface),
+// with libdecor loaded at run time.
+#include <dlfcn.h>
 
-#include <libdecor.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include <wayland-client.h>
 
+#include "platform/wayland/windows/libdecor_calls.h"
 #include "platform/wayland/windows/window_steps.h"
 
 namespace wayland {
@@ -12,6 +17,43 @@ namespace {
 
 libdecor* context = nullptr;
 bool contextTried = false;
+LibdecorCalls calls;
+
+// What the layer does without being asked is said only under VORNGL_DEBUG_WAYLAND=1.
+bool Debugging() {
+    const char* debug = std::getenv("VORNGL_DEBUG_WAYLAND");
+    return debug != nullptr && std::strcmp(debug, "1") == 0;
+}
+
+void SayWithoutTitleBars(const char* why) {
+    if (!Debugging()) return;
+    std::fprintf(stderr, "vorngl: windows have no title bars: %s\n", why);
+    std::fflush(stderr);
+}
+
+// The library stays loaded for the process: its plugin's code runs until the end.
+bool LoadLibdecor() {
+    void* library = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* error = dlerror();
+        SayWithoutTitleBars(error != nullptr ? error : "libdecor-0.so.0 cannot be loaded");
+        return false;
+    }
+    LibdecorCalls loaded;
+    bool complete = true;
+#define VORNGL_LIBDECOR_LOOKUP(name)                                                            \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                  \
+    complete = complete && loaded.name != nullptr;
+    VORNGL_LIBDECOR_CALLS(VORNGL_LIBDECOR_LOOKUP)
+#undef VORNGL_LIBDECOR_LOOKUP
+    if (!complete) {
+        SayWithoutTitleBars("libdecor-0.so.0 lacks calls the layer makes");
+        dlclose(library);
+        return false;
+    }
+    calls = loaded;
+    return true;
+}
 
 void DecorationError(libdecor*, libdecor_error, const char* message) {
     std::fprintf(stderr, "vorngl: window decorations: %s\n", message != nullptr ? message : "failed");
@@ -25,21 +67,21 @@ void FrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration
     WindowRecord* window = FindWindow(handle);
     if (window == nullptr) return;
     int width = 0, height = 0;
-    if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
-    const OutputMode output = Connection().outputMode;
+    if (!calls.libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
+    const OutputMode output = ProgramOutputMode();
     window->configuredWidth = ConfiguredDimension(width, output.width);
     window->configuredHeight = ConfiguredDimension(height, output.height);
     libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
-    if (!libdecor_configuration_get_window_state(configuration, &windowState)) windowState = LIBDECOR_WINDOW_STATE_NONE;
+    if (!calls.libdecor_configuration_get_window_state(configuration, &windowState)) windowState = LIBDECOR_WINDOW_STATE_NONE;
     window->configuredFullscreen = (windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
     const bool first = !window->configured;
     window->configured = true;
     ApplyConfiguredSize(handle, *window, first);
     const bool sized = window->configuredWidth > 0 && window->configuredHeight > 0;
-    libdecor_state* state = libdecor_state_new(sized ? window->configuredWidth : window->width,
+    libdecor_state* state = calls.libdecor_state_new(sized ? window->configuredWidth : window->width,
                                                sized ? window->configuredHeight : window->height);
-    libdecor_frame_commit(frame, state, configuration);
-    libdecor_state_free(state);
+    calls.libdecor_frame_commit(frame, state, configuration);
+    calls.libdecor_state_free(state);
 }
 
 void FrameClose(libdecor_frame*, void* data) { AskToClose(static_cast<HWND>(data)); }
@@ -65,19 +107,19 @@ libdecor_frame_interface* FrameInterface() {
 }
 
 void MakeFrame(HWND handle, WindowRecord& window) {
-    window.frame = libdecor_decorate(ClientSideDecorations(), window.surface, FrameInterface(), handle);
-    libdecor_frame_set_title(window.frame, window.title.c_str());
-    libdecor_frame_set_app_id(window.frame, window.appId.c_str());
+    window.frame = calls.libdecor_decorate(ClientSideDecorations(), window.surface, FrameInterface(), handle);
+    calls.libdecor_frame_set_title(window.frame, window.title.c_str());
+    calls.libdecor_frame_set_app_id(window.frame, window.appId.c_str());
     if (WindowRecord* owner = FindWindow(window.owner)) {
-        if (owner->frame != nullptr) libdecor_frame_set_parent(window.frame, owner->frame);
+        if (owner->frame != nullptr) calls.libdecor_frame_set_parent(window.frame, owner->frame);
     }
-    libdecor_frame_unset_capabilities(window.frame, LIBDECOR_ACTION_FULLSCREEN);
+    calls.libdecor_frame_unset_capabilities(window.frame, LIBDECOR_ACTION_FULLSCREEN);
     if ((window.style & WS_THICKFRAME) == 0) {
-        libdecor_frame_unset_capabilities(window.frame, LIBDECOR_ACTION_RESIZE);
-        libdecor_frame_set_min_content_size(window.frame, window.width, window.height);
-        libdecor_frame_set_max_content_size(window.frame, window.width, window.height);
+        calls.libdecor_frame_unset_capabilities(window.frame, LIBDECOR_ACTION_RESIZE);
+        calls.libdecor_frame_set_min_content_size(window.frame, window.width, window.height);
+        calls.libdecor_frame_set_max_content_size(window.frame, window.width, window.height);
     }
-    window.toplevel = libdecor_frame_get_xdg_toplevel(window.frame);
+    window.toplevel = calls.libdecor_frame_get_xdg_toplevel(window.frame);
 }
 
 }  // namespace
@@ -87,15 +129,25 @@ libdecor* ClientSideDecorations() {
     // xdg-decoration; libdecor is for the others.
     if (contextTried || !Connected() || Connection().decorations != nullptr) return context;
     contextTried = true;
+    if (!LoadLibdecor()) return nullptr;
     static libdecor_interface contextInterface{};
     contextInterface.error = DecorationError;
-    context = libdecor_new(Connection().display, &contextInterface);
+    context = calls.libdecor_new(Connection().display, &contextInterface);
+    if (context == nullptr) SayWithoutTitleBars("libdecor did not start");
     // libdecor binds its globals from its own registry, then its plugin binds its own.
     if (context != nullptr) {
         RoundTrip();
         RoundTrip();
     }
     return context;
+}
+
+const LibdecorCalls& Libdecor() { return calls; }
+
+// libdecor asks to be dispatched whenever its descriptor has data; with a wait of 0
+// it reads what is there and never blocks, so the pump calls it after each read.
+void DispatchDecorations() {
+    if (context != nullptr) calls.libdecor_dispatch(context, 0);
 }
 
 // A framed window on a compositor that draws no title bars gets libdecor's.
@@ -105,12 +157,12 @@ bool FramedByLibdecor(const WindowRecord& window) {
 
 void MapFrame(HWND handle, WindowRecord& window) {
     if (window.frame == nullptr) MakeFrame(handle, window);
-    libdecor_frame_map(window.frame);
+    calls.libdecor_frame_map(window.frame);
 }
 
 void ReleaseFrame(WindowRecord& window) {
     if (window.frame == nullptr) return;
-    libdecor_frame_unref(window.frame);  // its toplevel with it
+    calls.libdecor_frame_unref(window.frame);  // its toplevel with it
     window.frame = nullptr;
     window.toplevel = nullptr;
 }

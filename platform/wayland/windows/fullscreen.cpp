@@ -1,6 +1,7 @@
 // Fullscreen windows. Wayland gives no client a mode switch: the WS_POPUP window
-// shown while the program's display mode is in force is fullscreen on the output,
-// with a buffer of the mode's size that wp_viewporter scales to it.
+// shown while the program's display mode is in force is fullscreen on the output
+// the program is on, with a buffer of the mode's size that wp_viewporter scales to
+// it, keeping its aspect.
 #include <algorithm>
 
 #include <wayland-client.h>
@@ -33,14 +34,15 @@ void AskForFullscreen(WindowRecord& window) {
     window.fullscreen = switchedTo.width != 0 && (window.style & WS_POPUP) != 0;
     window.fullscreenAskedAgain = false;
     if (!window.fullscreen) return;
-    xdg_toplevel_set_fullscreen(window.toplevel, Connection().output);
+    xdg_toplevel_set_fullscreen(window.toplevel, ProgramOutputProxy());
     if (Connection().viewporter != nullptr && window.viewport == nullptr) {
         window.viewport = wp_viewporter_get_viewport(Connection().viewporter, window.surface);
     }
 }
 
 // The fullscreen buffer keeps the mode's aspect on the output: the largest
-// rectangle of that shape inside it, which the compositor centres on black.
+// rectangle of that shape inside it, which the compositor places on black (sway and
+// weston in the middle, kwin at the top-left corner).
 void ScaleFullscreenBuffer(WindowRecord& window) {
     if (window.viewport == nullptr || window.configuredWidth <= 0 || window.configuredHeight <= 0) return;
     const long long wide = static_cast<long long>(window.configuredWidth) * window.height;
@@ -60,7 +62,7 @@ void ScaleFullscreenBuffer(WindowRecord& window) {
 void FrameCommitted(WindowRecord& window) {
     if (!window.fullscreen || window.configuredFullscreen || window.fullscreenAskedAgain) return;
     window.fullscreenAskedAgain = true;
-    if (window.toplevel != nullptr) xdg_toplevel_set_fullscreen(window.toplevel, Connection().output);
+    if (window.toplevel != nullptr) xdg_toplevel_set_fullscreen(window.toplevel, ProgramOutputProxy());
 }
 
 void LeaveFullscreen(WindowRecord& window) {

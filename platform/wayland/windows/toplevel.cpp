@@ -26,7 +26,7 @@ void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
     if (window == nullptr) return;
     window->configuredSuspended = HasState(states, XDG_TOPLEVEL_STATE_SUSPENDED);
     window->configuredFullscreen = HasState(states, XDG_TOPLEVEL_STATE_FULLSCREEN);
-    const OutputMode output = Connection().outputMode;
+    const OutputMode output = ProgramOutputMode();
     window->configuredWidth = ConfiguredDimension(width, output.width);
     window->configuredHeight = ConfiguredDimension(height, output.height);
 }
@@ -59,6 +59,24 @@ void SurfaceConfigure(void* data, xdg_surface* shellSurface, std::uint32_t seria
     ApplySuspended(handle, *window);
 }
 const xdg_surface_listener surfaceListener = {SurfaceConfigure};
+
+// Where the window is: the program's output follows it (the next fullscreen window
+// goes there, the modes are that output's).
+void SurfaceEnter(void* data, wl_surface*, wl_output* output) {
+    WindowRecord* window = FindWindow(static_cast<HWND>(data));
+    if (window == nullptr || FindOutput(output) == nullptr) return;
+    window->outputs.erase(std::remove(window->outputs.begin(), window->outputs.end(), output), window->outputs.end());
+    window->outputs.push_back(output);
+    ProgramEnteredOutput(output);
+}
+
+void SurfaceLeave(void* data, wl_surface*, wl_output* output) {
+    WindowRecord* window = FindWindow(static_cast<HWND>(data));
+    if (window == nullptr) return;
+    window->outputs.erase(std::remove(window->outputs.begin(), window->outputs.end(), output), window->outputs.end());
+    if (ProgramOutputProxy() == output && !window->outputs.empty()) ProgramEnteredOutput(window->outputs.back());
+}
+const wl_surface_listener windowSurfaceListener = {SurfaceEnter, SurfaceLeave};
 
 }  // namespace
 
@@ -95,7 +113,7 @@ void AskToClose(HWND handle) { AddPending(Pending::Send, QueuedMessage{handle, W
 void MakeToplevel(HWND handle, WindowRecord& window) {
     Globals& connection = Connection();
     window.surface = wl_compositor_create_surface(connection.compositor);
-    wl_surface_set_user_data(window.surface, handle);
+    wl_surface_add_listener(window.surface, &windowSurfaceListener, handle);
     // libdecor's frame commits the surface as it is made, which maps the window
     // at its first swap: it is made when the window is shown.
     if (FramedByLibdecor(window)) return;
@@ -118,6 +136,14 @@ void MakeToplevel(HWND handle, WindowRecord& window) {
         zxdg_toplevel_decoration_v1_set_mode(window.decoration, (window.style & WS_POPUP) != 0
                                                                     ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
                                                                     : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+}
+
+void ForgetOutput(wl_output* output) {
+    for (HWND handle : LiveWindows()) {
+        WindowRecord* window = FindWindow(handle);
+        window->outputs.erase(std::remove(window->outputs.begin(), window->outputs.end(), output),
+                              window->outputs.end());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/win32.h"
 #include "platform/win32_model/window_classes.h"
 
+struct wl_output;
 struct wl_surface;
 struct wl_callback;
 struct wl_egl_window;
@@ -44,6 +45,8 @@ struct WindowRecord {
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     libdecor_frame* frame = nullptr;  // the toplevel libdecor made and decorates, if it did
     wp_viewport* viewport = nullptr;
+    // The outputs the surface is on (wl_surface.enter and leave), the last entered last.
+    std::vector<wl_output*> outputs;
     bool configured = false;    // a configure acknowledged since the last showing
     std::uint32_t pendingSerial = 0;
     bool configurePending = false;
@@ -112,11 +115,17 @@ void EndFullscreenMode();
 // A frame of the window has reached the compositor (the GL module's swap).
 void FrameCommitted(WindowRecord& window);
 
+// toplevel.cpp: an output is going; no window is on it any more.
+void ForgetOutput(wl_output* output);
+
 // cursor.cpp: ShowCursor's display counter.
 int CursorCount();
 
 // decorations.cpp: libdecor's context where the compositor offers no server-side
-// decorations; null where it does, or where libdecor cannot start.
+// decorations; null where it does, or where libdecor cannot be loaded or started
+// (the windows then have no title bar: VORNGL_DEBUG_WAYLAND=1 says why).
 libdecor* ClientSideDecorations();
+// What libdecor's plugin has read, dispatched (the pump's, after the layer's own).
+void DispatchDecorations();
 
 }  // namespace wayland
