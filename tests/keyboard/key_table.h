@@ -1,6 +1,7 @@
-// Every key of a PC keyboard, and the letters and punctuation of two other layouts,
-// as Win32 reports them: one table that each Linux layer is held to, typed on that
-// layer's window system as a person types (see key_table.cpp).
+// Every key of a PC keyboard, the letters and punctuation of five other layouts, and
+// the message box's Y and N on each, as Win32 gives them: one table that each Linux
+// layer is held to, typed on that layer's window system as a person types (see
+// key_table.cpp).
 #pragma once
 
 #include <functional>
