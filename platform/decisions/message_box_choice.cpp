@@ -98,6 +98,13 @@ TypedKey ClassifyKeysym(unsigned long keysym, bool shift) {
     return {};
 }
 
+TypedKey ClassifyKey(unsigned long keysym, bool shift, WPARAM virtualKey) {
+    const TypedKey typed = ClassifyKeysym(keysym, shift);
+    if (typed.key != BoxKey::Ignored) return typed;
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return {BoxKey::Letter, static_cast<char>(virtualKey)};
+    return {};
+}
+
 BoxChoice::BoxChoice(std::vector<BoxButton> buttons, int defaultButton)
     : buttons_(std::move(buttons)),
       dismissAnswer_(DismissAnswerOf(buttons_)),

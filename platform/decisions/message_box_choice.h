@@ -31,6 +31,12 @@ struct TypedKey {
     char letter = 0;  // upper case, for BoxKey::Letter
 };
 TypedKey ClassifyKeysym(unsigned long keysym, bool shift);
+// A key as the box reads it: by the keysym it types, and where that is none the box
+// knows (a Cyrillic or Greek letter), by the letter of its virtual key. Win32 names
+// the letter keys of a layout without Latin letters by their places on a US
+// keyboard, so that Y and N answer there; a layout with Latin letters answers by the
+// letter it types (Y at US T on Dvorak, at US Z on German).
+TypedKey ClassifyKey(unsigned long keysym, bool shift, WPARAM virtualKey);
 
 class BoxChoice {
 public:

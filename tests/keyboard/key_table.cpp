@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "harness/child_process.h"
 
@@ -60,6 +61,11 @@ std::vector<KeyExpectation> KeypadOfTwoMeanings(WPARAM decimalWithNumLock) {
         {"keypad 0 (Insert)", 82, off, 0x2D, 0x52, plain}, {"keypad 0", 82, on, 0x60, 0x52, plain},
         {"keypad . (Delete)", 83, off, 0x2E, 0x53, plain}, {"keypad .", 83, on, decimalWithNumLock, 0x53, plain},
     };
+}
+
+// Escape and F1, which the program answers on any layout.
+std::vector<KeyExpectation> KeysOfEveryLayout() {
+    return {{"Escape", 1, any, 0x1B, 0x01, plain}, {"F1", 59, any, 0x70, 0x3B, plain}};
 }
 
 bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
@@ -203,6 +209,7 @@ LayoutTable RussianKeys() {
         0xDC, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0xBC, 0xBE, 0,
     };
     LayoutTable table{"ru", LettersAndDigits(names, virtualKeys)};
+    Append(table.keys, KeysOfEveryLayout());
     // Its keypad types a comma with NumLock: still Win32's VK_DECIMAL.
     table.keys.push_back({"keypad . (Delete)", 83, off, 0x2E, 0x53, plain});
     table.keys.push_back({"keypad , with NumLock", 83, on, 0x6E, 0x53, plain});
@@ -228,9 +235,107 @@ LayoutTable GermanKeys() {
         0, 'Y', 'X', 'C', 'V', 'B', 'N', 'M', 0xBC, 0xBE, 0xBD,
     };
     LayoutTable table{"de", LettersAndDigits(names, virtualKeys)};
+    Append(table.keys, KeysOfEveryLayout());
     table.keys.push_back({"<", 86, any, 0xE2, 0x56, plain});
     table.keys.push_back({"keypad , with NumLock", 83, on, 0x6E, 0x53, plain});
     return table;
+}
+
+// Win32's French layout names its letters as they are typed (A at the US Q place, M
+// at the US ;) and its digit row by the digits that Shift types there. Left out, as
+// Win32 gives virtual keys of its own there (xkb's keysym or place gives another):
+// ' at 4 and - at 6 (Win32: '4', '6'; the keysyms name VK_OEM_7 and VK_OEM_MINUS),
+// ) (VK_OEM_4), the dead ^ (VK_OEM_6), $ (VK_OEM_1), ù (VK_OEM_3), ² (VK_OEM_7),
+// ; (VK_OEM_PERIOD), : (VK_OEM_2) and ! (VK_OEM_8).
+LayoutTable FrenchKeys() {
+    static const char* const names[47] = {
+        "&", "é", "\"", "' (left out)", "(", "- (left out)", "è", "_", "ç", "à", ") (left out)", "=",
+        "a", "z", "e", "r", "t", "y", "u", "i", "o", "p", "dead ^ (left out)", "$ (left out)",
+        "q", "s", "d", "f", "g", "h", "j", "k", "l", "m", "ù (left out)", "² (left out)",
+        "*", "w", "x", "c", "v", "b", "n", ",", "; (left out)", ": (left out)", "! (left out)",
+    };
+    static const WPARAM virtualKeys[47] = {
+        '1', '2', '3', 0, '5', 0, '7', '8', '9', '0', 0, 0xBB,
+        'A', 'Z', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0, 0,
+        'Q', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 'M', 0, 0,
+        0xDC, 'W', 'X', 'C', 'V', 'B', 'N', 0xBC, 0, 0, 0,
+    };
+    LayoutTable table{"fr", LettersAndDigits(names, virtualKeys)};
+    table.keys.push_back({"<", 86, any, 0xE2, 0x56, plain});
+    Append(table.keys, KeysOfEveryLayout());
+    return table;
+}
+
+// Win32's Greek layout keeps a US keyboard's virtual keys, as the Russian one does;
+// xkb's Greek letters name none, so the place decides, and its punctuation is a US
+// keyboard's. Left out: the US Q place, where both type ; and Win32 says 'Q' (the
+// keysym names VK_OEM_1).
+LayoutTable GreekKeys() {
+    static const char* const names[47] = {
+        "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=",
+        "; (left out)", "ς", "ε", "ρ", "τ", "υ", "θ", "ι", "ο", "π", "[", "]",
+        "α", "σ", "δ", "φ", "γ", "η", "ξ", "κ", "λ", "dead ´", "'", "`",
+        "\\", "ζ", "χ", "ψ", "ω", "β", "ν", "μ", ",", ".", "/",
+    };
+    static const WPARAM virtualKeys[47] = {
+        '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0xBD, 0xBB,
+        0, 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0xDB, 0xDD,
+        'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0xBA, 0xDE, 0xC0,
+        0xDC, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0xBC, 0xBE, 0xBF,
+    };
+    LayoutTable table{"gr", LettersAndDigits(names, virtualKeys)};
+    table.keys.push_back({"«", 86, any, 0xE2, 0x56, plain});
+    Append(table.keys, KeysOfEveryLayout());
+    return table;
+}
+
+// Win32's Dvorak layout names every key by its legend, as xkb's keysyms do.
+LayoutTable DvorakKeys() {
+    static const char* const names[47] = {
+        "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "[", "]",
+        "'", ",", ".", "p", "y", "f", "g", "c", "r", "l", "/", "=",
+        "a", "o", "e", "u", "i", "d", "h", "t", "n", "s", "-", "`",
+        "\\", ";", "q", "j", "k", "x", "b", "m", "w", "v", "z",
+    };
+    static const WPARAM virtualKeys[47] = {
+        '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0xDB, 0xDD,
+        0xDE, 0xBC, 0xBE, 'P', 'Y', 'F', 'G', 'C', 'R', 'L', 0xBF, 0xBB,
+        'A', 'O', 'E', 'U', 'I', 'D', 'H', 'T', 'N', 'S', 0xBD, 0xC0,
+        0xDC, 0xBA, 'Q', 'J', 'K', 'X', 'B', 'M', 'W', 'V', 'Z',
+    };
+    LayoutTable table{"us", LettersAndDigits(names, virtualKeys), "dvorak"};
+    Append(table.keys, KeysOfEveryLayout());
+    return table;
+}
+
+std::vector<BoxAnswerCase> BoxAnswersOnLayouts() {
+    constexpr unsigned int usT = 20, usY = 21, usL = 38, usZ = 44, usN = 49;
+    return {
+        {"us: y", "us", "", {usY}, IDYES},
+        {"us: n", "us", "", {usN}, IDNO},
+        {"fr: y where the US has it", "fr", "", {usY}, IDYES},
+        {"fr: n where the US has it", "fr", "", {usN}, IDNO},
+        {"de: z at the US Y is no answer, then n", "de", "", {usY, usN}, IDNO},
+        {"de: y at the US Z", "de", "", {usZ}, IDYES},
+        {"dvorak: f at the US Y is no answer, then n at the US L", "us", "dvorak", {usY, usL}, IDNO},
+        {"dvorak: b at the US N is no answer, then y at the US T", "us", "dvorak", {usN, usT}, IDYES},
+        {"ru: the Cyrillic letter at the US Y", "ru", "", {usY}, IDYES},
+        {"ru: the one at the US Z is no answer, then the one at the US N", "ru", "", {usZ, usN}, IDNO},
+        {"gr: upsilon at the US Y", "gr", "", {usY}, IDYES},
+        {"gr: nu at the US N", "gr", "", {usN}, IDNO},
+    };
+}
+
+bool TypeToBox(TestKeyboard& keyboard, const BoxAnswerCase& box, const std::function<bool()>& answered) {
+    for (size_t i = 0; i + 1 < box.keys.size(); ++i) {
+        keyboard.Press(box.keys[i]);
+        std::this_thread::sleep_for(Milliseconds(100));  // a tap's length; no answer comes to wait for
+        keyboard.Release(box.keys[i]);
+    }
+    keyboard.Press(box.keys.back());
+    const bool answer = WaitUntil(answered, Milliseconds(10000), Milliseconds(10));
+    keyboard.Release(box.keys.back());
+    return answer;
 }
 
 void ExpectKeysAsWin32GivesThem(TestKeyboard& keyboard, const LayoutTable& table) {

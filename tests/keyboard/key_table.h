@@ -1,8 +1,10 @@
-// Every key of a PC keyboard, and the letters and punctuation of two other layouts,
-// as Win32 reports them: one table that each Linux layer is held to, typed on that
-// layer's window system as a person types (see key_table.cpp).
+// Every key of a PC keyboard, the letters and punctuation of five other layouts, and
+// the message box's Y and N on each, as Win32 gives them: one table that each Linux
+// layer is held to, typed on that layer's window system as a person types (see
+// key_table.cpp).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,12 @@ struct KeyExpectation {
     char16_t character = 0;  // what its key-down types with no modifier (WM_CHAR); 0: not looked at
 };
 
-// A layout as xkb names it (rules evdev, model pc105), and its keys' cases.
+// A layout as xkb names it (rules evdev, model pc105, a variant or none), and its
+// keys' cases.
 struct LayoutTable {
     std::string layout;
     std::vector<KeyExpectation> keys;
+    std::string variant = "";
 };
 
 // The 105 keys of a PC keyboard on a US layout, the keypad in both NumLock states,
@@ -36,6 +40,11 @@ LayoutTable UsPcKeyboard();
 // layouts give what the layers' rule (a key's first level, else its place) gives.
 LayoutTable RussianKeys();
 LayoutTable GermanKeys();
+// The letter keys of these layouts, with Escape and F1 (and, where Win32 gives what
+// the rule does, the digit row and punctuation).
+LayoutTable FrenchKeys();
+LayoutTable GreekKeys();
+LayoutTable DvorakKeys();
 
 // A keyboard that types real keys, by evdev code, to the layer's focused window.
 class TestKeyboard {
@@ -53,5 +62,20 @@ public:
 // extended bit, and the key-down's translation its character. The messages are taken
 // with PeekMessageW, translated and dispatched.
 void ExpectKeysAsWin32GivesThem(TestKeyboard& keyboard, const LayoutTable& table);
+
+// Keys typed to the start question's Yes/No box on a layout: the box answers the
+// letter the layout types, and on a layout without Latin letters the key at the US
+// place of Y or N.
+struct BoxAnswerCase {
+    std::string name;
+    std::string layout, variant;
+    std::vector<unsigned int> keys;  // evdev codes typed in turn; the ones before the last answer nothing
+    int answer;                      // what the last one answers
+};
+std::vector<BoxAnswerCase> BoxAnswersOnLayouts();
+
+// Types the case's keys to a box that has the keyboard, as a person does: each
+// tapped, the last held until `answered` holds. False when it never did.
+bool TypeToBox(TestKeyboard& keyboard, const BoxAnswerCase& box, const std::function<bool()>& answered);
 
 }  // namespace vorntest

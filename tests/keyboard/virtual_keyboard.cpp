@@ -75,7 +75,7 @@ uint32_t Milliseconds() {
 }  // namespace
 
 std::unique_ptr<VirtualKeyboard> VirtualKeyboard::Connect(const std::string& socket, const std::string& layout,
-                                                          std::string* why) {
+                                                          const std::string& variant, std::string* why) {
     auto fail = [&](const std::string& reason) {
         if (why != nullptr) *why = reason;
         return std::unique_ptr<VirtualKeyboard>();
@@ -91,11 +91,11 @@ std::unique_ptr<VirtualKeyboard> VirtualKeyboard::Connect(const std::string& soc
     }
 
     connection->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names = {"evdev", "pc105", layout.c_str(), "", ""};
+    const xkb_rule_names names = {"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
     connection->keymap = connection->context == nullptr
                              ? nullptr
                              : xkb_keymap_new_from_names(connection->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (connection->keymap == nullptr) return fail("xkb cannot compile the layout " + layout);
+    if (connection->keymap == nullptr) return fail("xkb cannot compile the layout " + layout + " " + variant);
     connection->state = xkb_state_new(connection->keymap);
     uint32_t size = 0;
     const int fd = KeymapFile(connection->keymap, &size);

@@ -14,9 +14,10 @@ namespace vorntest {
 class VirtualKeyboard : public TestKeyboard {
 public:
     // Null (with a reason in *why) when the compositor at `socket` has no virtual
-    // keyboards or xkb cannot compile the layout (rules evdev, model pc105).
+    // keyboards or xkb cannot compile the layout (rules evdev, model pc105, the
+    // variant when not empty).
     static std::unique_ptr<VirtualKeyboard> Connect(const std::string& socket, const std::string& layout,
-                                                    std::string* why);
+                                                    const std::string& variant, std::string* why);
     ~VirtualKeyboard() override;
     VirtualKeyboard(const VirtualKeyboard&) = delete;
     VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;

@@ -5,6 +5,9 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -54,7 +57,7 @@ protected:
             Milliseconds(10000), Milliseconds(10));
         ASSERT_TRUE(focused) << "sway never gave the window the keyboard";
         std::string why;
-        keyboard_ = VirtualKeyboard::Connect(sway->Socket(), table.layout, &why);
+        keyboard_ = VirtualKeyboard::Connect(sway->Socket(), table.layout, table.variant, &why);
         ASSERT_TRUE(keyboard_) << why;
         ExpectKeysAsWin32GivesThem(*keyboard_, table);
     }
@@ -74,6 +77,46 @@ protected:
 TEST_F(WaylandKeyTableTest, UsPcKeyboard) { TypeTable(UsPcKeyboard()); }
 TEST_F(WaylandKeyTableTest, RussianLayout) { TypeTable(RussianKeys()); }
 TEST_F(WaylandKeyTableTest, GermanLayout) { TypeTable(GermanKeys()); }
+TEST_F(WaylandKeyTableTest, FrenchLayout) { TypeTable(FrenchKeys()); }
+TEST_F(WaylandKeyTableTest, GreekLayout) { TypeTable(GreekKeys()); }
+TEST_F(WaylandKeyTableTest, DvorakLayout) { TypeTable(DvorakKeys()); }
+
+const std::string boxAppId = "vorngl";
+
+// A virtual keyboard with the case's layout: waits for the box to come up with the
+// keyboard, then types the case's keys to it. False when no box came or its last key
+// got no answer; a box left up is then closed through sway (its safe answer, No), so
+// that the call showing it returns.
+bool TypeToTheBox(const BoxAnswerCase& box, const std::atomic<bool>& answered) {
+    std::string why;
+    std::unique_ptr<VirtualKeyboard> keyboard = VirtualKeyboard::Connect(sway->Socket(), box.layout, box.variant, &why);
+    if (!keyboard) ADD_FAILURE() << why;
+    const auto boxHasTheKeyboard = [] {
+        const auto view = sway->View(boxAppId);
+        return view && view->focused;
+    };
+    const bool focused = keyboard && WaitUntil(boxHasTheKeyboard, Milliseconds(10000), Milliseconds(10));
+    const bool typed = focused && TypeToBox(*keyboard, box, [&] { return answered.load(); });
+    if (!typed && !answered) sway->Run("swaymsg '[app_id=\"" + boxAppId + "\"] kill' >/dev/null");
+    return typed;
+}
+
+// The start question's box, shown by the layer as the program shows it, answered by
+// Y and N where each layout has them.
+TEST(WaylandBoxOnLayouts, YesAndNoWhereTheLayoutTypesThem) {
+    for (const BoxAnswerCase& box : BoxAnswersOnLayouts()) {
+        SCOPED_TRACE(box.name);
+        // The box before is gone from sway's tree, so that its focus is not taken for this one's.
+        ASSERT_TRUE(WaitUntil([] { return !sway->View(boxAppId); }, Milliseconds(10000), Milliseconds(10)));
+        std::atomic<bool> answered{false};
+        std::future<bool> typed = std::async(std::launch::async, TypeToTheBox, box, std::cref(answered));
+        const int answer = wayland::MessageBoxW(nullptr, UTF16_TEXT("Would You Like To Run In FullScreen Mode?"),
+                                                UTF16_TEXT("Start FullScreen"), MB_YESNO | MB_ICONQUESTION);
+        answered = true;
+        EXPECT_TRUE(typed.get()) << "the box got no answer from the keys";
+        EXPECT_EQ(answer, box.answer);
+    }
+}
 
 }  // namespace
 }  // namespace vorntest

@@ -73,6 +73,35 @@ TEST(BoxChoice, KeysGiveTheAnswersOfWin32) {
     }
 }
 
+// The box reads a key by the keysym it types and, where that is no letter it knows,
+// by the key's virtual key: Win32 names the letter keys of Cyrillic and Greek layouts
+// by their places on a US keyboard.
+TEST(BoxChoice, KeysWithoutLatinLettersAnswerByTheirVirtualKey) {
+    constexpr WPARAM oemPeriod = 0xBE, escape = 0x1B;
+    const struct {
+        const char* name;
+        unsigned long keysym;
+        WPARAM virtualKey;
+        int answer;  // of a Yes/No box; 0: still up
+    } cases[] = {
+        {"Cyrillic en at US Y", XK_Cyrillic_en, 'Y', IDYES},
+        {"Cyrillic te at US N", XK_Cyrillic_te, 'N', IDNO},
+        {"Greek upsilon at US Y", XK_Greek_upsilon, 'Y', IDYES},
+        {"shifted Greek nu at US N", XK_Greek_NU, 'N', IDNO},
+        {"Cyrillic yu at US . names no letter", XK_Cyrillic_yu, oemPeriod, 0},
+        {"a Latin letter typed wins over its virtual key", XK_z, 'Y', 0},
+        {"and answers where its virtual key names another", XK_n, 'B', IDNO},
+        {"a key of no virtual key", XK_Cyrillic_en, 0, 0},
+        {"Escape keeps its meaning", XK_Escape, escape, 0},
+    };
+    for (const auto& c : cases) {
+        BoxChoice choice(ButtonsForType(MB_YESNO), 0);
+        EXPECT_EQ(choice.Type(ClassifyKey(c.keysym, false, c.virtualKey)), c.answer) << c.name;
+    }
+    BoxChoice okBox(ButtonsForType(MB_OK), 0);
+    EXPECT_EQ(okBox.Type(ClassifyKey(XK_Escape, false, escape)), IDOK) << "Escape on an OK box";
+}
+
 TEST(BoxChoice, DefaultButtonTakesTheFirstFocus) {
     BoxChoice second(ButtonsForType(MB_YESNO), 1);
     EXPECT_EQ(second.Type(ClassifyKeysym(XK_Return, false)), IDNO);

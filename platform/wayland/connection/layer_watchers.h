@@ -39,7 +39,7 @@ struct LayerWatchers {
     // pointer's button over its own surface.
     bool (*isBoxSurface)(wl_surface* surface);
     void (*boxGetsKeyboard)(const std::vector<std::uint32_t>& heldCodes);
-    void (*boxKey)(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed);
+    void (*boxKey)(std::uint32_t evdev, std::uint32_t keysym, WPARAM virtualKey, bool shift, bool pressed);
     // The pointer's left button over the box, at a point in the box's units.
     void (*boxPointerButton)(int x, int y, bool pressed);
 };

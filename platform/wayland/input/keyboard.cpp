@@ -137,14 +137,15 @@ void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* he
     keys.enterPending = true;
 }
 
-// The box reads the key's keysym as the keymap gives it, Shift included.
+// The box reads the key's keysym as the keymap gives it, Shift included, and its
+// virtual key.
 void KeyToBox(std::uint32_t code, bool pressed) {
     const WPARAM virtualKey = VirtualKeyOfCode(code);
     if (virtualKey != 0 && virtualKey <= 0xFF) keys.down[virtualKey] = pressed;
     if (keys.state == nullptr) return;
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keys.state, code + evdevOffset);
     const bool shift = xkb_state_mod_name_is_active(keys.state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
-    layerWatchers.boxKey(code, keysym, shift, pressed);
+    layerWatchers.boxKey(code, keysym, virtualKey, shift, pressed);
 }
 
 // The box's keys change the program's key state as a window's do. A key held when

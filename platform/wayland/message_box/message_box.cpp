@@ -154,7 +154,7 @@ public:
 
     bool Owns(wl_surface* surface) const { return surface != nullptr && surface == surface_; }
     void GetsKeyboard(const std::vector<std::uint32_t>& held) { heldAtStart_.insert(held.begin(), held.end()); }
-    void Key(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed);
+    void Key(std::uint32_t evdev, std::uint32_t keysym, WPARAM virtualKey, bool shift, bool pressed);
     void PointerButton(int x, int y, bool pressed);
 
     static void Configure(void* data, xdg_surface* shellSurface, std::uint32_t serial);
@@ -459,7 +459,7 @@ void WaylandBox::PaintButton(cairo_t* cairo, std::size_t index) const {
     }
 }
 
-void WaylandBox::Key(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed) {
+void WaylandBox::Key(std::uint32_t evdev, std::uint32_t keysym, WPARAM virtualKey, bool shift, bool pressed) {
     if (!pressed) {
         heldAtStart_.erase(evdev);
         return;
@@ -468,7 +468,7 @@ void WaylandBox::Key(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool
     // answer to this one until it has been let go and pressed again.
     if (heldAtStart_.count(evdev) != 0 || answer_ != 0) return;
     const int focusBefore = choice_.Focused();
-    answer_ = choice_.Type(decisions::ClassifyKeysym(keysym, shift));
+    answer_ = choice_.Type(decisions::ClassifyKey(keysym, shift, virtualKey));
     if (answer_ == 0 && choice_.Focused() != focusBefore) Paint();
 }
 
@@ -526,8 +526,8 @@ void BoxGetsKeyboard(const std::vector<std::uint32_t>& heldCodes) {
     if (boxUp != nullptr) boxUp->GetsKeyboard(heldCodes);
 }
 
-void BoxKey(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed) {
-    if (boxUp != nullptr) boxUp->Key(evdev, keysym, shift, pressed);
+void BoxKey(std::uint32_t evdev, std::uint32_t keysym, WPARAM virtualKey, bool shift, bool pressed) {
+    if (boxUp != nullptr) boxUp->Key(evdev, keysym, virtualKey, shift, pressed);
 }
 
 void BoxPointerButton(int x, int y, bool pressed) {

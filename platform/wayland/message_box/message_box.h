@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32.h"
+
 struct wl_surface;
 
 namespace wayland {
 
 bool IsBoxSurface(wl_surface* surface);
 void BoxGetsKeyboard(const std::vector<std::uint32_t>& heldCodes);
-void BoxKey(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed);
+// A key with the keysym it types and the virtual key it makes (the box answers at a
+// letter's US place where the layout types no Latin letter).
+void BoxKey(std::uint32_t evdev, std::uint32_t keysym, WPARAM virtualKey, bool shift, bool pressed);
 // The pointer's left button over the box, at a point in the box's units.
 void BoxPointerButton(int x, int y, bool pressed);
 

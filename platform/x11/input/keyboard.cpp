@@ -94,6 +94,8 @@ char16_t CharacterOf(XKeyEvent& event, WPARAM virtualKey) {
 
 }  // namespace
 
+WPARAM VirtualKeyOfEvent(const XKeyEvent& event) { return VirtualKeyOf(event.display, event.keycode, event.state); }
+
 char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey) {
     if (display == nullptr) return win32_model::CharacterOfVirtualKey(virtualKey);
     int minKeycode = 0, maxKeycode = 0;

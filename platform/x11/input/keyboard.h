@@ -22,6 +22,9 @@ struct KeyMessage {
 // it could not look; its release then waits for a pass that finds the queue empty
 // (see KeyMessage::waitsForEmptyPass).
 KeyMessage TranslateKey(XKeyEvent& event, bool handover = false);
+// The virtual key of the event's key in its state, with nothing noted of it: for the
+// message box, which answers by it where the layout types no Latin letter.
+WPARAM VirtualKeyOfEvent(const XKeyEvent& event);
 // A key-down taken from the queue kept across the handover counts as a handover
 // press, of the change in whose time it was typed.
 void NoteHandoverPress(WPARAM virtualKey, long change);

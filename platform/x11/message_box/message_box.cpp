@@ -24,6 +24,7 @@
 #include "platform/decisions/message_box_text.h"
 #include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/input/input.h"
+#include "platform/x11/input/keyboard.h"
 #include "platform/x11/message_box/message_box_icon.h"
 #include "platform/x11/message_box/message_box_look.h"
 #include "platform/x11/screen_saver/screen_saver.h"
@@ -389,7 +390,7 @@ int MessageBoxWindow::HandleKey(XKeyEvent& key) {
     char ignored[8];
     XLookupString(&key, ignored, sizeof(ignored), &keysym, nullptr);
     const int focusBefore = choice_.Focused();
-    const int answer = choice_.Type(ClassifyKeysym(keysym, (key.state & ShiftMask) != 0));
+    const int answer = choice_.Type(ClassifyKey(keysym, (key.state & ShiftMask) != 0, VirtualKeyOfEvent(key)));
     if (answer == 0 && choice_.Focused() != focusBefore) Paint();
     return answer;
 }
