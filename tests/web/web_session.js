@@ -3,7 +3,9 @@
 // playwright-core, and a page of the program driven as a person drives it: keys held
 // across frames, clicks, and the screen read from screenshots.
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
+const os = require('os');
 const http = require('http');
 const path = require('path');
 const {chromium} = require('playwright-core');
@@ -68,11 +70,98 @@ function findChromium() {
 const quietFlags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                     '--disable-component-update', '--disable-sync'];
 
-async function launch({webgl = true, debuggingPort = false} = {}) {
+async function launch({webgl = true} = {}) {
   const args = quietFlags.slice();
   if (!webgl) args.push('--disable-3d-apis');
-  if (debuggingPort) args.push('--remote-debugging-port=0');
   return chromium.launch({executablePath: findChromium(), headless: true, args});
+}
+
+// Chromium started as a person starts it, with a debugging port, and driven over the
+// DevTools protocol itself: a page playwright-core attaches to stays "visible" when
+// another tab covers it, so the test of a hidden tab goes without it. Needs Node's
+// WebSocket (Node 22, or Node 20 with --experimental-websocket).
+class PlainChromium {
+  static async start() {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vorngl-chromium-'));
+    const args = ['--headless', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
+                  '--window-size=1280,1024', ...quietFlags];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+    const child = childProcess.spawn(findChromium(), [...args, 'about:blank'], {stdio: ['ignore', 'ignore', 'pipe']});
+    const endpoint = await new Promise((resolve, reject) => {
+      let seen = '';
+      child.stderr.on('data', (chunk) => {
+        seen += chunk;
+        const found = /DevTools listening on (ws:\S+)/.exec(seen);
+        if (found) resolve(found[1]);
+      });
+      child.on('exit', (code) => reject(new Error(`chromium ended (${code}) before it listened: ${seen}`)));
+    });
+    return new PlainChromium(child, profile, `http://${new URL(endpoint).host}`);
+  }
+
+  constructor(child, profile, base) {
+    Object.assign(this, {child, profile, base});
+  }
+
+  async newTab(url) {
+    const response = await fetch(`${this.base}/json/new?${encodeURIComponent(url)}`, {method: 'PUT'});
+    const target = await response.json();
+    const socket = new WebSocket(target.webSocketDebuggerUrl);
+    await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
+    return new PlainTab(this, target.id, socket);
+  }
+
+  async close() {
+    this.child.kill();
+    await new Promise((done) => (this.child.exitCode !== null ? done() : this.child.on('exit', done)));
+    fs.rmSync(this.profile, {recursive: true, force: true});
+  }
+}
+
+class PlainTab {
+  constructor(chromium, id, socket) {
+    Object.assign(this, {chromium, id, socket, next: 1, pending: new Map()});
+    socket.onmessage = (message) => {
+      const reply = JSON.parse(message.data);
+      const waiting = this.pending.get(reply.id);
+      if (!waiting) return;
+      this.pending.delete(reply.id);
+      if (reply.error) waiting.reject(new Error(reply.error.message));
+      else waiting.resolve(reply.result);
+    };
+  }
+
+  send(method, params = {}) {
+    const id = this.next++;
+    this.socket.send(JSON.stringify({id, method, params}));
+    return new Promise((resolve, reject) => this.pending.set(id, {resolve, reject}));
+  }
+
+  async evaluate(expression) {
+    const {result} = await this.send('Runtime.evaluate', {expression, returnByValue: true, awaitPromise: true});
+    return result.value;
+  }
+
+  async waitFor(expression, what) {
+    for (const deadline = Date.now() + 30000; Date.now() < deadline;) {
+      if (await this.evaluate(expression)) return;
+      await new Promise((done) => setTimeout(done, 50));
+    }
+    throw new Error(`timed out waiting for ${what || expression}`);
+  }
+
+  async bringToFront() {
+    await fetch(`${this.chromium.base}/json/activate/${this.id}`);
+  }
+
+  // A key held as a person holds it: down, several frames, up.
+  async holdKey(key, code, keyCode, milliseconds = 150) {
+    const text = key.length === 1 ? key : undefined;
+    await this.send('Input.dispatchKeyEvent', {type: text ? 'keyDown' : 'rawKeyDown', key, code, text,
+                                               windowsVirtualKeyCode: keyCode});
+    await new Promise((done) => setTimeout(done, milliseconds));
+    await this.send('Input.dispatchKeyEvent', {type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode});
+  }
 }
 
 // A person's key press: down, held over several frames, up.
@@ -161,5 +250,5 @@ function isBlack([red, green, blue]) {
   return red <= 3 && green <= 3 && blue <= 3;
 }
 
-module.exports = {startServer, launch, openProgram, holdKey, waitForBox, boxText, frames, waitForFrames,
+module.exports = {startServer, launch, PlainChromium, openProgram, holdKey, waitForBox, boxText, frames, waitForFrames,
                   exitStatus, screenPixels, isDarkRed, isBlack, findChromium};

@@ -11,8 +11,9 @@ mergeInto(LibraryManager.library, {
            '#vorngl-screen:fullscreen { background: black; }\n' +
            'canvas.vorngl-window { position: absolute; display: block; }\n' +
            'canvas.vorngl-window.vorngl-hidden { display: none; }\n' +
-           'canvas.vorngl-window.vorngl-fullscreen { left: 0; top: 0; width: 100%; height: 100%; ' +
-           'object-fit: contain; background: black; }\n' +
+           // Over the window's own place and size, which its inline style holds.
+           'canvas.vorngl-window.vorngl-fullscreen { left: 0 !important; top: 0 !important; ' +
+           'width: 100% !important; height: 100% !important; object-fit: contain; background: black; }\n' +
            '#vorngl-screen.vorngl-no-pointer, #vorngl-screen.vorngl-no-pointer canvas { cursor: none; }\n',
     screen: function() {
       if (VornglWindows.screenElement) return VornglWindows.screenElement;
