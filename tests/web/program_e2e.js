@@ -31,7 +31,7 @@ async function canvasState(page) {
 }
 
 async function endWithEscape(page) {
-  await web.holdKey(page, 'Escape');
+  await web.holdKey(page, 'Escape', {acrossFrames: true});
   assert.equal(await web.exitStatus(page), 0, 'Escape ends the program as the user ends it');
 }
 
@@ -86,7 +86,7 @@ const cases = {
     await answerStartQuestion(page, {key: 'n'});
     await web.waitForFrames(page, 0);
     let shown = await web.frames(page);
-    await web.holdKey(page, 'F1');
+    await web.holdKey(page, 'F1', {acrossFrames: true});
     await page.waitForFunction(() => document.fullscreenElement !== null, null, {timeout: 30000});
     await web.waitForFrames(page, shown);
     let state = await canvasState(page);
@@ -96,7 +96,7 @@ const cases = {
     assertDarkRedAt(shot, [[2, 34], [1277, 34], [640, 512], [2, 989], [1277, 989]], 'the scaled picture');
 
     shown = await web.frames(page);
-    await web.holdKey(page, 'F1');
+    await web.holdKey(page, 'F1', {acrossFrames: true});
     await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 30000});
     await web.waitForFrames(page, shown);
     state = await canvasState(page);
@@ -122,7 +122,7 @@ const cases = {
     let state = await canvasState(page);
     assert.deepEqual(state.canvases.map((canvas) => [canvas.width, canvas.cssWidth]), [[1024, 1024]]);
     shown = await web.frames(page);
-    await web.holdKey(page, 'F1');
+    await web.holdKey(page, 'F1', {acrossFrames: true});
     await page.waitForFunction(() => {
       const canvas = document.querySelector('canvas.vorngl-window:not(.vorngl-hidden)');
       return canvas && canvas.width === 640;
@@ -149,7 +149,7 @@ const cases = {
       assert.equal(await program.evaluate('window.vornglFrames'), hidden, 'no frame while the tab is hidden');
       await program.bringToFront();
       await program.waitFor(`window.vornglFrames >= ${hidden + 3}`, 'frames once shown');
-      await program.holdKey('Escape', 'Escape', 27);
+      await program.holdKey('Escape', 'Escape', 27, {acrossFrames: true});
       await program.waitFor('window.vornglExitStatus !== undefined', 'the end');
       assert.equal(await program.evaluate('window.vornglExitStatus'), 0);
     } finally {

@@ -154,20 +154,34 @@ class PlainTab {
     await fetch(`${this.chromium.base}/json/activate/${this.id}`);
   }
 
-  // A key held as a person holds it: down, several frames, up.
-  async holdKey(key, code, keyCode, milliseconds = 150) {
+  // A key held as a person holds it (holdKey above).
+  async holdKey(key, code, keyCode, {acrossFrames = false, milliseconds = 150} = {}) {
     const text = key.length === 1 ? key : undefined;
+    const since = await this.evaluate('window.vornglFrames || 0');
     await this.send('Input.dispatchKeyEvent', {type: text ? 'keyDown' : 'rawKeyDown', key, code, text,
                                                windowsVirtualKeyCode: keyCode});
     await new Promise((done) => setTimeout(done, milliseconds));
+    if (acrossFrames) {
+      await this.waitFor(`(window.vornglFrames || 0) >= ${since + 2} || window.vornglExitStatus !== undefined`,
+                         'two frames with the key down');
+    }
     await this.send('Input.dispatchKeyEvent', {type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode});
   }
 }
 
-// A person's key press: down, held over several frames, up.
-async function holdKey(page, key, milliseconds = 150) {
+// A person's key press: down, held a while, up. A key for the program's window is
+// held until the program has drawn two frames with it down (the program looks at its
+// keys once a frame, and a loaded machine may draw fewer than one in the time a
+// person holds a key), or until the program ended on it; a box's key needs no frame,
+// as no frame comes while it is up.
+async function holdKey(page, key, {acrossFrames = false, milliseconds = 150} = {}) {
+  const since = await frames(page);
   await page.keyboard.down(key);
   await page.waitForTimeout(milliseconds);
+  if (acrossFrames) {
+    await page.waitForFunction((from) => (window.vornglFrames || 0) >= from + 2 || window.vornglExitStatus !== undefined,
+                               since, {timeout: 30000});
+  }
   await page.keyboard.up(key);
 }
 

@@ -12,10 +12,10 @@ namespace web {
 namespace {
 
 win32_model::PostedMessages<> posted;
-// The window active when the page lost the focus or the tab was hidden, which gets
-// the activation back with it.
-HWND activeBeforeBlur = nullptr;
-HWND activeBeforeHiding = nullptr;
+// The window active when the page lost the focus or the tab was hidden: it gets the
+// activation back once the page has the focus and the tab shows again, whichever of
+// the two the browser tells first.
+HWND activationToGiveBack = nullptr;
 
 bool PostToLiveWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return FindWindow(window) != nullptr && posted.Post(window, message, wParam, lParam);
@@ -28,11 +28,20 @@ constexpr win32_model::DefaultProcedureCalls defaultProcedureCalls = {
     [](WPARAM, LPARAM) { ScreenSaverCommandPassedOn(); },
 };
 
-void GiveActivationBack(HWND window) {
-    const WindowRecord* record = FindWindow(window);
-    if (record == nullptr || !record->visible || record->minimised) return;
-    Activate(window);
-    MoveFocus(window);
+void KeepActivationToGiveBack() {
+    if (ActiveWindow() != nullptr) activationToGiveBack = ActiveWindow();
+}
+
+void GiveActivationBack() {
+    const WindowRecord* record = FindWindow(activationToGiveBack);
+    if (record == nullptr) {
+        activationToGiveBack = nullptr;
+        return;
+    }
+    if (!record->visible || record->minimised) return;
+    Activate(activationToGiveBack);
+    MoveFocus(activationToGiveBack);
+    activationToGiveBack = nullptr;
 }
 
 void DeliverKey(const PageEvent& event) {
@@ -44,7 +53,7 @@ void DeliverKey(const PageEvent& event) {
 }
 
 void Hide() {
-    activeBeforeHiding = ActiveWindow();
+    KeepActivationToGiveBack();
     for (HWND window : LiveWindows()) {
         if (const WindowRecord* record = FindWindow(window); record != nullptr && record->visible) Minimise(window);
     }
@@ -52,8 +61,7 @@ void Hide() {
 
 void Show() {
     for (HWND window : LiveWindows()) Restore(window);
-    GiveActivationBack(activeBeforeHiding);
-    activeBeforeHiding = nullptr;
+    GiveActivationBack();
 }
 
 // pagehide: the page is going; each window is asked to close, and the program's
@@ -72,13 +80,10 @@ void Deliver(const PageEvent& event, const BoxEvents* box) {
         case PageEventKind::Resized: CanvasResized(WindowOfNumber(event.window), event.x, event.y); break;
         case PageEventKind::Hidden: Hide(); break;
         case PageEventKind::Shown: Show(); break;
-        case PageEventKind::Focused:
-            GiveActivationBack(activeBeforeBlur);
-            activeBeforeBlur = nullptr;
-            break;
+        case PageEventKind::Focused: GiveActivationBack(); break;
         case PageEventKind::Blurred:
             ForgetHeldKeys();
-            if (ActiveWindow() != nullptr) activeBeforeBlur = ActiveWindow();
+            KeepActivationToGiveBack();
             Deactivate(ActiveWindow());
             break;
         case PageEventKind::Leaving: Leave(); break;
