@@ -32,6 +32,8 @@ class XServer {
 public:
     // Null (with a reason in *why) when the server cannot be started here.
     static std::unique_ptr<XServer> Start(ServerKind kind, std::string* why = nullptr);
+    // An Xvfb of a screen of that size (the other kind's screen is its configuration's).
+    static std::unique_ptr<XServer> StartXvfb(int width, int height, std::string* why = nullptr);
     ~XServer();
     const std::string& Name() const { return name_; }  // ":N"
     std::string DisplayEnv() const { return "DISPLAY=" + name_; }
@@ -58,6 +60,8 @@ public:
     std::string Output(const std::string& command) const;
 
 private:
+    static std::unique_ptr<XServer> Start(ServerKind kind, int width, int height, std::string* why);
+
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> windowManager_;
