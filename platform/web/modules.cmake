@@ -2,4 +2,4 @@
 # modules listed before it, and tells a higher one through the watchers of
 # windows/window_watchers.h, which layer_wiring.cpp sets. The web build takes its
 # sources from these folders; tests/layering, in the Linux build, checks the order.
-set(web_modules page windows gl display_modes screen_saver input message_box)
+set(web_modules clock page windows gl display_modes screen_saver input message_box)

@@ -35,7 +35,7 @@ windows_test_packages=(wine wine64 g++-mingw-w64-x86-64-posix googletest xvfb xd
 # The web build (scripts/build-web, scripts/run --web) and its tests in headless
 # Chromium: Emscripten, with Debian's Node modules for its GL emulation (acorn),
 # GoogleTest's sources for the conformance cases, and npm for playwright-core.
-web_build_packages=(cmake emscripten node-acorn googletest)
+web_build_packages=(cmake emscripten node-acorn googletest libxkbcommon-dev)
 web_test_packages=(chromium nodejs)
 # npm comes with the machine's Node where that is not Debian's (NodeSource's includes it),
 # else from Debian: ensure_npm installs it only when missing.

@@ -19,12 +19,25 @@ async function main() {
     await web.waitForBox(page);
     await web.holdKey(page, 'Enter');
   };
+  const close = async () => {
+    await web.waitForBox(page);
+    const closeButton = page.locator('dialog.vorngl-box[open] .vorngl-box-close');
+    const offered = await closeButton.isEnabled();
+    await page.evaluate((how) => { window.vornglBoxClose = how; }, offered ? 'closed' : 'answered');
+    if (offered) {
+      await closeButton.click({delay: 50});
+    } else {
+      await web.holdKey(page, 'Enter');
+    }
+  };
   page.on('console', (message) => {
     const text = message.text();
     if (text === '[conformance] activate') {
       actions = actions.then(() => page.mouse.click(1275, 1019, {delay: 20}));
     } else if (text === '[conformance] answer the box') {
       actions = actions.then(answer);
+    } else if (text === '[conformance] close the box') {
+      actions = actions.then(close);
     } else {
       console.log(text);
     }

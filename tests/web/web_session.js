@@ -86,7 +86,9 @@ class PlainChromium {
     const args = ['--headless', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
                   '--window-size=1280,1024', ...quietFlags];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
-    const child = childProcess.spawn(findChromium(), [...args, 'about:blank'], {stdio: ['ignore', 'ignore', 'pipe']});
+    // A process group of its own, so that its helper processes end with it.
+    const child = childProcess.spawn(findChromium(), [...args, 'about:blank'],
+                                     {stdio: ['ignore', 'ignore', 'pipe'], detached: true});
     const endpoint = await new Promise((resolve, reject) => {
       let seen = '';
       child.stderr.on('data', (chunk) => {
@@ -112,9 +114,17 @@ class PlainChromium {
   }
 
   async close() {
-    this.child.kill();
-    await new Promise((done) => (this.child.exitCode !== null ? done() : this.child.on('exit', done)));
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    const ended = new Promise((done) => (this.child.exitCode !== null ? done() : this.child.on('exit', done)));
+    try {
+      process.kill(-this.child.pid, 'SIGTERM');
+    } catch (gone) { /* ended already */ }
+    await ended;
+    // Chromium's helper processes may still write there a moment after the browser ends.
+    try {
+      fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
+    } catch (error) {
+      console.log(`left ${this.profile}: ${error.message}`);
+    }
   }
 }
 

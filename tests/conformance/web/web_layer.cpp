@@ -42,6 +42,25 @@ bool AnswerNextMessageBox() {
     return true;
 }
 
+// The runner closes the box by its caption's close button where that is not greyed,
+// else answers it with Enter, and says on the page what it found.
+bool CloseNextMessageBox() {
+    EM_ASM({ window.vornglBoxClose = undefined; });
+    std::puts("[conformance] close the box");
+    std::fflush(stdout);
+    return true;
+}
+
+BoxClose MessageBoxClosed() {
+    BoxClose closed;
+    closed.found = EM_ASM_INT({ return window.vornglBoxClose !== undefined; }) != 0;
+    closed.closeOffered = EM_ASM_INT({ return window.vornglBoxClose === 'closed'; }) != 0;
+    return closed;
+}
+
+// The page's own clock runs on while the program sleeps in the browser.
+void LetTimePass(DWORD milliseconds) { emscripten_sleep(milliseconds); }
+
 bool MessageBoxWasAnswered() {
     const bool arranged = boxAnswerArranged;
     boxAnswerArranged = false;
