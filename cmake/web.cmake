@@ -40,6 +40,11 @@ foreach(program IN LISTS web_programs)
   configure_file(platform/web/page/program.html.in ${PROJECT_BINARY_DIR}/${program}.html @ONLY)
 endforeach()
 
+# The benchmark's peer (scripts/bench --web).
+if(VORNGL_BENCH AND EXISTS ${PROJECT_SOURCE_DIR}/bench/web/CMakeLists.txt)
+  add_subdirectory(bench/web)
+endif()
+
 # The conformance suite, built for the page (tests/conformance/web), when the build
 # has tests; the Linux build runs it in headless Chromium (cmake/web-tests.cmake).
 if(BUILD_TESTING)
