@@ -157,6 +157,17 @@ const cases = {
     }
   },
 
+  // Half a minute with no key or button: the window is asked about the screen saver,
+  // swallows the command, and the page holds a Screen Wake Lock.
+  async screen_saver({browser, server}) {
+    const {page} = await web.openProgram(browser, server);
+    await answerStartQuestion(page, {key: 'n'});
+    await web.waitForFrames(page, 0);
+    assert.notEqual(await page.evaluate(() => window.vornglWakeLockHeld), true, 'no lock before the question');
+    await page.waitForFunction(() => window.vornglWakeLockHeld === true, null, {timeout: 90000});
+    await endWithEscape(page);
+  },
+
   // Without WebGL the core's own box says which step failed, and the status is 1.
   async no_webgl({server}) {
     const browser = await web.launch({webgl: false});
