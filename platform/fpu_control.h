@@ -71,7 +71,9 @@ inline void LoadStartupFloatingPointControl() {
     LoadFloatingPointControl(control);
 #if !VORNGL_HAS_X87
     std::feclearexcept(FE_ALL_EXCEPT);
+#if !defined(__EMSCRIPTEN__)  // WebAssembly's floating point never traps: there is nothing to mask
     fedisableexcept(FE_ALL_EXCEPT);
+#endif
 #endif
 }
 

@@ -32,6 +32,15 @@ windows_build_packages=(cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686)
 # (GoogleTest's std::mutex) and GoogleTest's sources.
 windows_test_packages=(wine wine64 g++-mingw-w64-x86-64-posix googletest xvfb xdotool)
 
+# The web build (scripts/build-web, scripts/run --web) and its tests in headless
+# Chromium: Emscripten, with Debian's Node modules for its GL emulation (acorn),
+# GoogleTest's sources for the conformance cases, and npm for playwright-core.
+web_build_packages=(cmake emscripten node-acorn googletest libxkbcommon-dev)
+web_test_packages=(chromium nodejs)
+# npm comes with the machine's Node where that is not Debian's (NodeSource's includes it),
+# else from Debian: ensure_npm installs it only when missing.
+ensure_npm() { command -v npm >/dev/null || ensure_packages npm; }
+
 # ensure_packages PACKAGE...: installs what is missing when run as root; otherwise
 # prints the one command that would, and fails.
 ensure_packages() {

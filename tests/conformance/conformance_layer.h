@@ -1,14 +1,15 @@
 // What the conformance cases need from the layer under test beyond platform/win32.h
 // itself. Each build of the cases links one implementation of this: the scripted
 // layer's (scripted_layer.cpp), the X11 layer's (x11_layer.cpp), the Wayland layer's
-// (wayland_layer.cpp) or real Win32's (win32/win32_layer.cpp).
+// (wayland_layer.cpp), the web layer's (web/web_layer.cpp) or real Win32's
+// (win32/win32_layer.cpp).
 #pragma once
 
 #include "platform/win32.h"
 
 namespace conformance {
 
-enum class Layer { Scripted, X11, Wayland, Win32 };
+enum class Layer { Scripted, X11, Wayland, Web, Win32 };
 Layer LayerUnderTest();
 
 // Called before every case: a layer that can be set back to its start is.

@@ -31,6 +31,7 @@ void PlatformDifference(const char* reason) {
 
 bool OnX11() { return LayerUnderTest() == Layer::X11; }
 bool OnWayland() { return LayerUnderTest() == Layer::Wayland; }
+bool OnWeb() { return LayerUnderTest() == Layer::Web; }
 
 // The Win32 cases run under Wine here; where Wine's user32 is known to do otherwise
 // than Windows, a case says so and holds Wine to what it does.
@@ -440,11 +441,16 @@ TEST_P(AdjustWindowRectTest, GrowsTheRectangleByTheFrame) {
                            "so AdjustWindowRectEx adds nothing");
         frame = Frame{0, 0, 0};
     }
+    if (GetParam().framed && OnWeb()) {
+        PlatformDifference("Web: the browser draws no frame; the canvas is the client area, so AdjustWindowRectEx "
+                           "adds nothing");
+        frame = Frame{0, 0, 0};
+    }
     EXPECT_EQ(rect.left, -frame.side);
     EXPECT_EQ(rect.top, -frame.top);
     EXPECT_EQ(rect.right, 640 + frame.side);
     EXPECT_EQ(rect.bottom, 480 + frame.bottom);
-    if (GetParam().framed && !OnX11() && !OnWayland()) {
+    if (GetParam().framed && !OnX11() && !OnWayland() && !OnWeb()) {
         EXPECT_GT(frame.top, frame.side) << "the caption is above";
     }
 }
@@ -521,6 +527,10 @@ TEST_P(WindowMessageTest, TheProcedureGetsTheseMessagesInOrder) {
     if (sized && (c.style & WS_POPUP) == 0 && OnWayland()) {
         PlatformDifference("Wayland: the client size is the surface's own, as the compositor's frame lies outside "
                            "it, and no client learns where it is placed: WM_MOVE gives the place asked for");
+    }
+    if (sized && (c.style & WS_POPUP) == 0 && OnWeb()) {
+        PlatformDifference("Web: the client size is the canvas's own, with no frame around it, and its place is "
+                           "the one asked for in the page's screen element");
     }
     EXPECT_EQ(SeenSince(mark, c.style, window_), c.expected);
 }
@@ -1072,6 +1082,13 @@ TEST_P(DisplayModeTest, SwitchesOnlyToAListedMode) {
     mode.dmPelsHeight = c.desktopSize ? DesktopSize().height : 567;
     mode.dmBitsPerPel = c.bits;
     if (c.x11Difference != nullptr && OnX11()) PlatformDifference(c.x11Difference);
+    if (OnWeb() && c.result == DISP_CHANGE_SUCCESSFUL) {
+        PlatformDifference(c.bits == 16 ? "Web: a page cannot change the screen's colour depth; 16 bits is accepted "
+                                          "and the canvas keeps the screen's"
+                                        : "Web: a page cannot change the screen's mode; the switch is the browser's "
+                                          "fullscreen, granted within a user's click, showing the mode's canvas "
+                                          "scaled");
+    }
     EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), c.result);
     EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
 }

@@ -1,0 +1,11 @@
+# Fails unless program_e2e.js --list names exactly the cases CTest runs.
+execute_process(COMMAND ${NODE} ${SCRIPT} --list OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${SCRIPT} --list failed (${status})")
+endif()
+string(STRIP "${listed}" listed)
+string(REPLACE "\n" ";" listed "${listed}")
+if(NOT listed STREQUAL EXPECTED)
+  message(FATAL_ERROR "the driver's cases: ${listed}\nCTest's: ${EXPECTED}")
+endif()
+message(STATUS "every case of the driver runs under CTest")
