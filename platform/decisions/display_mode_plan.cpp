@@ -35,6 +35,58 @@ int ScaleMillimetres(int millimetres, int pixels, int oldPixels) {
 
 bool SameSize(const ScreenSize& a, const ScreenSize& b) { return a.width == b.width && a.height == b.height; }
 
+// The CRTC steps of a move: the switched CRTC, then every other the target names.
+bool MoveCrtcs(ScreenConfigurator& server, Configuration& current, const Configuration& target) {
+    if (!(current.crtc == target.crtc)) {
+        if (!server.SetCrtc(target.crtc)) {
+            return false;
+        }
+        current.crtc = target.crtc;
+    }
+    for (const CrtcSetting& other : target.others) {
+        auto now = std::find_if(current.others.begin(), current.others.end(),
+                                [&](const CrtcSetting& setting) { return setting.crtc == other.crtc; });
+        if (now != current.others.end() && *now == other) {
+            continue;
+        }
+        if (!server.SetCrtc(other)) {
+            return false;
+        }
+        if (now == current.others.end()) {
+            current.others.push_back(other);
+        } else {
+            *now = other;
+        }
+    }
+    return true;
+}
+
+void FormatCrtc(std::ostream& text, const CrtcSetting& crtc) {
+    text << ' ' << crtc.crtc << ' ' << crtc.mode << ' ' << crtc.x << ' ' << crtc.y << ' ' << crtc.rotation << ' '
+         << crtc.outputs.size();
+    for (OutputId output : crtc.outputs) {
+        text << ' ' << output;
+    }
+}
+
+bool ParseCrtc(std::istream& in, CrtcSetting& crtc) {
+    std::size_t outputCount = 0;
+    if (!(in >> crtc.crtc >> crtc.mode >> crtc.x >> crtc.y >> crtc.rotation >> outputCount)) {
+        return false;
+    }
+    constexpr std::size_t mostOutputs = 64;  // more than any CRTC drives; guards against a garbled count
+    if (outputCount > mostOutputs) {
+        return false;
+    }
+    crtc.outputs.resize(outputCount);
+    for (OutputId& output : crtc.outputs) {
+        if (!(in >> output)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ModeRequest RequestFrom(const DEVMODEW& mode) {
@@ -105,11 +157,8 @@ bool MoveToConfiguration(ScreenConfigurator& server, Configuration& current, con
         }
         current.screen = roomForBoth;
     }
-    if (!(current.crtc == target.crtc)) {
-        if (!server.SetCrtc(target.crtc)) {
-            return false;
-        }
-        current.crtc = target.crtc;
+    if (!MoveCrtcs(server, current, target)) {
+        return false;
     }
     const bool sizeLeft = !SameSize(current.screen, target.screen) || current.screen.widthMm != target.screen.widthMm ||
                           current.screen.heightMm != target.screen.heightMm;
@@ -133,13 +182,11 @@ LONG SwitchConfiguration(ScreenConfigurator& server, const Configuration& from, 
 
 std::string FormatConfiguration(const Configuration& configuration) {
     const ScreenSize& screen = configuration.screen;
-    const CrtcSetting& crtc = configuration.crtc;
     std::ostringstream text;
-    text << screen.width << ' ' << screen.height << ' ' << screen.widthMm << ' ' << screen.heightMm << ' '
-         << crtc.crtc << ' ' << crtc.mode << ' ' << crtc.x << ' ' << crtc.y << ' ' << crtc.rotation << ' '
-         << crtc.outputs.size();
-    for (OutputId output : crtc.outputs) {
-        text << ' ' << output;
+    text << screen.width << ' ' << screen.height << ' ' << screen.widthMm << ' ' << screen.heightMm;
+    FormatCrtc(text, configuration.crtc);
+    for (const CrtcSetting& other : configuration.others) {
+        FormatCrtc(text, other);
     }
     return text.str();
 }
@@ -148,25 +195,20 @@ std::optional<Configuration> ParseConfiguration(const std::string& text) {
     std::istringstream in(text);
     Configuration configuration;
     ScreenSize& screen = configuration.screen;
-    CrtcSetting& crtc = configuration.crtc;
-    std::size_t outputCount = 0;
-    if (!(in >> screen.width >> screen.height >> screen.widthMm >> screen.heightMm >> crtc.crtc >> crtc.mode >>
-          crtc.x >> crtc.y >> crtc.rotation >> outputCount)) {
+    if (!(in >> screen.width >> screen.height >> screen.widthMm >> screen.heightMm) ||
+        !ParseCrtc(in, configuration.crtc)) {
         return std::nullopt;
     }
-    constexpr std::size_t mostOutputs = 64;  // more than any CRTC drives; guards against a garbled count
-    if (screen.width <= 0 || screen.height <= 0 || outputCount > mostOutputs) {
+    if (screen.width <= 0 || screen.height <= 0) {
         return std::nullopt;
     }
-    crtc.outputs.resize(outputCount);
-    for (OutputId& output : crtc.outputs) {
-        if (!(in >> output)) {
+    constexpr std::size_t mostCrtcs = 64;  // more than any card has
+    while (!(in >> std::ws).eof()) {
+        CrtcSetting other;
+        if (configuration.others.size() == mostCrtcs || !ParseCrtc(in, other)) {
             return std::nullopt;
         }
-    }
-    std::string rest;
-    if (in >> rest) {
-        return std::nullopt;
+        configuration.others.push_back(other);
     }
     return configuration;
 }

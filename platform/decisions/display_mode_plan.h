@@ -74,10 +74,13 @@ struct CrtcSetting {
     bool operator==(const CrtcSetting& other) const;
 };
 
-// The part of the screen's configuration that a switch changes.
+// The screen's configuration as far as a switch or its undoing touches it: the
+// screen size, the CRTC a switch changes, and the other lit CRTCs, which a switch
+// leaves as they are and a restore puts back where they were.
 struct Configuration {
     ScreenSize screen;
     CrtcSetting crtc;
+    std::vector<CrtcSetting> others;
 };
 
 // The two requests a switch is made of; the real one speaks XRandR, tests record.
@@ -89,8 +92,8 @@ public:
 };
 
 // Moves from `current` to `target` without ever asking for a CRTC outside the
-// screen: the screen grows first where it must, the CRTC changes, then the screen
-// takes its final size. `current` follows each step that succeeds; false at the
+// screen: the screen grows first where it must, the CRTCs change (the switched one,
+// then each other that differs), then the screen takes its final size. `current` follows each step that succeeds; false at the
 // first one that fails.
 bool MoveToConfiguration(ScreenConfigurator& server, Configuration& current, const Configuration& target);
 
@@ -98,7 +101,9 @@ bool MoveToConfiguration(ScreenConfigurator& server, Configuration& current, con
 // lets it) and DISP_CHANGE_FAILED returned.
 LONG SwitchConfiguration(ScreenConfigurator& server, const Configuration& from, const Configuration& to);
 
-// A configuration as one line of text and back, for the guardian process.
+// A configuration as one line of text and back, for the guardian process and the
+// record on the screen: the screen size, then one group for each CRTC (the
+// switched one first), so that a line with a single group is a whole configuration.
 std::string FormatConfiguration(const Configuration& configuration);
 std::optional<Configuration> ParseConfiguration(const std::string& text);
 

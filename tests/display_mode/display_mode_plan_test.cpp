@@ -255,6 +255,64 @@ TEST(ConfigurationText, RoundTrips) {
     EXPECT_EQ(parsed->screen.height, 768);
     EXPECT_EQ(parsed->screen.widthMm, 256);
     EXPECT_EQ(parsed->screen.heightMm, 192);
+    EXPECT_TRUE(parsed->others.empty());
+}
+
+// The CRTCs a switch leaves alone travel with the switched one, in their order.
+TEST(ConfigurationText, RoundTripsEveryLitCrtc) {
+    Configuration configuration = At(2);
+    configuration.screen.width = 2944;
+    CrtcSetting left;
+    left.crtc = 0x41;
+    left.mode = 1;
+    left.outputs = {0x4f};
+    CrtcSetting turned = left;
+    turned.crtc = 0x42;
+    turned.y = 1080;
+    turned.rotation = 2;
+    turned.outputs = {0x50, 0x52};
+    configuration.others = {left, turned};
+    const auto parsed = ParseConfiguration(FormatConfiguration(configuration));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->crtc, configuration.crtc);
+    ASSERT_EQ(parsed->others.size(), 2u);
+    EXPECT_EQ(parsed->others[0], left);
+    EXPECT_EQ(parsed->others[1], turned);
+    EXPECT_EQ(parsed->screen.width, 2944);
+}
+
+// Putting back a desktop of two CRTCs sets each one that differs, and no other.
+TEST(ConfigurationMove, PutsBackEveryCrtcThatDiffersAndLeavesTheRest) {
+    struct Recorder : ScreenConfigurator {
+        std::vector<std::string> calls;
+        bool SetScreenSize(const ScreenSize& size) override {
+            calls.push_back("size " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            return true;
+        }
+        bool SetCrtc(const CrtcSetting& setting) override {
+            calls.push_back("crtc " + std::to_string(setting.crtc) + " mode " + std::to_string(setting.mode));
+            return true;
+        }
+    };
+    Configuration desktop = At(1);
+    desktop.screen.width = 3840;
+    CrtcSetting second;
+    second.crtc = 0x41;
+    second.mode = 1;
+    second.x = 1920;
+    second.outputs = {0x4f};
+    CrtcSetting third = second;
+    third.crtc = 0x42;
+    third.y = 1080;
+    desktop.others = {second, third};
+    desktop.screen.height = 2160;
+    Configuration now = desktop;
+    now.crtc.mode = 2;
+    now.others[0].mode = 3;  // another program's switch of the second monitor
+    Recorder server;
+    ASSERT_TRUE(MoveToConfiguration(server, now, desktop));
+    EXPECT_EQ(server.calls, (std::vector<std::string>{"crtc 64 mode 1", "crtc 65 mode 1"}));
+    EXPECT_EQ(now.others[0], second);
 }
 
 TEST(ConfigurationText, RefusesWhatIsNotAWholeConfiguration) {
@@ -263,6 +321,7 @@ TEST(ConfigurationText, RefusesWhatIsNotAWholeConfiguration) {
         "1920 1080 508 285 64 94 0 0 1",             // no output count
         "1920 1080 508 285 64 94 0 0 1 2 78",        // one output short
         "1920 1080 508 285 64 94 0 0 1 1 78 extra",  // trailing words
+        "1920 1080 508 285 64 94 0 0 1 1 78 65 94",  // a second CRTC cut short
         "0 1080 508 285 64 94 0 0 1 1 78",           // empty screen
         "1920 1080 508 285 64 94 0 0 1 999999 78",   // absurd count
         "1920 x 508 285 64 94 0 0 1 1 78",

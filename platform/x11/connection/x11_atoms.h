@@ -22,6 +22,7 @@ namespace x11 {
     ATOM(NetWmState, "_NET_WM_STATE") \
     ATOM(NetWmStateAbove, "_NET_WM_STATE_ABOVE") \
     ATOM(NetWmStateFullScreen, "_NET_WM_STATE_FULLSCREEN") \
+    ATOM(NetWmFullScreenMonitors, "_NET_WM_FULLSCREEN_MONITORS") \
     ATOM(NetWmPid, "_NET_WM_PID") \
     ATOM(NetSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK") \
     ATOM(NetActiveWindow, "_NET_ACTIVE_WINDOW") \

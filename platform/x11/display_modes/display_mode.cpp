@@ -10,6 +10,7 @@
 // another or its connection closes. Nothing there is shared with other programs
 // or outlives the program, so neither the record nor a guardian is needed.
 #include <optional>
+#include <utility>
 
 #include "platform/win32.h"
 #include "platform/x11/connection/x11_connection.h"
@@ -32,6 +33,7 @@ namespace {
 std::optional<OwnSwitch> ownSwitch;
 std::optional<Configuration> emulationDesktop;  // XWayland: our mode before our first switch
 std::optional<ScreenSize> emulatedSize;         // XWayland: the size of the mode we see now
+std::optional<std::pair<int, int>> lastWindowPoint;  // on the root: where the program's last window was
 
 bool Fits(const ScreenSize& size, const ScreenSize& largest) {
     return size.width <= largest.width && size.height <= largest.height;
@@ -98,7 +100,7 @@ struct SwitchPlan {
 
 SwitchPlan PlanSwitch(Display* display, const DEVMODEW& mode) {
     SwitchPlan plan;
-    plan.reading = ReadScreen(display);
+    plan.reading = ReadScreen(display, ProgramMonitor());
     plan.request = RequestFrom(mode);
     const ModeChoice choice = ChooseMode(plan.request, plan.reading.output);
     plan.verdict = choice.verdict;
@@ -172,6 +174,17 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     return SwitchTo(display, *mode);
 }
 
+MonitorChoice ProgramMonitor() {
+    MonitorChoice choice;
+    if (ownSwitch) choice.switched = ownSwitch->mode.crtc.crtc;
+    if (lastWindowPoint) {
+        choice.hasPoint = true;
+        choice.x = lastWindowPoint->first;
+        choice.y = lastWindowPoint->second;
+    }
+    return choice;
+}
+
 void CurrentScreenSize(int* width, int* height) {
     if (emulatedSize && Connection() != nullptr) {
         // Under XWayland the screen this program sees is its emulated mode.
@@ -179,8 +192,35 @@ void CurrentScreenSize(int* width, int* height) {
         *height = emulatedSize->height;
         return;
     }
+    Display* display = Connection();
+    Rectangle monitor;
+    if (display != nullptr && ChosenMonitorArea(display, ProgramMonitor(), &monitor)) {
+        *width = monitor.width;
+        *height = monitor.height;
+        return;
+    }
     RootSize(width, height);
 }
+
+void MonitorOrigin(int* x, int* y) {
+    *x = 0;
+    *y = 0;
+    Display* display = Connection();
+    Rectangle monitor;
+    if (display != nullptr && !emulatedSize && ChosenMonitorArea(display, ProgramMonitor(), &monitor)) {
+        *x = monitor.x;
+        *y = monitor.y;
+    }
+}
+
+int ProgramMonitorIndex() {
+    Display* display = Connection();
+    Rectangle monitor;
+    if (display == nullptr || !ChosenMonitorArea(display, ProgramMonitor(), &monitor)) return -1;
+    return MonitorIndexOf(display, monitor);
+}
+
+void NoteProgramWindowAt(int x, int y) { lastWindowPoint = std::make_pair(x, y); }
 
 void RootSize(int* width, int* height) {
     Display* display = Connection();

@@ -84,22 +84,67 @@ std::vector<ModeInfo> OutputModes(const XRRScreenResources& resources, const XRR
     return modes;
 }
 
-// The output a fullscreen program takes: the primary one if it is lit, else the
-// first connected output that is.
-RROutput OutputInUse(Display* display, const XRRScreenResources& resources) {
-    const RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
-    RROutput firstLit = None;
-    for (int i = 0; i < resources.noutput; ++i) {
-        OutputInfo info(XRRGetOutputInfo(display, const_cast<XRRScreenResources*>(&resources), resources.outputs[i]));
-        const bool lit = info && info->connection == RR_Connected && info->crtc != None;
-        if (lit && resources.outputs[i] == primary) {
-            return primary;
-        }
-        if (lit && firstLit == None) {
-            firstLit = resources.outputs[i];
-        }
+struct LitCrtc {
+    RRCrtc id = None;
+    Rectangle area;
+    std::vector<RROutput> outputs;
+};
+
+std::vector<LitCrtc> LitCrtcs(Display* display, const XRRScreenResources& resources) {
+    std::vector<LitCrtc> lit;
+    for (int i = 0; i < resources.ncrtc; ++i) {
+        CrtcInfo info(XRRGetCrtcInfo(display, const_cast<XRRScreenResources*>(&resources), resources.crtcs[i]));
+        if (!info || info->mode == None || info->noutput == 0) continue;
+        lit.push_back(LitCrtc{resources.crtcs[i],
+                              Rectangle{info->x, info->y, static_cast<int>(info->width), static_cast<int>(info->height)},
+                              std::vector<RROutput>(info->outputs, info->outputs + info->noutput)});
     }
-    return firstLit;
+    return lit;
+}
+
+bool Contains(const Rectangle& area, int x, int y) {
+    return x >= area.x && y >= area.y && x < area.x + area.width && y < area.y + area.height;
+}
+
+const LitCrtc* CrtcAt(const std::vector<LitCrtc>& lit, int x, int y) {
+    for (const LitCrtc& crtc : lit) {
+        if (Contains(crtc.area, x, y)) return &crtc;
+    }
+    return nullptr;
+}
+
+bool PointerAt(Display* display, int* x, int* y) {
+    Window root = None, child = None;
+    int windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY, &buttons) != 0;
+}
+
+const LitCrtc* ChosenCrtc(Display* display, const std::vector<LitCrtc>& lit, const MonitorChoice& choice) {
+    if (lit.empty()) return nullptr;
+    for (const LitCrtc& crtc : lit) {
+        if (choice.switched != 0 && crtc.id == choice.switched) return &crtc;
+    }
+    if (choice.hasPoint) {
+        if (const LitCrtc* under = CrtcAt(lit, choice.x, choice.y)) return under;
+    }
+    const RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
+    for (const LitCrtc& crtc : lit) {
+        if (std::find(crtc.outputs.begin(), crtc.outputs.end(), primary) != crtc.outputs.end()) return &crtc;
+    }
+    int x = 0, y = 0;
+    if (PointerAt(display, &x, &y)) {
+        if (const LitCrtc* under = CrtcAt(lit, x, y)) return under;
+    }
+    return &lit.front();
+}
+
+// The output whose modes a switch of the CRTC chooses from: the primary one when
+// the CRTC drives it, else the first it drives.
+RROutput OutputOf(Display* display, const LitCrtc& crtc) {
+    const RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
+    const bool drivesPrimary = std::find(crtc.outputs.begin(), crtc.outputs.end(), primary) != crtc.outputs.end();
+    return drivesPrimary ? primary : crtc.outputs.front();
 }
 
 CrtcSetting SettingOf(RRCrtc crtc, const XRRCrtcInfo& info) {
@@ -144,18 +189,21 @@ void ReadEmulatedSize(const XRRScreenResources& resources, const XRRCrtcInfo& cr
     }
 }
 
-void ReadOutput(Display* display, const XRRScreenResources& resources, ScreenReading& reading) {
-    const RROutput output = OutputInUse(display, resources);
-    if (output == None) {
+void ReadOutput(Display* display, const XRRScreenResources& resources, const MonitorChoice& choice,
+                ScreenReading& reading) {
+    const std::vector<LitCrtc> lit = LitCrtcs(display, resources);
+    const LitCrtc* chosen = ChosenCrtc(display, lit, choice);
+    if (chosen == nullptr) {
         return;
     }
-    OutputInfo outputInfo(XRRGetOutputInfo(display, const_cast<XRRScreenResources*>(&resources), output));
-    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, const_cast<XRRScreenResources*>(&resources), outputInfo->crtc));
-    if (!crtcInfo || crtcInfo->mode == None) {
+    OutputInfo outputInfo(
+        XRRGetOutputInfo(display, const_cast<XRRScreenResources*>(&resources), OutputOf(display, *chosen)));
+    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, const_cast<XRRScreenResources*>(&resources), chosen->id));
+    if (!outputInfo || !crtcInfo || crtcInfo->mode == None) {
         return;
     }
     reading.switchable = true;
-    reading.configuration.crtc = SettingOf(outputInfo->crtc, *crtcInfo);
+    reading.configuration.crtc = SettingOf(chosen->id, *crtcInfo);
     reading.output.currentWidth = static_cast<int>(crtcInfo->width);
     reading.output.currentHeight = static_cast<int>(crtcInfo->height);
     reading.output.modes = OutputModes(resources, *outputInfo, crtcInfo->rotation);
@@ -163,15 +211,12 @@ void ReadOutput(Display* display, const XRRScreenResources& resources, ScreenRea
     if (reading.emulated) {
         ReadEmulatedSize(resources, *crtcInfo, reading.output);
     }
-    for (int i = 0; i < resources.ncrtc; ++i) {
-        if (resources.crtcs[i] == outputInfo->crtc) {
-            continue;
-        }
-        CrtcInfo other(XRRGetCrtcInfo(display, const_cast<XRRScreenResources*>(&resources), resources.crtcs[i]));
-        if (other && other->mode != None) {
-            reading.otherCrtcs.push_back(Rectangle{other->x, other->y, static_cast<int>(other->width),
-                                                   static_cast<int>(other->height)});
-        }
+    for (const LitCrtc& other : lit) {
+        if (other.id == chosen->id) continue;
+        CrtcInfo otherInfo(XRRGetCrtcInfo(display, const_cast<XRRScreenResources*>(&resources), other.id));
+        if (!otherInfo) continue;
+        reading.configuration.others.push_back(SettingOf(other.id, *otherInfo));
+        reading.otherCrtcs.push_back(other.area);
     }
 }
 
@@ -196,10 +241,15 @@ std::string OutputFault(Display* display, XRRScreenResources& resources, const C
     return "";
 }
 
+bool Names(const Configuration& configuration, RRCrtc crtc) {
+    if (configuration.crtc.crtc == crtc) return true;
+    return std::any_of(configuration.others.begin(), configuration.others.end(),
+                       [&](const CrtcSetting& other) { return other.crtc == crtc; });
+}
+
 // What keeps the CRTC, as set, out of the screen or the server's bounds.
 std::string PlacementFault(Display* display, XRRScreenResources& resources, const Configuration& configuration,
-                           const XRRModeInfo& mode) {
-    const CrtcSetting& crtc = configuration.crtc;
+                           const CrtcSetting& crtc, const XRRModeInfo& mode) {
     const ScreenSize& screen = configuration.screen;
     if (crtc.x < 0 || crtc.y < 0) return "the CRTC is placed at a negative position";
     const bool turned = QuarterTurned(crtc.rotation);
@@ -213,7 +263,7 @@ std::string PlacementFault(Display* display, XRRScreenResources& resources, cons
         return "the server allows no screen of that size";
     }
     for (int i = 0; i < resources.ncrtc; ++i) {
-        if (resources.crtcs[i] == crtc.crtc) continue;
+        if (Names(configuration, resources.crtcs[i])) continue;  // checked as the configuration sets it
         CrtcInfo other(XRRGetCrtcInfo(display, &resources, resources.crtcs[i]));
         if (other && other->mode != None &&
             (other->x + static_cast<long>(other->width) > screen.width ||
@@ -222,6 +272,25 @@ std::string PlacementFault(Display* display, XRRScreenResources& resources, cons
         }
     }
     return "";
+}
+
+// What keeps one CRTC of the configuration from being shown as set.
+std::string CrtcFault(Display* display, XRRScreenResources& resources, const Configuration& configuration,
+                      const CrtcSetting& crtc) {
+    const XRRModeInfo* mode = FindMode(resources, crtc.mode);
+    if (mode == nullptr) return "mode " + std::to_string(crtc.mode) + " does not exist";
+    if (!Lists(resources.crtcs, resources.ncrtc, crtc.crtc)) return "CRTC " + std::to_string(crtc.crtc) + " does not exist";
+    if (crtc.outputs.empty()) return "it names no output";
+    for (OutputId output : crtc.outputs) {
+        const std::string fault = OutputFault(display, resources, crtc, output);
+        if (!fault.empty()) return fault;
+    }
+    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, &resources, crtc.crtc));
+    if (!crtcInfo) return "CRTC " + std::to_string(crtc.crtc) + " cannot be read";
+    if (!OneRotation(crtc.rotation) || (crtc.rotation & ~crtcInfo->rotations) != 0) {
+        return "CRTC " + std::to_string(crtc.crtc) + " cannot take rotation " + std::to_string(crtc.rotation);
+    }
+    return PlacementFault(display, resources, configuration, crtc, *mode);
 }
 
 // Xlib learns of a new screen size only when XRRUpdateConfiguration is given RandR's
@@ -294,7 +363,7 @@ bool RootWindowSize(Display* display, int* width, int* height) {
     return true;
 }
 
-ScreenReading ReadScreen(Display* display) {
+ScreenReading ReadScreen(Display* display, const MonitorChoice& choice) {
     ScreenReading reading;
     reading.configuration.screen = CurrentScreenSize(display);
     reading.output.screenDepth = DefaultDepth(display, DefaultScreen(display));
@@ -310,38 +379,33 @@ ScreenReading ReadScreen(Display* display) {
         reading.largestScreen.width = maxWidth;
         reading.largestScreen.height = maxHeight;
     }
-    ReadOutput(display, *resources, reading);
+    ReadOutput(display, *resources, choice, reading);
     return reading;
 }
 
 std::string WhyNotShowable(Display* display, const Configuration& configuration) {
     Resources resources = CurrentResources(display);
     if (!resources) return "the server has no XRandR 1.2";
-    const CrtcSetting& crtc = configuration.crtc;
-    const XRRModeInfo* mode = FindMode(*resources, crtc.mode);
-    if (mode == nullptr) return "mode " + std::to_string(crtc.mode) + " does not exist";
-    if (!Lists(resources->crtcs, resources->ncrtc, crtc.crtc)) return "CRTC " + std::to_string(crtc.crtc) + " does not exist";
-    if (crtc.outputs.empty()) return "it names no output";
-    for (OutputId output : crtc.outputs) {
-        const std::string fault = OutputFault(display, *resources, crtc, output);
-        if (!fault.empty()) return fault;
+    std::string fault = CrtcFault(display, *resources, configuration, configuration.crtc);
+    for (const CrtcSetting& other : configuration.others) {
+        if (!fault.empty()) break;
+        fault = CrtcFault(display, *resources, configuration, other);
     }
-    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, resources.get(), crtc.crtc));
-    if (!crtcInfo) return "CRTC " + std::to_string(crtc.crtc) + " cannot be read";
-    if (!OneRotation(crtc.rotation) || (crtc.rotation & ~crtcInfo->rotations) != 0) {
-        return "CRTC " + std::to_string(crtc.crtc) + " cannot take rotation " + std::to_string(crtc.rotation);
-    }
-    return PlacementFault(display, *resources, configuration, *mode);
+    return fault;
 }
 
 bool ShowsConfiguration(Display* display, const Configuration& configuration) {
     Resources resources = CurrentResources(display);
-    if (!resources || !Lists(resources->crtcs, resources->ncrtc, configuration.crtc.crtc)) {
+    if (!resources) {
         return false;
     }
-    CrtcInfo crtcInfo(XRRGetCrtcInfo(display, resources.get(), configuration.crtc.crtc));
+    auto shows = [&](const CrtcSetting& crtc) {
+        if (!Lists(resources->crtcs, resources->ncrtc, crtc.crtc)) return false;
+        CrtcInfo crtcInfo(XRRGetCrtcInfo(display, resources.get(), crtc.crtc));
+        return crtcInfo && SettingOf(crtc.crtc, *crtcInfo) == crtc;
+    };
     const ScreenSize screen = CurrentScreenSize(display);
-    return crtcInfo && SettingOf(configuration.crtc.crtc, *crtcInfo) == configuration.crtc &&
+    return shows(configuration.crtc) && std::all_of(configuration.others.begin(), configuration.others.end(), shows) &&
            screen.width == configuration.screen.width && screen.height == configuration.screen.height;
 }
 
@@ -361,17 +425,51 @@ bool RestoreConfiguration(Display* display, const Configuration& saved) {
     }
     Configuration current;
     current.screen = CurrentScreenSize(display);
-    CrtcInfo crtcInfo;
-    {
+    // The CRTCs as they are now, for the ones the saved configuration names.
+    auto read = [&](const CrtcSetting& crtc, CrtcSetting* now) {
         ErrorTrap trap(display);  // the CRTC may have gone with its graphics card
-        crtcInfo.reset(XRRGetCrtcInfo(display, resources.get(), saved.crtc.crtc));
-        if (trap.Failed() || !crtcInfo) {
-            return false;
-        }
+        CrtcInfo crtcInfo(XRRGetCrtcInfo(display, resources.get(), crtc.crtc));
+        if (trap.Failed() || !crtcInfo) return false;
+        *now = SettingOf(crtc.crtc, *crtcInfo);
+        return true;
+    };
+    if (!read(saved.crtc, &current.crtc)) {
+        return false;
     }
-    current.crtc = SettingOf(saved.crtc.crtc, *crtcInfo);
+    for (const CrtcSetting& other : saved.others) {
+        CrtcSetting now;
+        if (!read(other, &now)) return false;
+        current.others.push_back(now);
+    }
     RandrConfigurator server(display, resources.get());
     return MoveToConfiguration(server, current, saved);
+}
+
+bool ChosenMonitorArea(Display* display, const MonitorChoice& choice, Rectangle* area) {
+    Resources resources = CurrentResources(display);
+    if (!resources) return false;
+    const std::vector<LitCrtc> lit = LitCrtcs(display, *resources);
+    const LitCrtc* chosen = ChosenCrtc(display, lit, choice);
+    if (chosen == nullptr) return false;
+    *area = chosen->area;
+    return true;
+}
+
+int MonitorIndexOf(Display* display, const Rectangle& area) {
+    int count = 0;
+    XRRMonitorInfo* monitors = RandrMinorVersion(display) >= 5
+                                   ? XRRGetMonitors(display, DefaultRootWindow(display), True, &count)
+                                   : nullptr;
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+        const XRRMonitorInfo& monitor = monitors[i];
+        if (monitor.x == area.x && monitor.y == area.y && monitor.width == area.width &&
+            monitor.height == area.height) {
+            index = i;
+        }
+    }
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+    return index;
 }
 
 }  // namespace x11

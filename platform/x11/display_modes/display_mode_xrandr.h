@@ -41,9 +41,27 @@ private:
 // when the server does not say.
 bool RootWindowSize(Display* display, int* width, int* height);
 
-// Reads the primary output (or the first connected one that is lit). Without
-// XRandR or a CRTC the reading has no modes, so only the current size can be had.
-ScreenReading ReadScreen(Display* display);
+// Which monitor the program works on, in the order asked: the CRTC its switch
+// holds, the one under a point of its window, the primary output, the one under
+// the pointer, the first lit.
+struct MonitorChoice {
+    CrtcId switched = 0;     // 0: none
+    bool hasPoint = false;
+    int x = 0, y = 0;        // on the root window
+};
+
+// Reads the output of the chosen monitor (the primary one, when its CRTC drives
+// several). Without XRandR or a CRTC the reading has no modes, so only the current
+// size can be had.
+ScreenReading ReadScreen(Display* display, const MonitorChoice& choice);
+
+// Where the chosen monitor lies on the root window; false without XRandR or a lit CRTC.
+bool ChosenMonitorArea(Display* display, const MonitorChoice& choice, Rectangle* area);
+
+// The index the window manager gives the monitor that covers `area` exactly (RandR
+// monitors, which Xinerama's screens follow), for _NET_WM_FULLSCREEN_MONITORS; -1
+// when none does.
+int MonitorIndexOf(Display* display, const Rectangle& area);
 
 // Why the server could not show `configuration` as it stands (a mode, CRTC or
 // output it does not have, an output that cannot show the mode on that CRTC, a

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/gl/render_targets.h"
 
@@ -25,7 +26,7 @@ constexpr double assumedRefreshHz = 60.0;  // where the output names no rate (Xv
 
 // The rate of the mode the program's output shows now.
 double RefreshRateNow(Display* display) {
-    const ScreenReading reading = ReadScreen(display);
+    const ScreenReading reading = ReadScreen(display, ProgramMonitor());
     for (const ModeInfo& mode : reading.output.modes) {
         if (mode.id == reading.configuration.crtc.mode && mode.refreshHz > 0) return mode.refreshHz;
     }

@@ -138,8 +138,10 @@ bool MessageBoxWindow::Create(const std::string& caption) {
     attributes.event_mask =
         KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask |
         PropertyChangeMask | KeymapStateMask;
-    const int x = (screenWidth - layout_.width) / 2;
-    const int y = (screenHeight - layout_.height) / 2;
+    int originX = 0, originY = 0;
+    MonitorOrigin(&originX, &originY);  // centred on the program's monitor, as Win32 centres on the primary one
+    const int x = originX + (screenWidth - layout_.width) / 2;
+    const int y = originY + (screenHeight - layout_.height) / 2;
     window_ = XCreateWindow(display_, root, x, y, static_cast<unsigned>(layout_.width),
                             static_cast<unsigned>(layout_.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                             CWBackPixmap | CWEventMask, &attributes);
@@ -317,8 +319,10 @@ void MessageBoxWindow::CentreInFrame() {
         CurrentScreenSize(&screenWidth, &screenHeight);
         const int frameWidth = layout_.width + static_cast<int>(extents[0] + extents[1]);
         const int frameHeight = layout_.height + static_cast<int>(extents[2] + extents[3]);
-        const int x = (screenWidth - frameWidth) / 2 + static_cast<int>(extents[0]);
-        const int y = (screenHeight - frameHeight) / 2 + static_cast<int>(extents[2]);
+        int originX = 0, originY = 0;
+        MonitorOrigin(&originX, &originY);
+        const int x = originX + (screenWidth - frameWidth) / 2 + static_cast<int>(extents[0]);
+        const int y = originY + (screenHeight - frameHeight) / 2 + static_cast<int>(extents[2]);
         if (x != placedX_ || y != placedY_) {
             XMoveWindow(display_, window_, x, y);
             SetSizeHints(x, y);

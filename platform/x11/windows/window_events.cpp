@@ -17,6 +17,7 @@
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/connection/x11_properties.h"
+#include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/windows/window_manager.h"
 #include "platform/x11/windows/window_record.h"
 
@@ -78,7 +79,7 @@ void OnMap(WindowRecord* record) {
     record->viewable = true;
     if (record->fullScreenToAsk) {
         record->fullScreenToAsk = false;
-        RequestFullScreen(Connection(), record->xid);
+        RequestFullScreen(Connection(), record->xid, ProgramMonitorIndex());
     }
     // The window manager may map the client before it says Normal: that change restores it.
     if (record->visibility.minimized && WhatManagerSays(record) != ManagerSays::Iconic &&

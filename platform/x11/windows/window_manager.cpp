@@ -33,6 +33,7 @@ struct Identity {
     bool known = false;
     bool runs = false;
     bool doesFullScreen = false;  // the root's _NET_SUPPORTED lists _NET_WM_STATE_FULLSCREEN
+    bool placesFullScreen = false;  // ... and _NET_WM_FULLSCREEN_MONITORS
     Window checkWindow = 0;     // the window both ends of the check name
     bool listening = false;     // to the root's property changes
 };
@@ -123,7 +124,7 @@ Time ServerTimeNow(Display* display, Window window) {
 }
 
 void SendToWindowManager(Display* display, Window window, AtomName messageType, long first, long second,
-                         long third = 0, long fourth = 0) {
+                         long third = 0, long fourth = 0, long fifth = 0) {
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
@@ -133,6 +134,7 @@ void SendToWindowManager(Display* display, Window window, AtomName messageType, 
     request.xclient.data.l[1] = second;
     request.xclient.data.l[2] = third;
     request.xclient.data.l[3] = fourth;
+    request.xclient.data.l[4] = fifth;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
     XFlush(display);
@@ -160,7 +162,13 @@ void RequestActivation(Display* display, Window window) {
 // EWMH lets a client set _NET_WM_STATE itself before mapping, but i3 adds its own
 // entry to what it finds there, and the window then listed the state twice. Asked
 // once the window is mapped, every window manager keeps the property itself.
-void RequestFullScreen(Display* display, Window window) {
+void RequestFullScreen(Display* display, Window window, int monitor) {
+    // Without the monitors named, a window manager chooses the monitor itself (the
+    // one the window lies on, for most); named, the state covers exactly that one.
+    if (monitor >= 0 && WindowManagerDoesFullScreen() && manager.placesFullScreen) {
+        SendToWindowManager(display, window, AtomName::NetWmFullScreenMonitors, monitor, monitor, monitor, monitor,
+                            sourceIsApplication);
+    }
     const Atom fullScreen = AtomOf(display, AtomName::NetWmStateFullScreen);
     SendToWindowManager(display, window, AtomName::NetWmState, netWmStateAdd, static_cast<long>(fullScreen), 0,
                         sourceIsApplication);
@@ -218,13 +226,10 @@ Window LiveCheckWindow(Display* display) {
     return answers && !trap.Failed() ? named : 0;
 }
 
-bool ListsFullScreen(Display* display) {
-    const Atom fullScreen = AtomOf(display, AtomName::NetWmStateFullScreen);
-    const std::optional<std::vector<long>> supported =
-        ReadLongProperty(display, DefaultRootWindow(display), AtomOf(display, AtomName::NetSupported), XA_ATOM, 4096);
+bool Lists(const std::optional<std::vector<long>>& supported, Atom wanted) {
     if (!supported) return false;
     for (long atom : *supported) {
-        if (static_cast<Atom>(atom) == fullScreen) return true;
+        if (static_cast<Atom>(atom) == wanted) return true;
     }
     return false;
 }
@@ -238,7 +243,12 @@ bool WindowManagerRuns() {
     ListenForManagerChanges(display);
     manager.checkWindow = LiveCheckWindow(display);
     manager.runs = manager.checkWindow != 0;
-    manager.doesFullScreen = manager.runs && ListsFullScreen(display);
+    const std::optional<std::vector<long>> supported =
+        manager.runs ? ReadLongProperty(display, DefaultRootWindow(display), AtomOf(display, AtomName::NetSupported),
+                                        XA_ATOM, 4096)
+                     : std::nullopt;
+    manager.doesFullScreen = Lists(supported, AtomOf(display, AtomName::NetWmStateFullScreen));
+    manager.placesFullScreen = manager.doesFullScreen && Lists(supported, AtomOf(display, AtomName::NetWmFullScreenMonitors));
     manager.known = true;
     return manager.runs;
 }

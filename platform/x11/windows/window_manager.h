@@ -31,8 +31,10 @@ void NoteEventTime(const XEvent& event);
 // Asks the window manager to raise the window and give it the focus.
 void RequestActivation(Display* display, Window window);
 
-// Asks the window manager to make the (mapped) window fullscreen.
-void RequestFullScreen(Display* display, Window window);
+// Asks the window manager to make the (mapped) window fullscreen, over the monitor
+// of that index among the server's monitors where the window manager lets a client
+// name it (_NET_WM_FULLSCREEN_MONITORS); -1 leaves the choice to it.
+void RequestFullScreen(Display* display, Window window, int monitor = -1);
 
 // _NET_WM_PID and WM_CLIENT_MACHINE: the process behind the window (the pid means
 // nothing without the machine).

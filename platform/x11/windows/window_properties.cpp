@@ -128,7 +128,9 @@ void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, 
     SetTitle(display, record->xid, Utf16ToUtf8(title));
     SetClassAndProtocols(display, record->xid, record->windowClass->name.c_str());
     SetProcessProperties(display, record->xid);
-    SetPlacement(display, record, x, y);
+    int originX = 0, originY = 0;
+    MonitorOrigin(&originX, &originY);
+    SetPlacement(display, record, originX + x, originY + y);
     SetWindowType(display, record->xid);
     if ((record->style & WS_POPUP) != 0) SetPopupLook(display, record, x, y);
     if (IsLogoIcon(record->windowClass->fields.hIcon)) SetLogoIcon(display, record->xid);

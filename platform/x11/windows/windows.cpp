@@ -6,6 +6,7 @@
 
 #include "platform/win32_model/focus.h"
 #include "platform/x11/connection/x11_connection.h"
+#include "platform/x11/display_modes/display_mode.h"
 #include "platform/x11/visual/glx_preparation.h"
 #include "platform/x11/windows/window_manager.h"
 #include "platform/x11/windows/window_record.h"
@@ -111,11 +112,24 @@ bool CreateXWindow(Display* display, WindowRecord* record, int x, int y) {
     return true;
 }
 
+// The monitor a program's window was on is the one its next window and switch
+// take, as the user left it there.
+void NoteWhereWindowWas(Display* display, const WindowRecord* record) {
+    if (record->xid == 0 || record->destroyedByOthers || !record->viewable) return;
+    ErrorTrap trap(display);
+    Window child = None;
+    int x = 0, y = 0;
+    const bool translated = XTranslateCoordinates(display, record->xid, DefaultRootWindow(display), record->width / 2,
+                                                  record->height / 2, &x, &y, &child) != 0;
+    if (translated && !trap.Failed()) NoteProgramWindowAt(x, y);
+}
+
 void RemoveRecord(WindowRecord* record) {
     Display* display = Connection();
     const HWND handle = record->handle;
     if (focusWindow == handle) focusWindow = nullptr;
     windowWatchers.windowEnding(record->deviceContext);
+    NoteWhereWindowWas(display, record);
     if (record->unmanaged && !record->destroyedByOthers) GiveFocusBack(display, record);
     if (record->xid != 0 && !record->destroyedByOthers) XDestroyWindow(display, record->xid);
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
@@ -351,7 +365,9 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     record->needsSize = SizedWhenShown(style);
     record->placedX = x;
     record->placedY = y;
-    if (!CreateXWindow(display, record, x, y)) return nullptr;
+    int originX = 0, originY = 0;
+    MonitorOrigin(&originX, &originY);
+    if (!CreateXWindow(display, record, originX + x, originY + y)) return nullptr;
     record->handle = reinterpret_cast<HWND>(nextWindowHandle++);
     record->deviceContext = reinterpret_cast<HDC>(nextDeviceContextHandle++);
 
