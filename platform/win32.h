@@ -96,6 +96,8 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
 // A system resource named by number, passed where a name is expected.
 inline LPCWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(id)); }
 inline bool IS_INTRESOURCE(LPCWSTR name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
+// A class atom passed where a class name is expected.
+inline LPCWSTR MAKEINTATOM(ATOM atom) { return MAKEINTRESOURCEW(atom); }
 
 // ---------------------------------------------------------------------------
 // Records

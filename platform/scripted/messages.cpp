@@ -39,42 +39,17 @@ void DeliverSentMessages() {
     }
 }
 
-bool InRange(UINT message, UINT filterMin, UINT filterMax) {
-    return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
-}
-
-void Fill(MSG* message, HWND window, UINT id, WPARAM wParam, LPARAM lParam) {
-    *message = MSG{};
-    message->hwnd = window;
-    message->message = id;
-    message->wParam = wParam;
-    message->lParam = lParam;
-}
-
-// The posted message PeekMessageW would take, if any: the quit message only comes
-// once no other posted message waits, as on Win32.
-bool TakePosted(MSG* message, HWND filter, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    PlatformState& state = State();
-    for (auto queued = state.posted.begin(); queued != state.posted.end(); ++queued) {
-        HWND target = TargetOf(*queued);
-        if ((filter != nullptr && target != filter) || !InRange(queued->message, filterMin, filterMax)) {
-            continue;
-        }
-        Fill(message, target, queued->message, queued->wParam, queued->lParam);
-        if (removeFlags & PM_REMOVE) {
-            state.posted.erase(queued);
+// A message a test posted for no window is the newest live window's when it is read;
+// it names none while no window is alive.
+struct NewestWindowLook : win32_model::PlainLook {
+    template <typename Entry>
+    bool Address(Entry& entry) const {
+        if (entry.message.hwnd == nullptr) {
+            entry.message.hwnd = NewestLiveWindow();
         }
         return true;
     }
-    if (state.quitPending && InRange(WM_QUIT, filterMin, filterMax)) {
-        Fill(message, nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0);
-        if (removeFlags & PM_REMOVE) {
-            state.quitPending = false;
-        }
-        return true;
-    }
-    return false;
-}
+};
 
 int ScriptedAnswer(UINT type) {
     PlatformState& state = State();
@@ -92,17 +67,9 @@ int ScriptedAnswer(UINT type) {
 // The posted messages a box's modal loop takes and dispatches, as Win32's does:
 // each one, translated, up to a quit message, which ends the loop and stays queued.
 void DispatchPostedMessages() {
-    PlatformState& state = State();
-    while (!state.posted.empty() && state.posted.front().message != WM_QUIT) {
-        const QueuedMessage queued = state.posted.front();
-        state.posted.pop_front();
-        MSG message{};
-        message.hwnd = TargetOf(queued);
-        message.message = queued.message;
-        message.wParam = queued.wParam;
-        message.lParam = queued.lParam;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    while (const auto taken = State().posted.TakeUpToQuit(NewestWindowLook{})) {
+        TranslateMessage(&taken->message);
+        DispatchMessageW(&taken->message);
     }
 }
 
@@ -145,7 +112,7 @@ void RunModalLoop() {
 
 }  // namespace
 
-void Post(UINT message, WPARAM wParam, LPARAM lParam) { State().posted.push_back({message, wParam, lParam, nullptr, std::nullopt}); }
+void Post(UINT message, WPARAM wParam, LPARAM lParam) { State().posted.Post(nullptr, message, wParam, lParam); }
 void PostKeyDown(WPARAM virtualKey) { Post(WM_KEYDOWN, virtualKey, 1); }
 void PostKeyUp(WPARAM virtualKey) { Post(WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u)); }
 
@@ -190,9 +157,11 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         return call.Return(FALSE);
     }
     DeliverSentMessages();
-    if (!TakePosted(message, window, filterMin, filterMax, removeFlags)) {
+    const auto taken = State().posted.Take({window, filterMin, filterMax}, removeFlags, NewestWindowLook{});
+    if (!taken) {
         return call.Return(FALSE);
     }
+    *message = taken->message;
     State().calls[call.Index()].result = "TRUE " + Hex(message->message);
     return TRUE;
 }
@@ -212,7 +181,7 @@ BOOL TranslateMessage(const MSG* message) {
     }
     if (ProducesCharacter(message->wParam)) {
         const UINT character = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        State().posted.push_back({character, CharacterOf(message->wParam), message->lParam, message->hwnd, std::nullopt});
+        State().posted.Post(message->hwnd, character, CharacterOf(message->wParam), message->lParam);
     }
     return call.Return(TRUE);
 }
@@ -233,8 +202,7 @@ void PostQuitMessage(int exitCode) {
     if (call.Forced()) {
         return;
     }
-    State().quitPending = true;
-    State().quitCode = exitCode;
+    State().posted.PostQuit(exitCode);
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

@@ -7,6 +7,7 @@
 
 #include "platform/scripted/scripted_state.h"
 #include "platform/decisions/utf16_text.h"
+#include "platform/win32_model/system_resources.h"
 
 namespace scripted {
 namespace {
@@ -46,7 +47,7 @@ void Reset() {
     LoadFloatingPointControl(processStartControl);
 }
 
-HINSTANCE ModuleInstance() { return MakeHandle<HINSTANCE>(moduleInstanceValue); }
+HINSTANCE ModuleInstance() { return win32_model::ModuleHandle(nullptr); }
 
 CallScope::CallScope(const char* name, std::string arguments) {
     PlatformState& state = State();
@@ -79,17 +80,7 @@ CallScope::~CallScope() {
 // ---------------------------------------------------------------------------
 std::string Utf8(const std::u16string& text) { return decisions::Utf16ToUtf8(std::u16string_view(text)); }
 
-std::u16string LowerCase(const std::u16string& text) {
-    std::u16string lower = text;
-    for (char16_t& unit : lower) {
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = static_cast<char16_t>(unit - u'A' + u'a');
-        }
-    }
-    return lower;
-}
-
-std::u16string TextOf(LPCWSTR text) { return text == nullptr ? std::u16string() : std::u16string(text); }
+std::u16string TextOf(LPCWSTR text) { return IS_INTRESOURCE(text) ? std::u16string() : std::u16string(text); }
 
 std::string Quote(LPCWSTR text) {
     if (text == nullptr) {
@@ -113,13 +104,19 @@ std::string Describe(const void* handle) {
         std::uintptr_t base;
         const char* name;
     };
-    static const Range ranges[] = {{windowBase, "hwnd#"},   {deviceContextBase, "hdc#"}, {renderContextBase, "hglrc#"},
-                                   {iconBase, "hicon#"},    {cursorBase, "hcursor#"}};
+    static const Range ranges[] = {{windowBase, "hwnd#"}, {deviceContextBase, "hdc#"}, {renderContextBase, "hglrc#"}};
     if (value == 0) {
         return "null";
     }
-    if (value == moduleInstanceValue) {
+    if (handle == ModuleInstance()) {
         return "hinstance";
+    }
+    // A system icon or cursor by its place among them, from 1.
+    if (const WORD icon = win32_model::SystemIconId(MakeHandle<HICON>(value))) {
+        return "hicon#" + std::to_string(icon - 32511);
+    }
+    if (const WORD cursor = win32_model::SystemCursorId(MakeHandle<HCURSOR>(value))) {
+        return "hcursor#" + std::to_string(cursor - 32511);
     }
     for (const Range& range : ranges) {
         if (value > range.base && value < range.base + 0x10000) {
@@ -200,7 +197,7 @@ DisplayMode DesktopDisplayMode() { return State().desktopMode; }
 DisplayMode CurrentDisplayMode() { return State().currentMode; }
 int CursorCounter() { return State().cursorCounter; }
 
-bool ClassRegistered(const std::u16string& name) { return State().classes.count(LowerCase(name)) != 0; }
+bool ClassRegistered(const std::u16string& name) { return State().classes.Registered(name.c_str()); }
 
 int LiveWindows() {
     int count = 0;
@@ -221,6 +218,6 @@ int LiveDeviceContexts() {
 int LiveRenderContexts() { return static_cast<int>(State().renderContexts.size()); }
 bool IsLiveWindow(HWND window) { return FindWindow(window) != nullptr; }
 HGLRC CurrentRenderContext() { return State().currentContext; }
-bool QuitPosted() { return State().quitPending; }
+bool QuitPosted() { return State().posted.QuitPosted(); }
 
 }  // namespace scripted

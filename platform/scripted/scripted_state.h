@@ -13,17 +13,13 @@
 #include "platform/handle_values.h"
 #include "platform/scripted/offscreen_gl.h"
 #include "platform/scripted/scripted_platform.h"
+#include "platform/win32_model/posted_messages.h"
+#include "platform/win32_model/window_classes.h"
 
 namespace scripted {
 
-struct WindowClass {
-    std::u16string name;
-    WNDCLASSW fields{};
-    int liveWindows = 0;
-};
-
 struct Window {
-    std::u16string classKey;
+    win32_model::WindowClass* windowClass = nullptr;
     WNDPROC procedure = nullptr;
     DWORD style = 0;
     DWORD extendedStyle = 0;
@@ -95,19 +91,17 @@ struct PlatformState {
     FloatingPointControl createWindowControl{0x027F, 0x1F80 | 0x6000};  // 53-bit, rounding toward zero
 
     // The window system
-    std::map<std::u16string, WindowClass> classes;  // keyed by the lower-case name
+    win32_model::WindowClasses classes;
     std::map<std::uintptr_t, Window> windows;
     std::map<std::uintptr_t, DeviceContext> deviceContexts;
     std::map<std::uintptr_t, RenderContext> renderContexts;
     std::uintptr_t nextWindow = 1, nextDeviceContext = 1, nextRenderContext = 1;
-    ATOM nextAtom = 0xC000;
     HWND activeWindow = nullptr;
     HWND focusWindow = nullptr;
     HGLRC currentContext = nullptr;
-    std::deque<QueuedMessage> posted;
+    // A message posted with no window is for the newest live window when it is taken.
+    win32_model::PostedMessages<> posted;
     std::deque<QueuedMessage> sent;
-    bool quitPending = false;
-    int quitCode = 0;
     DisplayMode desktopMode{1920, 1080, 32};
     DisplayMode currentMode{1920, 1080, 32};
     int cursorCounter = 0;
@@ -120,9 +114,6 @@ PlatformState& State();
 constexpr std::uintptr_t windowBase = 0x10000;
 constexpr std::uintptr_t deviceContextBase = 0x20000;
 constexpr std::uintptr_t renderContextBase = 0x30000;
-constexpr std::uintptr_t iconBase = 0x40000;
-constexpr std::uintptr_t cursorBase = 0x50000;
-constexpr std::uintptr_t moduleInstanceValue = 0x400000;
 constexpr int pixelFormatCount = 3;
 constexpr int chosenPixelFormat = 2;
 
@@ -136,8 +127,7 @@ HWND NewestLiveWindow();
 // Runs the window's procedure as Win32's SendMessage would, and records it.
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-std::u16string LowerCase(const std::u16string& text);
-std::u16string TextOf(LPCWSTR text);  // empty for null
+std::u16string TextOf(LPCWSTR text);  // empty for null or a number (an atom)
 std::string Quote(LPCWSTR text);
 std::string Describe(const void* handle);
 

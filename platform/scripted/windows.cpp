@@ -2,6 +2,9 @@
 #include <cfenv>
 
 #include "platform/scripted/scripted_state.h"
+#include "platform/win32_model/default_procedure.h"
+#include "platform/win32_model/focus.h"
+#include "platform/win32_model/system_resources.h"
 
 namespace scripted {
 namespace {
@@ -51,14 +54,9 @@ void SendSizeAndPlace(HWND handle, LPARAM clientSize) {
     }
 }
 
-constexpr std::size_t longestClassName = 255;  // an atom's name
-
 WPARAM ActivationState(WORD state, const Window& window) {
     return static_cast<WPARAM>(MAKELPARAM(state, window.minimised ? 1 : 0));
 }
-
-bool KnownSystemIcon(WORD id) { return id >= 32512 && id <= 32518; }
-bool KnownSystemCursor(WORD id) { return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651); }
 
 // A window procedure may destroy its window inside any message it is sent, so the
 // functions that send one look the window up again afterwards and stop when it has
@@ -109,7 +107,8 @@ void Bury(HWND handle) {
     PlatformState& state = State();
     Window* window = FindWindow(handle);
     window->alive = false;
-    state.classes[window->classKey].liveWindows -= 1;
+    window->windowClass->liveWindows -= 1;
+    state.posted.Forget(handle);
     for (auto& entry : state.deviceContexts) {
         if (entry.second.window == handle) {
             entry.second.alive = false;  // a window's device contexts go with it
@@ -171,8 +170,6 @@ bool SendCreationMessages(HWND handle) {
     return FindWindow(handle) != nullptr;
 }
 
-HINSTANCE InstanceOrModule(HINSTANCE instance) { return instance != nullptr ? instance : ModuleInstance(); }
-
 std::vector<HWND> OwnedBy(HWND owner) {
     std::vector<HWND> owned;
     for (const auto& entry : State().windows) {
@@ -183,7 +180,25 @@ std::vector<HWND> OwnedBy(HWND owner) {
     return owned;
 }
 
-constexpr LPARAM altDown = LPARAM{1} << 29;  // the key data's context code
+bool PostToLiveWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    return FindWindow(handle) != nullptr && State().posted.Post(handle, message, wParam, lParam);
+}
+
+constexpr win32_model::FocusCalls focusCalls = {
+    [] { return State().focusWindow; },
+    [](HWND handle) { return FindWindow(handle) != nullptr; },
+    Activate,
+    MoveFocus,
+};
+
+// The default procedure's calls are the layer's own, recorded as nested calls where
+// the program's would be.
+constexpr win32_model::DefaultProcedureCalls defaultProcedureCalls = {
+    ::DestroyWindow,
+    SendToWindow,
+    PostToLiveWindow,
+    [](WPARAM, LPARAM) { State().screenSaverStarts += 1; },
+};
 
 }  // namespace
 
@@ -237,7 +252,7 @@ HINSTANCE GetModuleHandleW(LPCWSTR moduleName) {
     if (call.Forced()) {
         return call.ForcedHandle<HINSTANCE>();
     }
-    return call.Return(moduleName == nullptr ? ModuleInstance() : nullptr);
+    return call.Return(win32_model::ModuleHandle(moduleName));
 }
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass) {
@@ -256,21 +271,7 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
     if (call.Forced()) {
         return finish(static_cast<ATOM>(*call.Forced()));
     }
-    // A class without a window procedure registers (its windows would crash on
-    // their first message); a name is 1 to 255 characters, an atom's length.
-    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
-        record.className.empty() || record.className.size() > longestClassName || windowClass->cbClsExtra < 0 ||
-        windowClass->cbWndExtra < 0) {
-        return finish(0);
-    }
-    const std::u16string key = LowerCase(record.className);
-    if (state.classes.count(key) != 0) {
-        return finish(0);  // the name is taken, whatever its case
-    }
-    WNDCLASSW fields = *windowClass;
-    fields.hInstance = InstanceOrModule(windowClass->hInstance);
-    state.classes[key] = WindowClass{record.className, fields, 0};
-    return finish(state.nextAtom++);
+    return finish(state.classes.Register(windowClass));
 }
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
@@ -278,16 +279,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
     if (call.Forced()) {
         return static_cast<BOOL>(*call.Forced());
     }
-    if (className == nullptr || IS_INTRESOURCE(className)) {
-        return call.Return(FALSE);
-    }
-    auto found = State().classes.find(LowerCase(className));
-    if (found == State().classes.end() || found->second.fields.hInstance != InstanceOrModule(instance) ||
-        found->second.liveWindows > 0) {
-        return call.Return(FALSE);
-    }
-    State().classes.erase(found);
-    return call.Return(TRUE);
+    return call.Return(State().classes.Unregister(className, instance));
 }
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
@@ -295,8 +287,7 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
     if (call.Forced()) {
         return call.ForcedHandle<HICON>();
     }
-    const bool systemIcon = instance == nullptr && IS_INTRESOURCE(name) && KnownSystemIcon(HandleValue(name));
-    return call.Return(systemIcon ? MakeHandle<HICON>(iconBase + HandleValue(name) - 32511) : nullptr);
+    return call.Return(win32_model::SystemIcon(instance, name));
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
@@ -304,8 +295,7 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     if (call.Forced()) {
         return call.ForcedHandle<HCURSOR>();
     }
-    const bool systemCursor = instance == nullptr && IS_INTRESOURCE(name) && KnownSystemCursor(HandleValue(name));
-    return call.Return(systemCursor ? MakeHandle<HCURSOR>(cursorBase + HandleValue(name) - 32511) : nullptr);
+    return call.Return(win32_model::SystemCursor(instance, name));
 }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL hasMenu, DWORD extendedStyle) {
@@ -346,18 +336,14 @@ HWND CreateWindowExW(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWOR
     if (call.Forced()) {
         return finish(call.ForcedHandle<HWND>());
     }
-    if (className == nullptr || IS_INTRESOURCE(className) || width < 0 || height < 0 ||
-        (parent != nullptr && FindWindow(parent) == nullptr)) {
-        return finish(nullptr);
-    }
-    auto windowClass = state.classes.find(LowerCase(className));
-    if (windowClass == state.classes.end() || windowClass->second.fields.hInstance != InstanceOrModule(instance)) {
+    win32_model::WindowClass* windowClass = state.classes.Find(className, instance);
+    if (windowClass == nullptr || width < 0 || height < 0 || (parent != nullptr && FindWindow(parent) == nullptr)) {
         return finish(nullptr);
     }
     const std::uintptr_t id = state.nextWindow++;
     Window window;
-    window.classKey = windowClass->first;
-    window.procedure = windowClass->second.fields.lpfnWndProc;
+    window.windowClass = windowClass;
+    window.procedure = windowClass->fields.lpfnWndProc;
     window.style = style;
     window.extendedStyle = extendedStyle;
     window.x = x;
@@ -365,10 +351,10 @@ HWND CreateWindowExW(DWORD extendedStyle, LPCWSTR className, LPCWSTR title, DWOR
     window.width = width;
     window.height = height;
     window.owner = parent;
-    window.ownsDeviceContext = (windowClass->second.fields.style & CS_OWNDC) != 0;
+    window.ownsDeviceContext = (windowClass->fields.style & CS_OWNDC) != 0;
     window.needsSize = SizedWhenShown(style);
     state.windows[id] = window;
-    windowClass->second.liveWindows += 1;
+    windowClass->liveWindows += 1;
     HWND handle = MakeHandle<HWND>(windowBase + id);
     return finish(SendCreationMessages(handle) ? handle : nullptr);
 }
@@ -457,15 +443,7 @@ HWND SetFocus(HWND handle) {
     if (call.Forced()) {
         return call.ForcedHandle<HWND>();
     }
-    if (handle != nullptr && FindWindow(handle) == nullptr) {
-        return call.Return(static_cast<HWND>(nullptr));
-    }
-    // Win32 gives up, with no result, when the procedure destroys the window meanwhile.
-    HWND previous = State().focusWindow;
-    if (handle != nullptr && (!Activate(handle) || !MoveFocus(handle))) {
-        return call.Return(static_cast<HWND>(nullptr));
-    }
-    return call.Return(previous);
+    return call.Return(win32_model::SetFocusBy(focusCalls, handle));
 }
 
 LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -473,34 +451,5 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     if (call.Forced()) {
         return static_cast<LRESULT>(*call.Forced());
     }
-    switch (message) {
-        case WM_NCCREATE:
-            return call.Return(static_cast<LRESULT>(TRUE));
-        case WM_CLOSE:
-            DestroyWindow(handle);
-            return call.Return(static_cast<LRESULT>(0));
-        case WM_SYSKEYDOWN:
-            // Alt+F4 only when the key data says Alt is down; the close command is
-            // posted, not sent.
-            if (wParam == VK_F4 && (lParam & altDown) != 0 && FindWindow(handle) != nullptr) {
-                State().posted.push_back({WM_SYSCOMMAND, SC_CLOSE, 0, handle, std::nullopt});
-            }
-            return call.Return(static_cast<LRESULT>(0));
-        case WM_SYSCOMMAND:
-            // The window system looks only at the command's upper twelve bits.
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    SendToWindow(handle, WM_CLOSE, 0, 0);
-                    break;
-                case SC_SCREENSAVE:
-                case SC_MONITORPOWER:
-                    State().screenSaverStarts += 1;
-                    break;
-                default:
-                    break;
-            }
-            return call.Return(static_cast<LRESULT>(0));
-        default:
-            return call.Return(static_cast<LRESULT>(0));
-    }
+    return call.Return(win32_model::DefaultWindowProcedure(defaultProcedureCalls, handle, message, wParam, lParam));
 }

@@ -13,4 +13,9 @@ HICON SystemIcon(HINSTANCE instance, LPCWSTR name);
 // The same for cursors.
 HCURSOR SystemCursor(HINSTANCE instance, LPCWSTR name);
 
+// The number (IDI_WINLOGO_ID, IDC_ARROW_ID, ...) a handle above stands for, so that a
+// layer can draw it; 0 for any other handle.
+WORD SystemIconId(HICON icon);
+WORD SystemCursorId(HCURSOR cursor);
+
 }  // namespace win32_model

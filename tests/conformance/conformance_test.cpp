@@ -221,6 +221,37 @@ TEST_F(ClassTest, RegisterInAnotherCaseFails) {
     EXPECT_EQ(Register(UTF16_TEXT("OPENGL")), 0) << "class names are compared without regard to case";
 }
 
+// Win32 compares the names by their upper case, beyond ASCII too.
+TEST_F(ClassTest, RegisterInAnotherCaseBeyondAsciiFails) {
+    EXPECT_NE(Register(UTF16_TEXT("\u00C4pfel\u03A3")), 0);
+    EXPECT_EQ(Register(UTF16_TEXT("\u00E4PFEL\u03C3")), 0);
+}
+
+// A class is its module's: another module registers its own of the same name.
+TEST_F(ClassTest, AnotherModuleRegistersTheSameName) {
+    ASSERT_NE(Register(className), 0);
+    const HINSTANCE otherModule = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x12340000});
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = RecordingProcedure;
+    windowClass.hInstance = otherModule;
+    windowClass.lpszClassName = className;
+    EXPECT_NE(RegisterClassW(&windowClass), 0);
+    EXPECT_TRUE(UnregisterClassW(className, otherModule));
+    EXPECT_TRUE(UnregisterClassW(className, GetModuleHandleW(nullptr))) << "the program's own is still there";
+}
+
+TEST_F(ClassTest, RegisterWithNegativeExtraBytesFails) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = RecordingProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    windowClass.cbClsExtra = -1;
+    EXPECT_EQ(RegisterClassW(&windowClass), 0);
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = -4;
+    EXPECT_EQ(RegisterClassW(&windowClass), 0);
+}
+
 TEST_F(ClassTest, RegisterWithoutWindowProcedureSucceeds) { EXPECT_NE(Register(className, nullptr), 0); }
 
 // A class name is an atom's name: 1 to 255 characters.
@@ -259,6 +290,22 @@ TEST_F(ClassTest, UnregisterWithAnotherInstanceFails) {
     EXPECT_FALSE(UnregisterClassW(className, reinterpret_cast<HINSTANCE>(std::uintptr_t{0x12340000})));
 }
 
+// The system's icons and cursors, each the same handle on every load.
+TEST_F(ClassTest, EverySystemIconAndCursorLoads) {
+    for (WORD id = 32512; id <= 32518; ++id) {  // IDI_APPLICATION to IDI_SHIELD
+        const HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(id));
+        EXPECT_NE(icon, nullptr) << id;
+        EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(id)), icon) << id;
+    }
+    // IDC_ARROW to IDC_UPARROW, then IDC_SIZE to IDC_HELP.
+    for (WORD id : {32512, 32513, 32514, 32515, 32516, 32640, 32641, 32642, 32643, 32644, 32645, 32646, 32648, 32649,
+                    32650, 32651}) {
+        const HCURSOR cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(id));
+        EXPECT_NE(cursor, nullptr) << id;
+        EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(id)), cursor) << id;
+    }
+}
+
 TEST_F(ClassTest, SystemIconArrowAndModule) {
     EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
     EXPECT_NE(LoadIconW(nullptr, IDI_WINLOGO), nullptr);
@@ -280,6 +327,17 @@ TEST_F(WindowTest, CreateWithNullInstanceFindsTheProgramsClass) {
 TEST_F(WindowTest, CreateWithAnotherInstanceFails) {
     ASSERT_NE(Register(className), 0);
     EXPECT_EQ(Create(overlappedStyle, nullptr, reinterpret_cast<HINSTANCE>(std::uintptr_t{0x12340000})), nullptr);
+}
+
+// The atom RegisterClassW answers stands for the class's name.
+TEST_F(WindowTest, CreateAndUnregisterByTheClassAtom) {
+    const ATOM atom = Register(className);
+    ASSERT_NE(atom, 0);
+    HWND window = Create(overlappedStyle, nullptr, GetModuleHandleW(nullptr), MAKEINTATOM(atom));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_TRUE(UnregisterClassW(MAKEINTATOM(atom), GetModuleHandleW(nullptr)));
+    EXPECT_NE(Register(className), 0) << "the name is free again";
 }
 
 TEST_F(WindowTest, CreateWithUnregisteredClassFails) {
@@ -327,6 +385,18 @@ TEST_F(WindowTest, StaleHandleNamesNoNewerWindow) {
     EXPECT_FALSE(ShowWindow(first, SW_SHOW));
     EXPECT_FALSE(DestroyWindow(first));
     EXPECT_NE(GetDC(second), nullptr) << "the newer window is untouched";
+}
+
+// A null window takes the focus away: the window that had it hears so, and stays active.
+TEST_F(WindowTest, SetFocusToNoneTakesTheFocusAway) {
+    HWND window = MakeWindow();
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    ASSERT_EQ(SetFocus(window), window);
+    const std::size_t mark = SeenMessages().size();
+    EXPECT_EQ(SetFocus(nullptr), window);
+    EXPECT_EQ(SeenSince(mark, overlappedStyle, window), Messages{"WM_KILLFOCUS"});
+    EXPECT_EQ(SetFocus(nullptr), nullptr) << "none has it now";
 }
 
 TEST_F(WindowTest, ShowWindowTellsWhetherItWasVisible) {
@@ -728,6 +798,29 @@ TEST_F(DefaultProcedureTest, QuitComesAfterThePostedMessages) {
     EXPECT_EQ(message.wParam, 3u);
     EXPECT_EQ(message.hwnd, nullptr);
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) << "one quit, taken once";
+}
+
+// A destroyed window's posted messages go with it.
+TEST_F(DefaultProcedureTest, PostedMessagesGoWithTheirWindow) {
+    DefWindowProcW(window_, WM_SYSKEYDOWN, VK_F4, f4KeyData | altHeld);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, window_, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE)) << "posted";
+    ASSERT_TRUE(DestroyWindow(window_));
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        EXPECT_NE(message.message, WM_SYSCOMMAND) << "the destroyed window's close command";
+    }
+}
+
+// PeekMessageW gives the quit message whatever range it is asked for; a posted
+// message outside the range does not keep it back.
+TEST_F(DefaultProcedureTest, QuitComesWhateverTheRange) {
+    DefWindowProcW(window_, WM_SYSKEYDOWN, VK_F4, f4KeyData | altHeld);
+    PostQuitMessage(4);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_QUIT);
+    EXPECT_EQ(message.wParam, 4u);
+    EXPECT_TRUE(TakeCloseCommand()) << "still waiting";
 }
 
 struct TranslateCase {

@@ -7,7 +7,9 @@
 namespace {
 
 using win32_model::SystemCursor;
+using win32_model::SystemCursorId;
 using win32_model::SystemIcon;
+using win32_model::SystemIconId;
 
 TEST(SystemResourcesTest, EveryBuiltInIconAndCursorHasOneHandleOfItsOwn) {
     std::set<void*> handles;
@@ -45,6 +47,21 @@ TEST(SystemResourcesTest, NamesWin32HasNoResourceForGiveNull) {
         EXPECT_EQ(SystemCursor(c.instance, c.name), nullptr) << c.what;
     }
     EXPECT_EQ(SystemCursor(nullptr, MAKEINTRESOURCEW(32517)), nullptr) << "a gap in the cursors' numbers";
+    EXPECT_EQ(SystemCursor(nullptr, MAKEINTRESOURCEW(32647)), nullptr) << "one inside their second range";
+    EXPECT_EQ(SystemCursor(nullptr, MAKEINTRESOURCEW(32652)), nullptr) << "past the last cursor";
+}
+
+TEST(SystemResourcesTest, AHandleTellsTheNumberItWasLoadedBy) {
+    EXPECT_EQ(SystemIconId(SystemIcon(nullptr, IDI_WINLOGO)), IDI_WINLOGO_ID);
+    EXPECT_EQ(SystemIconId(SystemIcon(nullptr, MAKEINTRESOURCEW(32512))), 32512);
+    EXPECT_EQ(SystemCursorId(SystemCursor(nullptr, IDC_ARROW)), IDC_ARROW_ID);
+    EXPECT_EQ(SystemCursorId(SystemCursor(nullptr, MAKEINTRESOURCEW(32651))), 32651);
+    EXPECT_EQ(SystemIconId(nullptr), 0);
+    EXPECT_EQ(SystemCursorId(nullptr), 0);
+    EXPECT_EQ(SystemIconId(reinterpret_cast<HICON>(SystemCursor(nullptr, IDC_ARROW))), 0) << "a cursor is no icon";
+    EXPECT_EQ(SystemCursorId(reinterpret_cast<HCURSOR>(SystemIcon(nullptr, IDI_WINLOGO))), 0) << "nor the other way";
+    int programs = 0;
+    EXPECT_EQ(SystemIconId(reinterpret_cast<HICON>(&programs)), 0) << "a handle of the layer's own";
 }
 
 }  // namespace

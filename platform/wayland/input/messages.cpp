@@ -1,35 +1,18 @@
 // The message queue: what the compositor said, delivered inside PeekMessageW; the
 // posted messages and the quit message; translation; the default window procedure.
-#include <algorithm>
-#include <deque>
-
 #include "platform/wayland/connection/connection.h"
 #include "platform/wayland/input/input.h"
 #include "platform/wayland/input/keyboard.h"
 #include "platform/wayland/screen_saver/screen_saver.h"
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/windows/windows.h"
+#include "platform/win32_model/default_procedure.h"
+#include "platform/win32_model/posted_messages.h"
 
 namespace wayland {
 namespace {
 
-std::deque<QueuedMessage> posted;
-bool quitPending = false;
-int quitCode = 0;
-
-constexpr LPARAM altDown = LPARAM{1} << 29;  // the key data's context code
-
-bool InRange(UINT message, UINT filterMin, UINT filterMax) {
-    return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
-}
-
-void Fill(MSG* message, const QueuedMessage& queued) {
-    *message = MSG{};
-    message->hwnd = queued.window;
-    message->message = queued.message;
-    message->wParam = queued.wParam;
-    message->lParam = queued.lParam;
-}
+win32_model::PostedMessages<> posted;
 
 // The compositor's events in the order they came: sent messages go to the window
 // procedure now, input joins the posted messages, activation changes send theirs.
@@ -40,7 +23,7 @@ void DeliverPending() {
         switch (event.kind) {
             case Pending::Send:
             case Pending::Resize: SendToWindow(queued.window, queued.message, queued.wParam, queued.lParam); break;
-            case Pending::Post: posted.push_back(queued); break;
+            case Pending::Post: posted.Post(queued.window, queued.message, queued.wParam, queued.lParam); break;
             case Pending::Activate:
                 Activate(queued.window);
                 MoveFocus(queued.window);
@@ -59,34 +42,20 @@ void DeliverPending() {
     }
 }
 
-// The posted message PeekMessageW takes, if any: the quit message only comes once
-// no other posted message waits, as on Win32.
-bool TakePosted(MSG* message, HWND filter, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    for (auto queued = posted.begin(); queued != posted.end(); ++queued) {
-        if ((filter != nullptr && queued->window != filter) || !InRange(queued->message, filterMin, filterMax)) {
-            continue;
-        }
-        Fill(message, *queued);
-        if (removeFlags & PM_REMOVE) posted.erase(queued);
-        return true;
-    }
-    if (quitPending && InRange(WM_QUIT, filterMin, filterMax)) {
-        Fill(message, QueuedMessage{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0});
-        if (removeFlags & PM_REMOVE) quitPending = false;
-        return true;
-    }
-    return false;
+bool PostToLiveWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return FindWindow(window) != nullptr && posted.Post(window, message, wParam, lParam);
 }
 
-void Post(const QueuedMessage& message) { posted.push_back(message); }
+constexpr win32_model::DefaultProcedureCalls defaultProcedureCalls = {
+    DestroyWindow,
+    SendToWindow,
+    PostToLiveWindow,
+    [](WPARAM, LPARAM) { ScreenSaverCommandPassedOn(); },
+};
 
 }  // namespace
 
-void ForgetPostedMessages(HWND window) {
-    posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                [window](const QueuedMessage& queued) { return queued.window == window; }),
-                 posted.end());
-}
+void ForgetPostedMessages(HWND window) { posted.Forget(window); }
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return FALSE;
@@ -95,7 +64,10 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     RepeatKeys(now);
     DeliverPending();
     PollScreenSaver(now);
-    return TakePosted(message, window, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
+    const auto taken = posted.Take({window, filterMin, filterMax}, removeFlags);
+    if (!taken) return FALSE;
+    *message = taken->message;
+    return TRUE;
 }
 
 void DispatchProgramMessages() {
@@ -103,13 +75,9 @@ void DispatchProgramMessages() {
     RepeatKeys(now);
     DeliverPending();
     PollScreenSaver(now);
-    while (!posted.empty()) {
-        const QueuedMessage queued = posted.front();
-        posted.pop_front();
-        MSG message;
-        Fill(&message, queued);
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    while (const auto taken = posted.TakeUpToQuit()) {
+        TranslateMessage(&taken->message);
+        DispatchMessageW(&taken->message);
     }
 }
 
@@ -123,10 +91,10 @@ BOOL TranslateMessage(const MSG* message) {
         const UINT characterMessage = id == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
         if (character >= 0x10000) {
             const std::uint32_t offset = character - 0x10000;
-            Post(QueuedMessage{message->hwnd, characterMessage, 0xD800 + (offset >> 10), message->lParam});
-            Post(QueuedMessage{message->hwnd, characterMessage, 0xDC00 + (offset & 0x3FF), message->lParam});
+            posted.Post(message->hwnd, characterMessage, 0xD800 + (offset >> 10), message->lParam);
+            posted.Post(message->hwnd, characterMessage, 0xDC00 + (offset & 0x3FF), message->lParam);
         } else {
-            Post(QueuedMessage{message->hwnd, characterMessage, character, message->lParam});
+            posted.Post(message->hwnd, characterMessage, character, message->lParam);
         }
     }
     return TRUE;
@@ -137,31 +105,10 @@ LRESULT DispatchMessageW(const MSG* message) {
     return SendToWindow(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
-void PostQuitMessage(int exitCode) {
-    quitPending = true;
-    quitCode = exitCode;
-}
+void PostQuitMessage(int exitCode) { posted.PostQuit(exitCode); }
 
 LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_NCCREATE: return TRUE;
-        case WM_CLOSE: wayland::DestroyWindow(handle); return 0;
-        case WM_SYSKEYDOWN:
-            // Alt+F4 only when the key data says Alt is down; the close command is
-            // posted, not sent.
-            if (wParam == VK_F4 && (lParam & altDown) != 0 && FindWindow(handle) != nullptr) {
-                Post(QueuedMessage{handle, WM_SYSCOMMAND, SC_CLOSE, 0});
-            }
-            return 0;
-        case WM_SYSCOMMAND:
-            // The window system looks only at the command's upper twelve bits.
-            if ((wParam & 0xFFF0) == SC_CLOSE) SendToWindow(handle, WM_CLOSE, 0, 0);
-            if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) {
-                ScreenSaverCommandPassedOn();
-            }
-            return 0;
-        default: return 0;
-    }
+    return win32_model::DefaultWindowProcedure(defaultProcedureCalls, handle, message, wParam, lParam);
 }
 
 }  // namespace wayland

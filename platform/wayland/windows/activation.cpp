@@ -3,6 +3,7 @@
 #include "platform/wayland/connection/layer_watchers.h"
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/windows/window_steps.h"
+#include "platform/win32_model/focus.h"
 
 namespace wayland {
 namespace {
@@ -11,6 +12,21 @@ HWND activeWindow = nullptr;
 HWND focusWindow = nullptr;
 
 WPARAM ActivationState(WORD state) { return static_cast<WPARAM>(state); }
+
+bool Live(HWND handle) { return FindWindow(handle) != nullptr; }
+
+constexpr win32_model::FocusCalls focusCalls = {
+    FocusWindow,
+    Live,
+    [](HWND handle) {
+        Activate(handle);
+        return Live(handle);
+    },
+    [](HWND handle) {
+        MoveFocus(handle);
+        return handle == nullptr || Live(handle);
+    },
+};
 
 }  // namespace
 
@@ -83,18 +99,6 @@ BOOL SetForegroundWindow(HWND handle) {
     return TRUE;
 }
 
-// Win32 activates the top-level window it gives the focus to; when the procedure
-// destroys its window on the way, SetFocus gives up with no result.
-HWND SetFocus(HWND handle) {
-    const HWND previous = focusWindow;
-    if (handle == nullptr) {
-        MoveFocus(nullptr);
-        return previous;
-    }
-    if (FindWindow(handle) == nullptr) return nullptr;
-    Activate(handle);
-    MoveFocus(handle);
-    return FindWindow(handle) != nullptr ? previous : nullptr;
-}
+HWND SetFocus(HWND handle) { return win32_model::SetFocusBy(focusCalls, handle); }
 
 }  // namespace wayland

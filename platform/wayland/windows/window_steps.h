@@ -1,26 +1,14 @@
 // What the window module's files share among themselves; no other module includes it.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "platform/wayland/windows/windows.h"
 #include "platform/win32.h"
 
 namespace wayland {
 
-// window_classes.cpp
-struct WindowClass {
-    std::u16string name;
-    WNDPROC procedure = nullptr;
-    HINSTANCE instance = nullptr;
-    UINT style = 0;
-    int liveWindows = 0;
-};
-// The class of that name (any case) registered for that instance; null for none.
-WindowClass* ClassOf(LPCWSTR className, HINSTANCE instance);
-void ClassWindowEnded(const std::u16string& classKey);
-std::u16string LowerCase(std::u16string_view text);
+// window_classes.cpp: the class CreateWindowExW makes a window of (see
+// win32_model::WindowClasses::Find); null for none.
+win32_model::WindowClass* ClassOf(LPCWSTR nameOrAtom, HINSTANCE instance);
 
 // windows.cpp
 // A size asked for, bounded to what a buffer can be.

@@ -50,7 +50,7 @@ void Bury(HWND handle) {
     WindowRecord& window = found->second;
     layerWatchers.windowEnding(handle);
     DestroyToplevel(window);
-    ClassWindowEnded(window.classKey);
+    window.windowClass->liveWindows -= 1;
     ForgetActivationAndFocusOf(handle);
     windows.erase(found);
     ForgetPendingEvents(handle);
@@ -159,17 +159,14 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr
 
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU, HINSTANCE instance, void*) {
-    if (!Connected() || className == nullptr || IS_INTRESOURCE(className) || width < 0 || height < 0 ||
-        (parent != nullptr && FindWindow(parent) == nullptr)) {
-        return nullptr;
-    }
-    WindowClass* windowClass = ClassOf(className, instance);
+    if (!Connected() || width < 0 || height < 0 || (parent != nullptr && FindWindow(parent) == nullptr)) return nullptr;
+    win32_model::WindowClass* windowClass = ClassOf(className, instance);
     if (windowClass == nullptr) return nullptr;
     const std::uintptr_t number = nextWindow++;
     HWND handle = HandleOf(number);
     WindowRecord& window = windows[number];
-    window.classKey = LowerCase(windowClass->name);
-    window.procedure = windowClass->procedure;
+    window.windowClass = windowClass;
+    window.procedure = windowClass->fields.lpfnWndProc;
     window.style = style;
     window.x = x;
     window.y = y;

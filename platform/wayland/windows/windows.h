@@ -12,6 +12,7 @@
 #include "platform/handle_values.h"
 #include "platform/wayland/connection/connection.h"
 #include "platform/win32.h"
+#include "platform/win32_model/window_classes.h"
 
 struct wl_surface;
 struct wl_callback;
@@ -26,7 +27,7 @@ struct libdecor_frame;
 namespace wayland {
 
 struct WindowRecord {
-    std::u16string classKey;  // the class's name, lower case
+    win32_model::WindowClass* windowClass = nullptr;
     WNDPROC procedure = nullptr;
     DWORD style = 0;
     int x = 0, y = 0;

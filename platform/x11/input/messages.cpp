@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32_model/default_procedure.h"
+#include "platform/win32_model/posted_messages.h"
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/gl/gl.h"
@@ -20,25 +22,15 @@ namespace x11 {
 
 namespace {
 
-// Queues a message as PostMessage does; false when the queue is full.
-bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
-
-struct QueuedMessage {
-    MSG message;
-    char16_t character;  // what TranslateMessage turns a key-down into
-    bool waitsForEmptyPass;  // see KeyMessage
-    long change;  // of a key message: the window change in whose time it was typed
+// What a key message carries beside itself.
+struct KeyDetail {
+    char16_t character = 0;          // what TranslateMessage turns a key-down into
+    bool waitsForEmptyPass = false;  // see KeyMessage
+    long change = 0;                 // the window change in whose time it was typed
 };
 
-// A fixed ring, so that taking and posting never allocate. Win32's queue has a
-// limit too; a post beyond it fails.
-constexpr int queueCapacity = 1024;
-QueuedMessage queue[queueCapacity];
-int queueHead = 0;
-int queueCount = 0;
-
-bool quitPosted = false;
-int quitCode = 0;
+using Queue = win32_model::PostedMessages<KeyDetail>;
+Queue queue;
 
 // The window of the last FocusIn: the keymap the server sends right after it is its
 // (KeymapNotify names no window).
@@ -47,18 +39,10 @@ Window keymapWindow = 0;
 MSG lastKeyMessage = {};
 char16_t lastKeyCharacter = 0;
 
-QueuedMessage& QueueAt(int index) { return queue[(queueHead + index) % queueCapacity]; }
-
-void RemoveQueuedAt(int index) {
-    for (int i = index; i > 0; --i) QueueAt(i) = QueueAt(i - 1);  // keep the order of the rest
-    queueHead = (queueHead + 1) % queueCapacity;
-    --queueCount;
-}
-
-bool PassesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
-    if (window != nullptr && message.hwnd != window) return false;
-    if (filterMin == 0 && filterMax == 0) return true;
-    return message.message >= filterMin && message.message <= filterMax;
+// Queues a message as PostMessage does; false when the queue is full.
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyDetail& detail = KeyDetail{},
+                 DWORD time = 0) {
+    return queue.Post(MSG{window, message, wParam, lParam, time, POINT{0, 0}}, detail);
 }
 
 bool IsKeyMessage(UINT message) {
@@ -69,54 +53,44 @@ bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYS
 
 bool IsKeyboardInput(UINT message) { return IsKeyMessage(message) || message == WM_CHAR || message == WM_SYSCHAR; }
 
+// The layer's part in a look through the queue: keyboard input kept across a
+// handover names no window until it is read, and is then the focus window's, or
+// nobody's; a release held back (see KeyMessage) makes one pass find nothing, so that
+// its press is seen at a frame.
+struct ProgramLook {
+    bool heldBack = false;
+    bool Address(Queue::Entry& entry) {
+        if (entry.message.hwnd != nullptr || !IsKeyboardInput(entry.message.message)) return true;
+        entry.message.hwnd = FocusWindow();
+        return entry.message.hwnd != nullptr;
+    }
+    bool HoldBack(Queue::Entry& entry) {
+        if (!entry.extra.waitsForEmptyPass) return false;
+        entry.extra.waitsForEmptyPass = false;
+        heldBack = true;
+        return true;
+    }
+};
+
+// The key message taken is the one TranslateMessage is handed next: the character its
+// X event typed goes with it.
+void NoteTaken(const Queue::Entry& entry, bool removed) {
+    const MSG& message = entry.message;
+    if (!IsKeyMessage(message.message)) return;
+    lastKeyMessage = message;
+    lastKeyCharacter = entry.extra.character;
+    if (removed) NoteKeyTaken(message.wParam, IsKeyDown(message.message), entry.extra.change);
+}
+
 enum class Taken { Nothing, Message, HeldBack };
 
-// Keyboard input kept across a handover names no window until it is read: then it
-// is the focus window's, or nobody's.
-bool AddressedNow(int index) {
-    QueuedMessage& entry = QueueAt(index);
-    if (entry.message.hwnd != nullptr || !IsKeyboardInput(entry.message.message)) return true;
-    entry.message.hwnd = FocusWindow();
-    if (entry.message.hwnd != nullptr) return true;
-    RemoveQueuedAt(index);
-    return false;
-}
-
 Taken TakeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    for (int i = 0; i < queueCount; ++i) {
-        if (!AddressedNow(i)) {
-            --i;
-            continue;
-        }
-        QueuedMessage& entry = QueueAt(i);
-        if (!PassesFilter(entry.message, window, filterMin, filterMax)) continue;
-        if (entry.waitsForEmptyPass) {
-            entry.waitsForEmptyPass = false;  // one pass finds nothing: the press is seen at a frame
-            return Taken::HeldBack;
-        }
-        *out = entry.message;
-        if (IsKeyMessage(out->message)) {
-            lastKeyMessage = entry.message;
-            lastKeyCharacter = entry.character;
-        }
-        if ((removeFlags & PM_REMOVE) != 0) {
-            if (IsKeyMessage(out->message)) NoteKeyTaken(out->wParam, IsKeyDown(out->message), entry.change);
-            RemoveQueuedAt(i);
-        }
-        return Taken::Message;
-    }
-    return Taken::Nothing;
-}
-
-bool TakeQuit(MSG* out, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    if (!quitPosted) return false;
-    MSG quit = {};
-    quit.message = WM_QUIT;
-    quit.wParam = static_cast<WPARAM>(quitCode);
-    if (!PassesFilter(quit, nullptr, filterMin, filterMax)) return false;
-    *out = quit;
-    if ((removeFlags & PM_REMOVE) != 0) quitPosted = false;
-    return true;
+    ProgramLook look;
+    const auto entry = queue.Take({window, filterMin, filterMax}, removeFlags, look);
+    if (!entry) return look.heldBack ? Taken::HeldBack : Taken::Nothing;
+    *out = entry->message;
+    NoteTaken(*entry, (removeFlags & PM_REMOVE) != 0);
+    return Taken::Message;
 }
 
 bool SameMessage(const MSG& a, const MSG& b) {
@@ -127,12 +101,8 @@ bool SameMessage(const MSG& a, const MSG& b) {
 void OnKey(HWND window, XKeyEvent& event, bool handover = false) {
     const KeyMessage key = TranslateKey(event, handover);
     if (key.message == 0) return;
-    if (PostMessage(window, key.message, key.virtualKey, key.keyData, key.character)) {
-        QueuedMessage& entry = QueueAt(queueCount - 1);
-        entry.message.time = static_cast<DWORD>(event.time);
-        entry.waitsForEmptyPass = key.waitsForEmptyPass;
-        entry.change = ChangeOfEventsRead();
-    }
+    PostMessage(window, key.message, key.virtualKey, key.keyData,
+                KeyDetail{key.character, key.waitsForEmptyPass, ChangeOfEventsRead()}, static_cast<DWORD>(event.time));
 }
 
 // Typed while the program replaced its focused window, or sent to a window that has
@@ -177,36 +147,27 @@ void OnClientMessage(HWND window, const XClientMessageEvent& event) {
     }
 }
 
-bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
-    if (queueCount == queueCapacity) return false;
-    QueuedMessage& entry = QueueAt(queueCount);
-    entry.message = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
-    entry.character = character;
-    entry.waitsForEmptyPass = false;
-    entry.change = 0;
-    ++queueCount;
-    return true;
+bool PostToLiveWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return IsLiveWindow(window) && PostMessage(window, message, wParam, lParam);
 }
+
+constexpr win32_model::DefaultProcedureCalls defaultProcedureCalls = {DestroyWindow, SendMessage, PostToLiveWindow,
+                                                                       AllowScreenSaver};
 
 }  // namespace
 
-void DiscardMessagesFor(HWND window) {
-    for (int i = queueCount - 1; i >= 0; --i) {
-        if (QueueAt(i).message.hwnd == window) RemoveQueuedAt(i);
-    }
-}
+void DiscardMessagesFor(HWND window) { queue.Forget(window); }
 
 void KeepKeyMessagesOf(HWND window) {
-    for (int i = 0; i < queueCount; ++i) {
-        QueuedMessage& entry = QueueAt(i);
+    queue.ForEach([window](Queue::Entry& entry) {
         const UINT message = entry.message.message;
-        if (entry.message.hwnd != window || !IsKeyboardInput(message)) continue;
+        if (entry.message.hwnd != window || !IsKeyboardInput(message)) return;
         entry.message.hwnd = nullptr;
-        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) NoteHandoverPress(entry.message.wParam, entry.change);
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) NoteHandoverPress(entry.message.wParam, entry.extra.change);
         if ((message == WM_KEYUP || message == WM_SYSKEYUP) && TakeHandoverRelease(entry.message.wParam)) {
-            entry.waitsForEmptyPass = true;
+            entry.extra.waitsForEmptyPass = true;
         }
-    }
+    });
 }
 
 void DeliverEvent(XEvent& event) {
@@ -256,7 +217,6 @@ __attribute__((noinline)) BOOL TakeOrReadMessage(Display* display, MSG* message,
     while (true) {
         const Taken taken = TakeQueued(message, window, filterMin, filterMax, removeFlags);
         if (taken != Taken::Nothing) return taken == Taken::Message ? TRUE : FALSE;
-        if (TakeQuit(message, filterMin, filterMax, removeFlags)) return TRUE;
         // Reads what the socket holds without waiting for more.
         if (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0) return FALSE;
         XEvent event;
@@ -274,7 +234,7 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     Display* display = Connection();
     ReleaseKeyboardIfHeldTooLong();  // here too: while the keyboard is held, no event may come
     if (display != nullptr) PollScreenSaver();
-    if (queueCount == 0 && !quitPosted && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
+    if (queue.Empty() && (display == nullptr || XEventsQueued(display, QueuedAfterFlush) == 0)) {
         NoteEmptyPass();
         return FALSE;
     }
@@ -300,12 +260,12 @@ BOOL TranslateMessage(const MSG* message) {
 }
 
 void DispatchQueuedMessages() {
-    MSG message;
     // A box's loop draws no frame, so a release held back for one goes out with the rest.
-    for (Taken taken; (taken = TakeQueued(&message, nullptr, 0, 0, PM_REMOVE)) != Taken::Nothing;) {
-        if (taken == Taken::HeldBack) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    ProgramLook look;
+    while (const auto entry = queue.TakeUpToQuit(look)) {
+        NoteTaken(*entry, true);
+        TranslateMessage(&entry->message);
+        DispatchMessageW(&entry->message);
     }
 }
 
@@ -314,41 +274,10 @@ LRESULT DispatchMessageW(const MSG* message) {
     return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
-void PostQuitMessage(int exitCode) {
-    quitPosted = true;
-    quitCode = exitCode;
-}
+void PostQuitMessage(int exitCode) { queue.PostQuit(exitCode); }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    constexpr LPARAM altHeld = LPARAM{1} << 29;
-    switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
-        case WM_CLOSE:
-            DestroyWindow(window);
-            return 0;
-        case WM_SYSKEYDOWN:
-            // Win32 posts the close command, so it comes after what is queued already.
-            if (wParam == VK_F4 && (lParam & altHeld) != 0 && IsLiveWindow(window)) {
-                PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-            }
-            return 0;
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {  // the low four bits are the system's own
-                case SC_CLOSE:
-                    SendMessage(window, WM_CLOSE, 0, 0);
-                    break;
-                case SC_SCREENSAVE:
-                case SC_MONITORPOWER:
-                    AllowScreenSaver(wParam, lParam);
-                    break;
-                default:
-                    break;
-            }
-            return 0;
-        default:
-            return 0;
-    }
+    return win32_model::DefaultWindowProcedure(defaultProcedureCalls, window, message, wParam, lParam);
 }
 
 }  // namespace x11

@@ -1,7 +1,9 @@
 // The pointer over the program's windows: the system arrow, or nothing while the
-// Win32 display counter is below zero.
+// Win32 display counter is below zero. The system's other cursors are handed out
+// too, and show as the server's own.
 #include <X11/cursorfont.h>
 
+#include "platform/win32_model/system_resources.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/windows/window_record.h"
 
@@ -12,7 +14,6 @@ namespace x11 {
 
 namespace {
 
-char arrowToken;
 int displayCounter = 0;  // Win32 starts at 0 when a mouse is installed
 Cursor arrowCursor = None;
 Cursor blankCursor = None;
@@ -35,7 +36,7 @@ Cursor BlankCursor(Display* display) {
 
 void ApplyCursor(WindowRecord* record) { XDefineCursor(Connection(), record->xid, CursorFor(record)); }
 
-bool IsArrowCursor(HCURSOR cursor) { return cursor != nullptr && cursor == reinterpret_cast<HCURSOR>(&arrowToken); }
+bool IsArrowCursor(HCURSOR cursor) { return win32_model::SystemCursorId(cursor) == IDC_ARROW_ID; }
 
 }  // namespace
 
@@ -46,8 +47,7 @@ Cursor CursorFor(const WindowRecord* record) {
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-    if (Connection() == nullptr || instance != nullptr || name != IDC_ARROW) return nullptr;
-    return reinterpret_cast<HCURSOR>(&arrowToken);
+    return Connection() != nullptr ? win32_model::SystemCursor(instance, name) : nullptr;
 }
 
 int ShowCursor(BOOL show) {

@@ -1,9 +1,11 @@
 // The system logo icon (IDI_WINLOGO), drawn here as four coloured tiles and handed
-// to the window manager as _NET_WM_ICON.
+// to the window manager as _NET_WM_ICON; the system's other icons are handed out
+// too, and drawn by nobody.
 #include <X11/Xatom.h>
 
 #include <vector>
 
+#include "platform/win32_model/system_resources.h"
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/windows/window_record.h"
@@ -15,7 +17,6 @@ namespace x11 {
 
 namespace {
 
-char logoToken;
 constexpr WORD applicationIconId = 32512;  // IDI_APPLICATION: shown with the same logo
 
 constexpr unsigned long tileColours[4] = {0xFFE03C28, 0xFF50B432, 0xFF2878DC, 0xFFF0C81E};  // ARGB
@@ -41,7 +42,10 @@ void AppendIcon(std::vector<unsigned long>& data, int size) {
 
 }  // namespace
 
-bool IsLogoIcon(HICON icon) { return icon != nullptr && icon == reinterpret_cast<HICON>(&logoToken); }
+bool IsLogoIcon(HICON icon) {
+    const WORD id = win32_model::SystemIconId(icon);
+    return id == IDI_WINLOGO_ID || id == applicationIconId;
+}
 
 void SetLogoIcon(Display* display, Window window) {
     std::vector<unsigned long> data;
@@ -52,9 +56,7 @@ void SetLogoIcon(Display* display, Window window) {
 }
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
-    const bool systemLogo = name == IDI_WINLOGO || name == MAKEINTRESOURCEW(applicationIconId);
-    if (Connection() == nullptr || instance != nullptr || !systemLogo) return nullptr;
-    return reinterpret_cast<HICON>(&logoToken);
+    return Connection() != nullptr ? win32_model::SystemIcon(instance, name) : nullptr;
 }
 
 }  // namespace x11

@@ -126,12 +126,12 @@ void GiveFocusBack(Display* display, const WindowRecord* record) {
 
 void SetWindowProperties(Display* display, WindowRecord* record, LPCWSTR title, int x, int y) {
     SetTitle(display, record->xid, Utf16ToUtf8(title));
-    SetClassAndProtocols(display, record->xid, record->windowClass->name);
+    SetClassAndProtocols(display, record->xid, record->windowClass->name.c_str());
     SetProcessProperties(display, record->xid);
     SetPlacement(display, record, x, y);
     SetWindowType(display, record->xid);
     if ((record->style & WS_POPUP) != 0) SetPopupLook(display, record, x, y);
-    if (IsLogoIcon(record->windowClass->registration.hIcon)) SetLogoIcon(display, record->xid);
+    if (IsLogoIcon(record->windowClass->fields.hIcon)) SetLogoIcon(display, record->xid);
 }
 
 }  // namespace x11

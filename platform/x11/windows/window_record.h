@@ -6,11 +6,10 @@
 #include <X11/Xlib.h>
 
 #include "platform/win32.h"
+#include "platform/win32_model/window_classes.h"
 #include "platform/x11/windows/windows.h"
 
 namespace x11 {
-
-struct WindowClass;
 
 // Every window has exactly one device context for its whole life, as CS_OWNDC gives.
 // Both handles are serial numbers, never reused, so that a handle kept past its
@@ -25,7 +24,7 @@ struct WindowRecord {
     bool ownsColormap = false;
     Visual* visual = nullptr;
     int depth = 0;
-    WindowClass* windowClass = nullptr;
+    win32_model::WindowClass* windowClass = nullptr;
     WNDPROC procedure = nullptr;
     HCURSOR classCursor = nullptr;
     DWORD style = 0;
@@ -91,19 +90,13 @@ void SayLargestClientArea(Display* display, const WindowRecord* record);
 // cursor.cpp: the cursor the window shows now: blank while the display counter is below 0.
 Cursor CursorFor(const WindowRecord* record);
 
-// icon.cpp
+// icon.cpp: the system icons drawn as the logo (IDI_WINLOGO, IDI_APPLICATION); a
+// window of a class with any other icon shows the window manager's own.
 bool IsLogoIcon(HICON icon);
 void SetLogoIcon(Display* display, Window window);
 
-// window_classes.cpp
-struct WindowClass {
-    char16_t name[256];
-    ATOM atom;
-    WNDCLASSW registration;  // lpszClassName points at name
-    HINSTANCE instance;
-    int windowCount;
-};
-// The registered class of this name (any case) or atom; null when there is none.
-WindowClass* FindClass(LPCWSTR nameOrAtom);
+// window_classes.cpp: the class CreateWindowExW makes a window of (see
+// win32_model::WindowClasses::Find); null for none.
+win32_model::WindowClass* FindClass(LPCWSTR nameOrAtom, HINSTANCE instance);
 
 }  // namespace x11

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win32_model/focus.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/visual/glx_preparation.h"
 #include "platform/x11/windows/window_manager.h"
@@ -120,7 +121,7 @@ void RemoveRecord(WindowRecord* record) {
     if (record->ownsColormap) XFreeColormap(display, record->colormap);
     XFlush(display);
     windowWatchers.windowEnded(handle);
-    record->windowClass->windowCount--;
+    record->windowClass->liveWindows--;
     liveWindows.erase(std::find_if(liveWindows.begin(), liveWindows.end(),
                                    [record](const auto& live) { return live.get() == record; }));
 }
@@ -147,6 +148,20 @@ bool SendCreationMessages(HWND handle, int x, int y) {
     }
     return record->needsSize || SendSizeAndPlace(record, x, y);
 }
+
+// The X focus follows where the window can take it (TakeFocus).
+bool MoveFocusAndTakeIt(HWND window) {
+    if (!SetFocusWindow(window)) return false;
+    if (window != nullptr) TakeFocus(FindWindow(window));
+    return true;
+}
+
+constexpr win32_model::FocusCalls focusCalls = {
+    FocusWindow,
+    IsLiveWindow,
+    [](HWND window) { return SetActive(FindWindow(window), true); },
+    MoveFocusAndTakeIt,
+};
 
 void SendDestructionMessages(WindowRecord* record) {
     const HWND handle = record->handle;
@@ -317,18 +332,16 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU, HINSTANCE instance, void*) {
     Display* display = Connection();
-    WindowClass* windowClass = FindClass(className);
+    win32_model::WindowClass* windowClass = FindClass(className, instance);
     if (display == nullptr || windowClass == nullptr || (style & WS_CHILD) != 0) return nullptr;
-    // Win32 finds a class by the module that registered it; a null instance is the program's.
-    if (instance != nullptr && instance != windowClass->instance) return nullptr;
     WindowRecord* owner = FindWindow(parent);
     if (parent != nullptr && owner == nullptr) return nullptr;
 
     auto owned = std::make_unique<WindowRecord>();
     WindowRecord* record = owned.get();
     record->windowClass = windowClass;
-    record->procedure = windowClass->registration.lpfnWndProc;
-    record->classCursor = windowClass->registration.hCursor;
+    record->procedure = windowClass->fields.lpfnWndProc;
+    record->classCursor = windowClass->fields.hCursor;
     record->style = style;
     // Win32 too keeps a window within the largest size it can have.
     const Size size = BoundedClientArea(width, height);
@@ -347,7 +360,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     SayLargestClientArea(display, record);
     XDefineCursor(display, record->xid, CursorFor(record));
     XFlush(display);
-    windowClass->windowCount++;
+    windowClass->liveWindows++;
     liveWindows.push_back(std::move(owned));
     const HWND handle = record->handle;
     return SendCreationMessages(handle, x, y) ? handle : nullptr;
@@ -421,17 +434,6 @@ BOOL SetForegroundWindow(HWND window) {
     return TRUE;
 }
 
-HWND SetFocus(HWND window) {
-    const HWND previous = focusWindow;
-    if (window == nullptr) {
-        SetFocusWindow(nullptr);
-        return previous;
-    }
-    // Win32 gives up, with no result, when the procedure destroys the window meanwhile.
-    WindowRecord* record = FindWindow(window);
-    if (record == nullptr || !SetActive(record, true) || !SetFocusWindow(window)) return nullptr;
-    TakeFocus(FindWindow(window));
-    return previous;
-}
+HWND SetFocus(HWND window) { return win32_model::SetFocusBy(focusCalls, window); }
 
 }  // namespace x11
