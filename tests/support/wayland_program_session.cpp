@@ -45,14 +45,19 @@ void WaylandProgramSession::StartCompositor(Compositor compositor) {
     }
 }
 
-void WaylandProgramSession::StartProgram(const std::vector<std::string>& environment) {
+void WaylandProgramSession::StartProgram(const std::vector<std::string>& environment,
+                                         const std::vector<std::string>& launcher) {
     // No X display beside the compositor, no layer forced, no session type: the
     // program finds the compositor as it finds a user's.
     std::vector<std::string> all = {sway_ ? sway_->WaylandEnv() : weston_->WaylandEnv(), "DISPLAY",
                                     "VORNGL_PLATFORM", "XDG_SESSION_TYPE"};
-    for (const std::string& setting : counts_.Environment(VORNTEST_GL_COUNTER)) all.push_back(setting);
+    if (countFrames_) {
+        for (const std::string& setting : counts_.Environment(VORNTEST_GL_COUNTER)) all.push_back(setting);
+    }
     all.insert(all.end(), environment.begin(), environment.end());
-    program_ = ChildProcess::Start({ProgramPath()}, all, true);
+    std::vector<std::string> argv = launcher;
+    argv.push_back(ProgramPath());
+    program_ = ChildProcess::Start(argv, all, true);
     ASSERT_TRUE(program_);
 }
 

@@ -33,7 +33,10 @@ protected:
     void StartSway(const SwayOptions& options = {});
     void StartWeston(WestonRenderer renderer = WestonRenderer::Pixman);
     void StartCompositor(Compositor compositor);  // with its defaults
-    void StartProgram(const std::vector<std::string>& environment = {});
+    // The program, or `launcher` followed by the program, with the frame counter
+    // preloaded unless countFrames_ is off.
+    void StartProgram(const std::vector<std::string>& environment = {},
+                      const std::vector<std::string>& launcher = {});
 
     // sway: a key pressed and held across several frames (300 ms), as a person
     // presses it.
@@ -90,6 +93,7 @@ protected:
     std::unique_ptr<SwaySession> sway_;
     std::unique_ptr<WestonSession> weston_;  // instead of sway_
     GlCallCounts counts_;
+    bool countFrames_ = true;
     std::unique_ptr<ChildProcess> program_;
 
 private:

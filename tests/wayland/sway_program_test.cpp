@@ -427,4 +427,86 @@ TEST_F(SwayXwaylandTest, ForcedToX11ItRunsOnSwaysXwayland) {
     EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
 }
 
+// Started with few file descriptors, from the three standard ones up to enough, as
+// on X11 (tests/hostile/descriptor_limit_test.cpp): at every limit the program ends
+// with status 1 and a line that names the shortage, or shows its question drawn and
+// then its window or a box that reports the failure; it never waits with nothing
+// shown. From the first limit that leaves it two descriptors beside its connection
+// (one for a buffer's shared memory, one for libwayland to send it with) it runs as
+// with no limit.
+struct LimitCase {
+    const char* name;
+    int descriptors;
+    bool runs;  // the program must run whole: the question, its window, Escape
+};
+
+void PrintTo(const LimitCase& limit, std::ostream* out) { *out << limit.name; }
+
+class SwayDescriptorLimitTest : public SwayProgramTest, public ::testing::WithParamInterface<LimitCase> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSway());
+        countFrames_ = false;  // the counter's own library and file would take descriptors
+        ASSERT_NO_FATAL_FAILURE(
+            StartProgram({}, {VORNTEST_DESCRIPTOR_LIMIT, std::to_string(GetParam().descriptors)}));
+    }
+
+    static bool NamesTheShortage(const std::string& text) {
+        return text.find("out of file descriptors") != std::string::npos ||
+               text.find("Too many open files") != std::string::npos ||
+               text.find("cannot open shared object file: Error 24") != std::string::npos;
+    }
+
+    // Ended as the user cannot mend: status 1 (127 from the loader, before the
+    // program is the program) with the shortage named.
+    void ExpectEndedSayingWhy() {
+        const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
+        const std::string text = program_->Stderr();
+        EXPECT_TRUE(status == 1 ||
+                    (status == 127 && text.find("error while loading shared libraries") != std::string::npos))
+            << "status " << status.value_or(-1) << "; " << text;
+        EXPECT_TRUE(NamesTheShortage(text)) << text;
+        EXPECT_FALSE(GetParam().runs) << "the program should have run: " << text;
+    }
+
+    bool ErrorBoxShown() const {
+        return !sway_->Output("swaymsg -t get_tree | jq -r 'first(.. | objects | select(.app_id? == \"" + boxAppId +
+                              "\" and .name? == \"Error\" and .window_rect.width > 0)) | .name'")
+                    .empty();
+    }
+
+    // Waits for `shown` or the program's end; a failure when neither comes.
+    bool ShownBeforeTheEnd(const std::function<bool()>& shown) {
+        bool seen = false;
+        const bool came = vorntest::WaitUntil([&] { return (seen = shown()) || !program_->Running(); },
+                                              Milliseconds(15000), Milliseconds(50));
+        EXPECT_TRUE(came) << "nothing shown and no end: " << sway_->Tree() << program_->Stderr();
+        return seen && program_->Running();
+    }
+};
+
+TEST_P(SwayDescriptorLimitTest, EndsSayingWhyOrRunsNeverWaitingUnseen) {
+    if (!ShownBeforeTheEnd([&] { return DrawnQuestionBox(*sway_, Milliseconds(0)).has_value(); })) {
+        return ExpectEndedSayingWhy();
+    }
+    Press("n");
+    if (!ShownBeforeTheEnd([&] { return ShowsTheWindow() || ErrorBoxShown(); })) return ExpectEndedSayingWhy();
+    if (!ShowsTheWindow()) {
+        // The failure is the box's to report, and the shortage the line's to name.
+        EXPECT_FALSE(GetParam().runs) << program_->Stderr();
+        EXPECT_TRUE(NamesTheShortage(program_->Stderr())) << program_->Stderr();
+        Press("Return");
+        EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(1)) << program_->Stderr();
+        return;
+    }
+    EXPECT_TRUE(PressUntil("Escape", [&] { return !program_->Running(); })) << sway_->Tree();
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SwayDescriptorLimitTest,
+                         ::testing::Values(LimitCase{"Three", 3, false}, LimitCase{"Four", 4, false},
+                                           LimitCase{"Five", 5, false}, LimitCase{"Six", 6, true},
+                                           LimitCase{"Eight", 8, true}),
+                         vorntest::CaseName());
+
 }  // namespace

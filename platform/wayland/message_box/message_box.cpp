@@ -9,8 +9,10 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,21 +112,34 @@ struct BoxBuffer {
     std::size_t bytes = 0;
 };
 
-BoxBuffer MakeBuffer(int width, int height) {
+// Null with the reason in `why` when the process is out of memory or descriptors:
+// the pool's descriptor is duplicated again when the request is sent, and a send
+// that cannot would end the connection.
+BoxBuffer MakeBuffer(int width, int height, std::string* why) {
     BoxBuffer made;
     const int stride = width * 4;
     made.bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     const int fd = memfd_create("vorngl-box", MFD_CLOEXEC);
-    if (fd < 0) return made;
-    if (ftruncate(fd, static_cast<off_t>(made.bytes)) == 0) {
-        void* mapped = mmap(nullptr, made.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (mapped != MAP_FAILED) {
-            made.pixels = mapped;
-            wl_shm_pool* pool = wl_shm_create_pool(Connection().shm, fd, static_cast<int32_t>(made.bytes));
-            made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
-            wl_shm_pool_destroy(pool);
-        }
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return BoxBuffer{};
     }
+    const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    void* mapped = MAP_FAILED;
+    if (spare >= 0 && ftruncate(fd, static_cast<off_t>(made.bytes)) == 0) {
+        mapped = mmap(nullptr, made.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (mapped == MAP_FAILED) {
+        *why = std::strerror(errno);
+        if (spare >= 0) close(spare);
+        close(fd);
+        return BoxBuffer{};
+    }
+    close(spare);
+    made.pixels = mapped;
+    wl_shm_pool* pool = wl_shm_create_pool(Connection().shm, fd, static_cast<int32_t>(made.bytes));
+    made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
+    wl_shm_pool_destroy(pool);
     close(fd);
     return made;
 }
@@ -146,7 +161,8 @@ public:
     WaylandBox(const WaylandBox&) = delete;
     WaylandBox& operator=(const WaylandBox&) = delete;
 
-    bool Create(const std::string& caption, HWND owner);
+    // False, with the reason in `why`, when the box's first picture cannot be made.
+    bool Create(const std::string& caption, HWND owner, std::string* why);
     int RunModalLoop();
 
     bool Owns(wl_surface* surface) const { return surface != nullptr && surface == surface_; }
@@ -183,15 +199,20 @@ private:
     BoxBuffer buffer_;
     int scale_ = 1;
     bool configured_ = false;
+    bool bufferAttached_ = false;
     int answer_ = 0;
     std::set<std::uint32_t> heldAtStart_;  // keys already down when the box got the keyboard
 };
 
 const xdg_surface_listener boxSurfaceListener = {&WaylandBox::Configure};
 
-bool WaylandBox::Create(const std::string& caption, HWND owner) {
+bool WaylandBox::Create(const std::string& caption, HWND owner, std::string* why) {
     Globals& connection = Connection();
-    if (connection.shm == nullptr) return false;
+    // Made before anything is shown: a box mapped without a picture would wait
+    // for an answer to a question nobody sees.
+    scale_ = std::max(1, connection.outputScale);
+    buffer_ = MakeBuffer(layout_.width * scale_, layout_.height * scale_, why);
+    if (buffer_.buffer == nullptr) return false;
     surface_ = wl_compositor_create_surface(connection.compositor);
     if (ClientSideDecorations() != nullptr) {
         MakeFrame(caption, owner);
@@ -275,11 +296,21 @@ void WaylandBox::ToplevelClose(void* data, xdg_toplevel*) {
     if (box->answer_ == 0) box->answer_ = box->choice_.CloseRequested();
 }
 
+// A new buffer for each picture after the first, as the compositor may still read
+// the last; when none can be made, the last one of the same size takes the picture.
 void WaylandBox::Paint() {
-    FreeBuffer(buffer_);
     const int width = layout_.width * scale_, height = layout_.height * scale_;
-    buffer_ = MakeBuffer(width, height);
-    if (buffer_.buffer == nullptr) return;
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+    if (bufferAttached_ || buffer_.bytes != bytes) {
+        std::string why;
+        BoxBuffer next = MakeBuffer(width, height, &why);
+        if (next.buffer != nullptr) {
+            FreeBuffer(buffer_);
+            buffer_ = next;
+        } else if (buffer_.bytes != bytes) {
+            return;
+        }
+    }
     cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(buffer_.pixels),
                                                                   CAIRO_FORMAT_ARGB32, width, height, width * 4);
     cairo_t* cairo = cairo_create(target);
@@ -303,6 +334,7 @@ void WaylandBox::Paint() {
     cairo_surface_destroy(target);
     wl_surface_set_buffer_scale(surface_, scale_);
     wl_surface_attach(surface_, buffer_.buffer, 0, 0);
+    bufferAttached_ = true;
     wl_surface_damage(surface_, 0, 0, layout_.width, layout_.height);
     wl_surface_commit(surface_);
     wl_display_flush(Connection().display);
@@ -422,6 +454,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return 0;
     }
     const BoxText& boxText = BoxText::Kept();
+    if (!boxText.HasFace()) {  // a box without its words asks nothing; BoxText has said why
+        WriteToStandardError(captionUtf8, textUtf8);
+        return 0;
+    }
     const decisions::BoxFont font{[&boxText](const std::string& piece) { return boxText.Width(piece); },
                                   boxText.LineHeight()};
     const BoxIcon icon = decisions::IconForType(type);
@@ -437,7 +473,12 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     int answer = 0;
     {
         WaylandBox box(boxText, std::move(layout), icon, std::move(choice));
-        if (!box.Create(captionUtf8, owner)) return 0;
+        std::string why;
+        if (!box.Create(captionUtf8, owner, &why)) {
+            std::fprintf(stderr, "vorngl: the message box cannot be shown (%s)\n", why.c_str());
+            WriteToStandardError(captionUtf8, textUtf8);
+            return 0;
+        }
         if (wasActive != nullptr) Deactivate(wasActive);
         boxUp = &box;
         answer = box.RunModalLoop();
