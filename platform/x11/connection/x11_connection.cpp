@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/x11/connection/connection_watchers.h"
 #include "platform/x11/connection/x11_atoms.h"
 
 namespace x11 {
@@ -144,6 +145,7 @@ void InstallErrorPolicy() {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display, True, &supported);
     std::atexit(EndLayer);
+    connectionWatchers.opened(display);
 }
 
 }  // namespace

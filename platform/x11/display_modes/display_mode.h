@@ -1,7 +1,14 @@
 // What the display-mode module offers the rest of the layer about the screen's size.
 #pragma once
 
+#include <X11/Xlib.h>
+
 namespace x11 {
+
+// display_mode.cpp: at the connection's opening, before the program asks anything:
+// a desktop left switched by programs that have all gone with their guardians is
+// put back (desktop_record.h). A guardian does not look.
+void PutBackDesktopLeftSwitched(Display* display);
 
 // display_mode.cpp: the size of the screen now (after any switch), for placing and
 // sizing fullscreen windows and centring message boxes.
