@@ -2,6 +2,7 @@
 
 #include "platform/fpu_control.h"
 #include "scene/scene.h"
+#include "scene/scene_input.h"
 #include "window/app_state.h"
 #include "window/render_window.h"
 
@@ -25,9 +26,50 @@ bool AskForFullScreen() {
     return answer != IDNO;  // a box that could not be shown counts as Yes
 }
 
+// The scene's clock: the performance counter, from the moment the first window opened.
+struct FrameClock {
+    LONGLONG countsPerSecond;
+    LONGLONG start;
+    LONGLONG previousFrame;
+};
+
+LONGLONG ReadCounter() {
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return count.QuadPart;
+}
+
+FrameClock StartFrameClock() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const LONGLONG now = ReadCounter();
+    return FrameClock{frequency.QuadPart, now, now};
+}
+
+double SecondsBetween(LONGLONG earlier, LONGLONG later, const FrameClock& clock) {
+    return static_cast<double>(later - earlier) / static_cast<double>(clock.countsPerSecond);
+}
+
+void ForgetKeyPresses() {
+    for (int& presses : FrameInput.keyPresses) {
+        presses = 0;
+    }
+}
+
+// A frame with the time of its start; the presses it was shown are then spent.
+bool DrawTimedFrame(FrameClock& clock) {
+    const LONGLONG now = ReadCounter();
+    FrameInput.seconds = SecondsBetween(clock.start, now, clock);
+    FrameInput.frameSeconds = SecondsBetween(clock.previousFrame, now, clock);
+    clock.previousFrame = now;
+    const bool drawn = DrawFrame();
+    ForgetKeyPresses();
+    return drawn;
+}
+
 // One pass that found the queue empty: draw and swap, or say how the run ends.
-std::optional<RunEnd> DrawOrFinish() {
-    if (AppState.active && !DrawFrame()) {
+std::optional<RunEnd> DrawOrFinish(FrameClock& clock) {
+    if (AppState.active && !DrawTimedFrame(clock)) {
         return RunEnd::ByFailure;
     }
     if (AppState.keys[VK_ESCAPE]) {
@@ -51,10 +93,12 @@ RunEnd RunApplication() {
     std::optional<RunEnd> end;  // set once the loop is done
     MSG message;
 
+    FrameInput = SceneInput{AppState.keys, {}, 0.0, 0.0};
     AppState.fullScreen = AskForFullScreen();
     if (!OpenRenderWindow(windowTitle, firstWidth, firstHeight, firstBits, AppState.fullScreen)) {
         return RunEnd::ByFailure;
     }
+    FrameClock clock = StartFrameClock();
 
     while (!end) {
         if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -66,7 +110,7 @@ RunEnd RunApplication() {
             }
             continue;  // at most one message a pass; frames only when the queue is empty
         }
-        end = DrawOrFinish();
+        end = DrawOrFinish(clock);
         if (AppState.keys[VK_F1] && !ToggleFullScreen()) {
             return RunEnd::ByFailure;  // the failure has been reported and nothing is held
         }

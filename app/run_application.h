@@ -13,6 +13,9 @@ enum class RunEnd { ByUser, ByFailure };
 
 // Asks whether to run fullscreen, opens the render window and runs the main loop
 // until Escape, a close or a failed frame; F1 re-creates the window in the other mode.
+// Each frame is given its time in FrameInput (scene/scene_input.h), counted from the
+// performance counter since the first window opened, and its presses are forgotten
+// once it is drawn.
 RunEnd RunApplication();
 
 // The process's own logic from start to end: start-up, RunApplication, and the exit

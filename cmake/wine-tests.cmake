@@ -57,12 +57,12 @@ ExternalProject_Add(vorngl_windows
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${VORNGL_WINDOWS_BUILD_DIR}/vorngl.exe)
+  BUILD_BYPRODUCTS ${VORNGL_WINDOWS_BUILD_DIR}/vorngl.exe ${VORNGL_WINDOWS_BUILD_DIR}/vorngl_skeleton.exe)
 # Only the core: under make, through $(MAKE) so that it shares the jobs of this build.
 if(CMAKE_GENERATOR MATCHES "Make")
-  set(i686_build_command $(MAKE) vorngl_core)
+  set(i686_build_command $(MAKE) vorngl_core vorngl_scene)
 else()
-  set(i686_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorngl_core)
+  set(i686_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorngl_core vorngl_scene)
 endif()
 ExternalProject_Add(vorngl_windows_i686
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -71,7 +71,9 @@ ExternalProject_Add(vorngl_windows_i686
   BUILD_COMMAND ${i686_build_command}
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND "")
-set(VORNGL_WINDOWS_PROGRAM ${VORNGL_WINDOWS_BUILD_DIR}/vorngl.exe)
+# The tests run the framework with the skeleton's own scene, as on Linux
+# (harness/locations.h).
+set(VORNGL_WINDOWS_PROGRAM ${VORNGL_WINDOWS_BUILD_DIR}/vorngl_skeleton.exe)
 
 # The private prefix: made once with wineboot -i, reused by later runs of the suite.
 # Anything else that runs Windows programs here uses the same prefix, the same

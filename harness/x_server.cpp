@@ -93,6 +93,14 @@ int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 std::unique_ptr<XServer> XServer::Start(ServerKind kind, std::string* why) {
+    return Start(kind, 1920, 1080, why);
+}
+
+std::unique_ptr<XServer> XServer::StartXvfb(int width, int height, std::string* why) {
+    return Start(ServerKind::Xvfb, width, height, why);
+}
+
+std::unique_ptr<XServer> XServer::Start(ServerKind kind, int width, int height, std::string* why) {
     auto fail = [why](const std::string& reason) {
         if (why) *why = reason;
         return std::unique_ptr<XServer>();
@@ -105,7 +113,8 @@ std::unique_ptr<XServer> XServer::Start(ServerKind kind, std::string* why) {
     std::vector<std::string> argv;
     if (kind == ServerKind::Xvfb || kind == ServerKind::XvfbWithDpms) {
         if (access("/usr/bin/Xvfb", X_OK) != 0) return fail("Xvfb is not installed");
-        argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"};
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     } else {
         if (geteuid() != 0) return fail("Xorg with the dummy driver needs root");
         if (access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) return fail("the dummy video driver is not installed");

@@ -35,6 +35,8 @@ class XServer {
 public:
     // Null (with a reason in *why) when the server cannot be started here.
     static std::unique_ptr<XServer> Start(ServerKind kind, std::string* why = nullptr);
+    // An Xvfb of a screen of that size (the other kind's screen is its configuration's).
+    static std::unique_ptr<XServer> StartXvfb(int width, int height, std::string* why = nullptr);
     ~XServer();
     const std::string& Name() const { return name_; }  // ":N"
     std::string DisplayEnv() const { return "DISPLAY=" + name_; }
@@ -61,6 +63,7 @@ public:
     std::string Output(const std::string& command) const;
 
 private:
+    static std::unique_ptr<XServer> Start(ServerKind kind, int width, int height, std::string* why);
     bool StartDpmsProxy(std::string* why);
 
     std::string name_;

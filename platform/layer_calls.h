@@ -13,6 +13,10 @@
     /* ---- Kernel ---- */                                                                                             \
     /* the program's own module when moduleName is null */                                                             \
     CALL(HINSTANCE, GetModuleHandleW, (LPCWSTR moduleName), (moduleName))                                              \
+    /* never fails; a count that never goes back, from an unspecified start */                                         \
+    CALL(BOOL, QueryPerformanceCounter, (LARGE_INTEGER* count), (count))                                               \
+    /* never fails; the counter's counts a second, the same for the whole run */                                       \
+    CALL(BOOL, QueryPerformanceFrequency, (LARGE_INTEGER* frequency), (frequency))                                     \
     /* ---- Classes and windows ---- */                                                                                \
     /* 0 when the name (any case) is already registered */                                                             \
     CALL(ATOM, RegisterClassW, (const WNDCLASSW* windowClass), (windowClass))                                          \

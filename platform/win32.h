@@ -41,6 +41,8 @@ static_assert(std::is_same<decltype(IDI_WINLOGO), LPWSTR>::value,
 
 #else  // every other system: the project's own declarations
 
+#include "platform/virtual_keys.h"
+
 // ---------------------------------------------------------------------------
 // Scalar types
 // ---------------------------------------------------------------------------
@@ -50,6 +52,7 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using SHORT = std::int16_t;
 using LONG = std::int32_t;
+using LONGLONG = std::int64_t;
 using UINT = unsigned int;
 using ATOM = WORD;
 using WCHAR = char16_t;
@@ -105,6 +108,15 @@ inline LPCWSTR MAKEINTATOM(ATOM atom) { return MAKEINTRESOURCEW(atom); }
 struct POINT {
     LONG x;
     LONG y;
+};
+
+// A 64-bit count, as the performance counter gives it; the program reads QuadPart.
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
 };
 
 struct RECT {
@@ -255,12 +267,11 @@ constexpr WPARAM SC_KEYMENU = 0xF100;
 constexpr WPARAM SC_SCREENSAVE = 0xF140;
 constexpr WPARAM SC_MONITORPOWER = 0xF170;
 
-// Virtual-key codes named by the program; the layer maps every other key too.
-constexpr WPARAM VK_ESCAPE = 0x1B;
-constexpr WPARAM VK_F1 = 0x70;
-constexpr WPARAM VK_F4 = 0x73;
-constexpr WPARAM VK_F10 = 0x79;
-constexpr WPARAM VK_MENU = 0x12;
+// Virtual-key codes: every name of <windows.h> (platform/virtual_keys.h); letters
+// and digits are their characters ('A', '7').
+#define VORNGL_VIRTUAL_KEY_CONSTANT(name, value) constexpr WPARAM name = value;
+VORNGL_VIRTUAL_KEYS(VORNGL_VIRTUAL_KEY_CONSTANT)
+#undef VORNGL_VIRTUAL_KEY_CONSTANT
 
 // PeekMessageW
 constexpr UINT PM_NOREMOVE = 0;

@@ -37,6 +37,6 @@ bool InitRenderState() {
 bool DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-    // Draw the scene here.
+    // Draw the scene here: FrameInput (scene/scene_input.h) holds the keys and the time.
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/fpu_control.h"
 #include "scene/scene.h"
+#include "scene/scene_input.h"
 #include "window/app_state.h"
 
 namespace {
@@ -145,6 +146,16 @@ void SetKeyState(WPARAM virtualKey, bool down) {
     }
 }
 
+// The key data's previous-state bit: set on the key-downs a held key repeats.
+constexpr LPARAM keyWasDown = LPARAM{1} << 30;
+
+// Counted for the scene's next frame, which may come after the key is let go.
+void CountKeyPress(WPARAM virtualKey, LPARAM keyData) {
+    if (virtualKey < sceneKeyCount && (keyData & keyWasDown) == 0) {
+        FrameInput.keyPresses[virtualKey] += 1;
+    }
+}
+
 }  // namespace
 
 bool OpenRenderWindow(LPCWSTR title, int width, int height, int bits, bool fullScreenRequested) {
@@ -229,6 +240,7 @@ LRESULT CALLBACK HandleWindowMessage(HWND window, UINT message, WPARAM wParam, L
             return 0;
         case WM_KEYDOWN:
             SetKeyState(wParam, true);
+            CountKeyPress(wParam, lParam);
             return 0;
         case WM_KEYUP:
             SetKeyState(wParam, false);

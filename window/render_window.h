@@ -18,5 +18,6 @@ bool OpenRenderWindow(LPCWSTR title, int width, int height, int bits, bool fullS
 void CloseRenderWindow();
 
 // The window procedure of the class: keeps AppState.active and AppState.keys up to
-// date, follows size changes, keeps the screen saver away and ends on close.
+// date, counts each key press for the scene's next frame (FrameInput.keyPresses),
+// follows size changes, keeps the screen saver away and ends on close.
 LRESULT CALLBACK HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -33,6 +33,16 @@ int DismissAnswerOf(const std::vector<BoxButton>& buttons) {
     return buttons.size() == 1 && buttons[0].answer == IDOK ? IDOK : 0;
 }
 
+// Where Win32 greys the close: No declines a Yes/No question; Abort ends an
+// operation that failed rather than try it again or carry on past the failure.
+int ForcedCloseAnswerOf(const std::vector<BoxButton>& buttons, int dismissAnswer) {
+    if (dismissAnswer != 0) return dismissAnswer;
+    for (const BoxButton& button : buttons) {
+        if (button.answer == IDNO || button.answer == IDABORT) return button.answer;
+    }
+    return buttons.empty() ? 0 : buttons.back().answer;
+}
+
 }  // namespace
 
 std::vector<BoxButton> ButtonsForType(UINT type) {
@@ -90,7 +100,9 @@ TypedKey ClassifyKeysym(unsigned long keysym, bool shift) {
 }
 
 BoxChoice::BoxChoice(std::vector<BoxButton> buttons, int defaultButton)
-    : buttons_(std::move(buttons)), dismissAnswer_(DismissAnswerOf(buttons_)) {
+    : buttons_(std::move(buttons)),
+      dismissAnswer_(DismissAnswerOf(buttons_)),
+      forcedCloseAnswer_(ForcedCloseAnswerOf(buttons_, dismissAnswer_)) {
     const int count = static_cast<int>(buttons_.size());
     focused_ = defaultButton >= 0 && defaultButton < count ? defaultButton : 0;
 }

@@ -44,6 +44,11 @@ public:
     // Each returns the box's answer, or 0 while the box stays up.
     int Type(const TypedKey& typed);
     int CloseRequested() const { return dismissAnswer_; }
+    // A close that comes though the box shows none (a title bar drawn by the
+    // desktop, whose close button no client can grey; a window manager's close that
+    // ignores the hints): the answer that decides nothing risky, so that no close
+    // the user can press does nothing.
+    int ForcedCloseAnswer() const { return forcedCloseAnswer_; }
     int PointerDown(int buttonUnderPointer);  // -1: not on a button
     int PointerUp(int buttonUnderPointer);
 
@@ -54,6 +59,7 @@ private:
     int focused_ = 0;
     int pressed_ = -1;
     int dismissAnswer_ = 0;  // what Escape and the close box give; 0 when they do nothing
+    int forcedCloseAnswer_ = 0;
 };
 
 }  // namespace decisions

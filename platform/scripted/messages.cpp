@@ -1,19 +1,9 @@
 // The message queue, sent messages, the quit message and message boxes.
 #include "platform/scripted/scripted_state.h"
+#include "platform/win32_model/keyboard.h"
 
 namespace scripted {
 namespace {
-
-// Key-downs that TranslateMessage turns into a character: what a keyboard layout
-// gives for the keys a test is likely to press.
-bool ProducesCharacter(WPARAM virtualKey) {
-    return virtualKey == 0x08 || virtualKey == 0x09 || virtualKey == 0x0D || virtualKey == VK_ESCAPE ||
-           virtualKey == 0x20 || (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z');
-}
-
-WPARAM CharacterOf(WPARAM virtualKey) {
-    return virtualKey >= 'A' && virtualKey <= 'Z' ? virtualKey - 'A' + 'a' : virtualKey;
-}
 
 HWND TargetOf(const QueuedMessage& queued) { return queued.window != nullptr ? queued.window : NewestLiveWindow(); }
 
@@ -179,9 +169,10 @@ BOOL TranslateMessage(const MSG* message) {
     if (id != WM_KEYDOWN && id != WM_SYSKEYDOWN) {
         return call.Return(id == WM_KEYUP || id == WM_SYSKEYUP ? TRUE : FALSE);
     }
-    if (ProducesCharacter(message->wParam)) {
+    // A test's key messages come from no keyboard: what a US one types unshifted.
+    if (const char16_t typed = win32_model::CharacterOfVirtualKey(message->wParam)) {
         const UINT character = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        State().posted.Post(message->hwnd, character, CharacterOf(message->wParam), message->lParam);
+        State().posted.Post(message->hwnd, character, typed, message->lParam);
     }
     return call.Return(TRUE);
 }

@@ -30,13 +30,13 @@ bool ChooseConfig(EGLDisplay display, EGLConfig* config) {
 
 }  // namespace
 
-std::unique_ptr<OffscreenGlContext> OffscreenGlContext::Create() {
+std::unique_ptr<OffscreenGlContext> OffscreenGlContext::Create(int width, int height) {
     EGLDisplay display = SurfacelessDisplay();
     EGLConfig config;
     if (display == EGL_NO_DISPLAY || !ChooseConfig(display, &config) || !eglBindAPI(EGL_OPENGL_API)) {
         return nullptr;
     }
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, surfaceWidth, EGL_HEIGHT, surfaceHeight, EGL_NONE};
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
     if (surface == EGL_NO_SURFACE) {
         return nullptr;

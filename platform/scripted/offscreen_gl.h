@@ -9,12 +9,12 @@ namespace scripted {
 
 class OffscreenGlContext {
 public:
-    // Width and height of the pbuffer the context draws into.
+    // Width and height of the pbuffer the context draws into, unless asked for another.
     static constexpr int surfaceWidth = 32;
     static constexpr int surfaceHeight = 32;
 
     // Null when EGL offers no surfaceless display or no fitting configuration.
-    static std::unique_ptr<OffscreenGlContext> Create();
+    static std::unique_ptr<OffscreenGlContext> Create(int width = surfaceWidth, int height = surfaceHeight);
     ~OffscreenGlContext();
 
     OffscreenGlContext(const OffscreenGlContext&) = delete;

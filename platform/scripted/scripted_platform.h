@@ -185,6 +185,19 @@ void SetPassLimit(int passes);
 int Passes();
 
 // ---------------------------------------------------------------------------
+// The clock
+// ---------------------------------------------------------------------------
+// QueryPerformanceCounter counts clockFrequency a second and stands still until a
+// test moves it, so that every time the program reads is one the test chose. Reset
+// sets it to a count far from 0, as a real counter's start is, not the program's.
+// Its reads are not among the recorded calls: a program reads it on every frame, and
+// the records are for the window system's calls and their order.
+constexpr LONGLONG clockFrequency = 10'000'000;
+constexpr LONGLONG clockCountAtReset = 500 * clockFrequency;
+void AdvanceClock(double seconds);  // to the nearest count
+LONGLONG ClockCount();
+
+// ---------------------------------------------------------------------------
 // Reading back
 // ---------------------------------------------------------------------------
 const std::vector<CallRecord>& Calls();

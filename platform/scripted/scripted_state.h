@@ -105,6 +105,7 @@ struct PlatformState {
     DisplayMode desktopMode{1920, 1080, 32};
     DisplayMode currentMode{1920, 1080, 32};
     int cursorCounter = 0;
+    LONGLONG clockCount = clockCountAtReset;
 };
 
 PlatformState& State();

@@ -14,11 +14,12 @@ build_packages=(
 test_packages=(
   libxtst-dev libxres-dev libxdamage-dev libxrender-dev zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth
-  openbox xdotool wmctrl x11-utils x11-xserver-utils
+  openbox xdotool wmctrl x11-utils x11-xserver-utils x11-xkb-utils
   dbus-daemon xscreensaver
   xfwm4 i3-wm metacity mutter twm enlightenment
   weston xwayland
   sway grim wtype jq
+  kwin-wayland kwin-style-breeze cage
   valgrind
 )
 

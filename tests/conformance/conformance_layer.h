@@ -35,6 +35,20 @@ bool AnswerNextMessageBox();
 // Whether the answer arranged above found its box.
 bool MessageBoxWasAnswered();
 
+// The next message box shown is closed from outside as a user closes it by its
+// title bar, where the window system offers a close for it that is not greyed,
+// and then, if it is still up, answered with Enter. False when that cannot be
+// arranged.
+bool CloseNextMessageBox();
+struct BoxClose {
+    bool found = false;         // the box came up
+    bool closeOffered = false;  // its close is there to press, not greyed or left out
+};
+BoxClose MessageBoxClosed();
+// At least this much time passes for the performance counter: a real layer's waits,
+// the scripted one's clock is moved by it.
+void LetTimePass(DWORD milliseconds);
+
 // The caption every case's box carries, so that an answerer outside the process
 // knows which window to answer.
 constexpr const char* boxCaption = "Conformance box";

@@ -995,6 +995,43 @@ TEST_F(RenderContextTest, SwapBuffersWithAFormatSucceeds) {
 }
 
 // ---------------------------------------------------------------------------
+// A message box's close: Win32 greys it on a box whose buttons have no answer for
+// it (Yes/No must be answered), and an OK box's close answers OK.
+// ---------------------------------------------------------------------------
+struct BoxCloseCase {
+    const char* name;
+    UINT type;
+    bool closeOffered;
+    int answer;  // the close's where it is offered, else Enter's
+};
+
+class MessageBoxCloseTest : public ConformanceTest, public ::testing::WithParamInterface<BoxCloseCase> {};
+
+TEST_P(MessageBoxCloseTest, OnlyABoxThatCanBeDismissedOffersItsClose) {
+    const BoxCloseCase& c = GetParam();
+    ASSERT_TRUE(CloseNextMessageBox());
+    const std::string caption(boxCaption);
+    const Text wideCaption(caption.begin(), caption.end());
+    const int answer = MessageBoxW(nullptr, UTF16_TEXT("A box closed from outside."), wideCaption.c_str(), c.type);
+    const BoxClose closed = MessageBoxClosed();
+    ASSERT_TRUE(closed.found);
+    if (OnWayland() && !c.closeOffered) {
+        PlatformDifference("Wayland: a compositor's close (its title bar's button, its keys, its commands) is there "
+                           "whatever the box; no client can grey it, so it answers the box's safe choice, No");
+        EXPECT_TRUE(closed.closeOffered);
+        EXPECT_EQ(answer, IDNO);
+        return;
+    }
+    EXPECT_EQ(closed.closeOffered, c.closeOffered);
+    EXPECT_EQ(answer, c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxCloseTest,
+                         ::testing::Values(BoxCloseCase{"YesNo", MB_YESNO, false, IDYES},
+                                           BoxCloseCase{"Ok", MB_OK, true, IDOK}),
+                         vorntest::CaseName());
+
+// ---------------------------------------------------------------------------
 // Display modes and the cursor
 // ---------------------------------------------------------------------------
 struct DisplayCase {
@@ -1044,6 +1081,38 @@ TEST_F(ConformanceTest, ShowCursorCounts) {
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The performance counter: the program's one clock.
+// ---------------------------------------------------------------------------
+// It counts at a frequency fixed for the run, never goes back, and counts at least
+// the time that passed: a frame's time is the counts between two readings over the
+// frequency.
+TEST_F(ConformanceTest, PerformanceCounterCountsTheTimeThatPassesAtAFixedFrequency) {
+    LARGE_INTEGER frequency{}, again{}, before{}, after{};
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    ASSERT_GT(frequency.QuadPart, 0);
+    ASSERT_TRUE(QueryPerformanceCounter(&before));
+
+    constexpr DWORD waitMilliseconds = 50;
+    LetTimePass(waitMilliseconds);
+
+    ASSERT_TRUE(QueryPerformanceCounter(&after));
+    ASSERT_TRUE(QueryPerformanceFrequency(&again));
+    EXPECT_EQ(again.QuadPart, frequency.QuadPart);
+    EXPECT_GE(after.QuadPart - before.QuadPart, frequency.QuadPart * waitMilliseconds / 1000);
+}
+
+TEST_F(ConformanceTest, PerformanceCounterNeverGoesBack) {
+    LARGE_INTEGER previous{};
+    ASSERT_TRUE(QueryPerformanceCounter(&previous));
+    for (int reading = 0; reading < 1000; ++reading) {
+        LARGE_INTEGER now{};
+        ASSERT_TRUE(QueryPerformanceCounter(&now));
+        ASSERT_GE(now.QuadPart, previous.QuadPart) << "reading " << reading;
+        previous = now;
+    }
 }
 
 }  // namespace

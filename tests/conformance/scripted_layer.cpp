@@ -16,8 +16,23 @@ ScreenSize DesktopSize() {
 
 Frame OverlappedWindowFrame() { return Frame{scripted::frameSide, scripted::frameTop, scripted::frameBottom}; }
 
+void LetTimePass(DWORD milliseconds) { scripted::AdvanceClock(milliseconds / 1000.0); }
+
 // An MB_OK box answers IDOK by itself; its modal loop runs all the same.
 bool AnswerNextMessageBox() { return true; }
 bool MessageBoxWasAnswered() { return true; }
+
+// The scripted box is Win32's: its close is offered where the box has an answer for
+// it (OK alone, here), and greyed elsewhere, where Enter answers the first button.
+bool CloseNextMessageBox() {
+    scripted::AnswerMessageBoxes({IDYES});
+    return true;
+}
+
+BoxClose MessageBoxClosed() {
+    const auto& boxes = scripted::MessageBoxes();
+    if (boxes.empty()) return {};
+    return BoxClose{true, (boxes.back().type & MB_TYPEMASK) == MB_OK};
+}
 
 }  // namespace conformance

@@ -2,9 +2,11 @@
 // whole program, its socket the layer's WAYLAND_DISPLAY, and no X display at all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "harness/sway_session.h"
 #include "platform/wayland/wayland_layer.h"
@@ -30,6 +32,23 @@ bool AnswerWithEnter() {
     return up && session->Run("wtype -P Return -s 300 -p Return") == 0;
 }
 
+std::future<BoxClose> boxClose;
+
+// sway's close is its kill command, which no client can take from a toplevel: it is
+// offered whatever the box.
+BoxClose CloseThenAnswer() {
+    BoxClose closed;
+    closed.found = vorntest::WaitUntil(
+        [] {
+            const auto box = session->View("vorngl");
+            return box && box->focused;
+        },
+        vorntest::Milliseconds(10000), vorntest::Milliseconds(50));
+    closed.closeOffered = true;
+    if (closed.found) session->Run("swaymsg '[app_id=\"vorngl\"] kill' >/dev/null");
+    return closed;
+}
+
 }  // namespace
 
 Layer LayerUnderTest() { return Layer::Wayland; }
@@ -42,12 +61,21 @@ ScreenSize DesktopSize() {
 
 Frame OverlappedWindowFrame() { return Frame{0, 0, 0}; }
 
+void LetTimePass(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
 bool AnswerNextMessageBox() {
     boxAnswer = std::async(std::launch::async, AnswerWithEnter);
     return true;
 }
 
 bool MessageBoxWasAnswered() { return boxAnswer.valid() && boxAnswer.get(); }
+
+bool CloseNextMessageBox() {
+    boxClose = std::async(std::launch::async, CloseThenAnswer);
+    return true;
+}
+
+BoxClose MessageBoxClosed() { return boxClose.valid() ? boxClose.get() : BoxClose{}; }
 
 }  // namespace conformance
 

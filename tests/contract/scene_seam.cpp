@@ -19,6 +19,11 @@ extern "C" bool __wrap__Z15InitRenderStatev() {
 
 extern "C" bool __wrap__Z9DrawFramev() {
     Seam().drawFrameCalls += 1;
+    FrameSeen seen{FrameInput, {}};
+    for (int key = 0; key < sceneKeyCount; ++key) {
+        seen.held[key] = FrameInput.keysHeld[key];
+    }
+    Seam().frames.push_back(seen);
     const bool result = __real__Z9DrawFramev();
     return result && Seam().drawFrameResult;
 }

@@ -1,7 +1,7 @@
 // The program as a user meets it on a row of desktops: one scenario, run under each
 // window manager on Xvfb, on Xorg with the dummy driver, whose screen can switch, and
 // under XWayland on weston, which emulates the modes it lists for the program.
-// The box comes up focused and cannot be closed; No opens the window (at its size where
+// The box comes up focused; No, or its close, opens the window (at its size where
 // the window manager lets it have one), dark red and focused; Escape ends the program;
 // a close through the window manager ends it too; where the screen can switch, Yes
 // gives a fullscreen window covering the output, and Escape puts the screen back.
@@ -154,27 +154,26 @@ protected:
             Milliseconds(5000));
     }
 
-    // The start-up question, focused by the window manager with no help; asked to
-    // close, it stays up: a Yes/No box cannot be closed.
+    // The start-up question, focused by the window manager with no help.
     Window QuestionBox() {
         const Window box = WaitForBox("Start FullScreen");
         if (box == 0) return 0;
         EXPECT_TRUE(TakesTheFocus(box)) << "focus on " << vorntest::FocusedWindow(display_);
-        RequestClose(box);
-        std::this_thread::sleep_for(settle);
-        EXPECT_TRUE(TakesTheFocus(box)) << "focus on " << vorntest::FocusedWindow(display_) << " after the close";
-        EXPECT_TRUE(program_->Running()) << program_->Stderr();
-        EXPECT_TRUE(vorntest::IsWindowViewable(display_, box));
         Note("box " + Describe(vorntest::WindowGeometry(display_, box)) + ", frame " +
              Describe(vorntest::WindowGeometry(display_, vorntest::TopLevelOf(display_, box))) + ", allowed: " +
              AtomNames(display_, vorntest::WindowProperty(display_, box, "_NET_WM_ALLOWED_ACTIONS")));
         return box;
     }
 
-    // No: the window, 1024 x 768 where the window manager lets it be that size (a tiling
-    // one gives it the whole output), dark red and focused.
-    Window AnswerNo() {
-        vorntest::PressKey(Keyboard(), "n");
+    // No, or a close through the window manager, which answers the question's safe
+    // choice: the window, 1024 x 768 where the window manager lets it be that size (a
+    // tiling one gives it the whole output), dark red and focused.
+    Window AnswerNo(Window closedBox = 0) {
+        if (closedBox != 0) {
+            RequestClose(closedBox);
+        } else {
+            vorntest::PressKey(Keyboard(), "n");
+        }
         const Window window = WaitForNewWindow(0);
         if (window == 0) {
             ADD_FAILURE() << "no window after No; focus on " << vorntest::FocusedWindow(display_) << "; "
@@ -294,8 +293,9 @@ TEST_P(DesktopScenario, BoxWindowEscapeCloseAndFullScreen) {
         EXPECT_TRUE(EscapeEndsFocusedProgram()) << program_->Stderr();
 
         StartProgram();
-        ASSERT_NE(QuestionBox(), 0u);
-        const Window again = AnswerNo();
+        const Window question = QuestionBox();
+        ASSERT_NE(question, 0u);
+        const Window again = AnswerNo(question);
         ASSERT_NE(again, 0u);
         RequestClose(again);
         EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();

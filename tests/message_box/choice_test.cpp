@@ -87,6 +87,21 @@ TEST(BoxChoice, CloseRequestAnswersOnlyBoxesThatCanBeDismissed) {
     EXPECT_EQ(BoxChoice(ButtonsForType(MB_OKCANCEL), 0).CloseRequested(), IDCANCEL);
 }
 
+// A close the desktop sends anyway answers the choice that risks nothing: the
+// dismissal where the box has one, else No or Abort.
+TEST(BoxChoice, ForcedCloseAnswersTheSafeChoice) {
+    // The box types the program does not use itself, by their values.
+    const struct {
+        UINT type;
+        int answer;
+    } cases[] = {{MB_OK, IDOK},        {MB_OKCANCEL, IDCANCEL}, {2, 3 /* Abort/Retry/Ignore: IDABORT */},
+                 {3, IDCANCEL},        {MB_YESNO, IDNO},        {5, IDCANCEL} /* Retry/Cancel */,
+                 {6, IDCANCEL}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BoxChoice(ButtonsForType(c.type), 0).ForcedCloseAnswer(), c.answer) << "type " << c.type;
+    }
+}
+
 TEST(BoxChoice, ClickNeedsPressAndReleaseOnTheSameButton) {
     BoxChoice choice(ButtonsForType(MB_YESNO), 0);
     EXPECT_EQ(choice.PointerDown(1), 0);

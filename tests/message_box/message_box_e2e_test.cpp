@@ -439,8 +439,10 @@ INSTANTIATE_TEST_SUITE_P(Xvfb, MessageBoxOnScreen, ::testing::Bool(), ParamName)
 
 // ---------------------------------------------------------------------------
 // Closing a box: Escape, the close request a client sends, and openbox's Alt+F4 and
-// close (its close button, a taskbar's close). A Yes/No box has no Cancel: it stays
-// up, and the program waits for its answer; an OK box takes the close for OK.
+// close (its close button, a taskbar's close). A Yes/No box has no Cancel: Escape
+// leaves it up, as Win32 does. Its hints offer no close, as Win32 greys it, but
+// openbox closes it all the same: a close that comes answers its safe choice, No,
+// as no close the user can press may do nothing. An OK box takes the close for OK.
 // ---------------------------------------------------------------------------
 enum class Closing { Escape, DeleteWindow, AltF4, WindowManagersClose };
 
@@ -449,7 +451,7 @@ struct CloseCase {
     bool windowManager;
     std::vector<Closing> onAYesNoBox;  // tried one after the other
     Closing onAnOkBox;
-    const char* answerKey;  // what then answers the Yes/No box
+    const char* answerKey;  // what then answers the Yes/No box, if it stays up; null: the closes answer No
     int answer;
 };
 
@@ -479,11 +481,15 @@ protected:
     }
 };
 
-TEST_P(MessageBoxClosedTest, AYesNoBoxStaysUpAndTheProgramWaits) {
+TEST_P(MessageBoxClosedTest, AYesNoBoxTakesOnlyACloseThatComesAnywayAsNo) {
     std::unique_ptr<ChildProcess> child;
     const Window box = ShowAndWait(child, questionText, questionCaption, "0x24");
     ASSERT_NE(box, 0u);
     for (const Closing closing : GetParam().onAYesNoBox) Close(closing, box);
+    if (GetParam().answerKey == nullptr) {
+        EXPECT_EQ(child->WaitForExit(exitTimeout), GetParam().answer) << child->Stderr();
+        return;
+    }
     std::this_thread::sleep_for(Milliseconds(400));
     EXPECT_TRUE(child->Running()) << child->Stderr();
     EXPECT_TRUE(vorntest::IsWindowViewable(display_, box));
@@ -502,9 +508,12 @@ TEST_P(MessageBoxClosedTest, AnOkBoxIsAnsweredOk) {
 INSTANTIATE_TEST_SUITE_P(
     Closes, MessageBoxClosedTest,
     ::testing::Values(
-        CloseCase{"NoWindowManager", false, {Closing::Escape, Closing::DeleteWindow}, Closing::DeleteWindow, "y", 6},
-        CloseCase{"Openbox", true, {Closing::Escape, Closing::DeleteWindow}, Closing::DeleteWindow, "y", 6},
-        CloseCase{"OpenboxsOwnClose", true, {Closing::AltF4, Closing::WindowManagersClose}, Closing::AltF4, "n", 7}),
+        CloseCase{"NoWindowManagerEscape", false, {Closing::Escape}, Closing::Escape, "y", 6},
+        CloseCase{"NoWindowManagerDeleteWindow", false, {Closing::DeleteWindow}, Closing::DeleteWindow, nullptr, 7},
+        CloseCase{"OpenboxEscape", true, {Closing::Escape}, Closing::Escape, "y", 6},
+        CloseCase{"OpenboxDeleteWindow", true, {Closing::DeleteWindow}, Closing::DeleteWindow, nullptr, 7},
+        CloseCase{"OpenboxsAltF4", true, {Closing::AltF4}, Closing::AltF4, nullptr, 7},
+        CloseCase{"OpenboxsOwnClose", true, {Closing::WindowManagersClose}, Closing::WindowManagersClose, nullptr, 7}),
     vorntest::CaseName());
 
 // ---------------------------------------------------------------------------

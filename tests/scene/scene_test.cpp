@@ -1,3 +1,7 @@
+// The tests of the scene in scene/: what the program vorngl draws, pinned. A scene of
+// your own changes them: its projection, its render state, and a table of the colours
+// its frames show at chosen points and moments (FrameInput's time and keys, set
+// here as the window and the main loop would set them).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -9,13 +13,19 @@
 
 #include "platform/scripted/offscreen_gl.h"
 #include "scene/scene.h"
+#include "scene/scene_input.h"
 #include "tests/scene/gl_readback.h"
-#include "tests/support/scene_colour.h"
+#include "tests/support/case_name.h"
+#include "tests/support/frame_probes.h"
 
 namespace {
 
 using readback::Matrix;
 using readback::Viewport;
+
+// The scene's clear colour, as glClearColor is given it, and as eight bits a channel.
+constexpr std::array<GLfloat, 4> clearColour = {0.5f, 0.0f, 0.0f, 0.5f};
+constexpr vorntest::Pixel clearPixel = {128, 0, 0};
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -110,7 +120,7 @@ TEST_F(SceneTest, InitRenderStateSetsTheFixedState) {
     EXPECT_TRUE(InitRenderState());
 
     EXPECT_EQ(readback::Integer(GL_SHADE_MODEL), GL_SMOOTH);
-    EXPECT_EQ(readback::ClearColour(), (std::array<GLfloat, 4>{0.5f, 0.0f, 0.0f, 0.5f}));
+    EXPECT_EQ(readback::ClearColour(), clearColour);
     GLdouble clearDepth = 0.0;
     glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clearDepth);
     EXPECT_EQ(clearDepth, 1.0);
@@ -137,9 +147,16 @@ TEST_F(SceneTest, DrawFrameClearsToDarkRedAndFarDepthAndResetsTheModelView) {
 
     std::vector<GLubyte> pixels(width * height * 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // Each channel within one step: a rasteriser may round 0.5 down, to 127.
+    const auto isClearColour = [](const GLubyte* rgba) {
+        for (int channel = 0; channel < 4; ++channel) {
+            if (std::abs(rgba[channel] - static_cast<int>(clearColour[channel] * 255.0f + 0.5f)) > 1) return false;
+        }
+        return true;
+    };
     int wrongPixels = 0;
     for (int i = 0; i < width * height; ++i) {
-        wrongPixels += vorntest::IsSceneColour(&pixels[i * 4]) ? 0 : 1;
+        wrongPixels += isClearColour(&pixels[i * 4]) ? 0 : 1;
     }
     EXPECT_EQ(wrongPixels, 0) << "first pixel " << int(pixels[0]) << "," << int(pixels[1]) << "," << int(pixels[2])
                               << "," << int(pixels[3]);
@@ -151,5 +168,68 @@ TEST_F(SceneTest, DrawFrameClearsToDarkRedAndFarDepthAndResetsTheModelView) {
     EXPECT_EQ(readback::CurrentMatrix(GL_MODELVIEW_MATRIX), readback::Identity());
     EXPECT_EQ(readback::CurrentMatrix(GL_PROJECTION_MATRIX), projection);
 }
+
+// A moment of the scene: the time and the keys FrameInput holds for the frame.
+struct Moment {
+    const char* name;
+    double seconds;
+    double frameSeconds;
+    int heldKey;     // 0: none
+    int pressedKey;  // pressed once since the frame before; 0: none
+};
+
+void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
+
+// The frame a 4:3 window shows, large enough for probes to sit well inside what they
+// look at.
+constexpr int frameWidth = 160;
+constexpr int frameHeight = 120;
+
+// Where the frame is pinned. The empty frame is its clear colour everywhere; a scene
+// of your own lists here the points that show it: its background, its shapes, their
+// colours lit and unlit.
+const std::vector<vorntest::Probe> pinnedFrame = {
+    {"bottom left", 2, 2, clearPixel},
+    {"centre", frameWidth / 2, frameHeight / 2, clearPixel},
+    {"top right", frameWidth - 3, frameHeight - 3, clearPixel},
+};
+
+class PinnedFrameTest : public ::testing::TestWithParam<Moment> {
+protected:
+    void SetUp() override {
+        context_ = scripted::OffscreenGlContext::Create(frameWidth, frameHeight);
+        ASSERT_NE(context_, nullptr) << "no offscreen OpenGL context from EGL";
+        ASSERT_TRUE(context_->MakeCurrent());
+        ResizeViewport(frameWidth, frameHeight);
+        ASSERT_TRUE(InitRenderState());
+    }
+    void TearDown() override {
+        FrameInput = SceneInput{noKeysHeld, {}, 0.0, 0.0};
+        context_.reset();
+    }
+
+    bool held_[sceneKeyCount] = {};
+    std::unique_ptr<scripted::OffscreenGlContext> context_;
+};
+
+TEST_P(PinnedFrameTest, ShowsThePinnedColoursAtItsProbes) {
+    const Moment& moment = GetParam();
+    held_[moment.heldKey] = moment.heldKey != 0;
+    FrameInput = SceneInput{held_, {}, moment.seconds, moment.frameSeconds};
+    FrameInput.keyPresses[moment.pressedKey] = moment.pressedKey != 0 ? 1 : 0;
+
+    ASSERT_TRUE(DrawFrame());
+
+    const vorntest::Frame frame = vorntest::Frame::Read(frameWidth, frameHeight);
+    const std::string screenshot = frame.Save(std::string("scene-") + moment.name);
+    EXPECT_EQ(frame.Misses(pinnedFrame), "") << "the frame: " << screenshot;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PinnedFrameTest,
+                         ::testing::Values(Moment{"FirstFrame", 0.0, 0.0, 0, 0},
+                                           Moment{"TenSecondsOn", 10.0, 0.05, 0, 0},
+                                           Moment{"LeftHeld", 2.0, 0.05, VK_LEFT, 0},
+                                           Moment{"SpacePressed", 3.0, 0.05, 0, VK_SPACE}),
+                         vorntest::CaseName());
 
 }  // namespace

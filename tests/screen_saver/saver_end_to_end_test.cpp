@@ -8,6 +8,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -293,7 +294,8 @@ TEST_F(DesktopSaverEndToEnd, FrameworkHoldsOneInhibitionWhileItDrawsAndNoneAfter
     EXPECT_TRUE(vorntest::WaitUntil([&] { return HeldOnlyBy(program->Pid()); }, milliseconds(8000)))
         << service_->Log();
     ASSERT_EQ(service_->Held().size(), 1u);
-    EXPECT_EQ(service_->Held()[0].application, "vorngl");
+    // The inhibition names the program by its file name, as the desktop shows it.
+    EXPECT_EQ(service_->Held()[0].application, std::filesystem::path(vorntest::ProgramPath()).filename().string());
     EXPECT_FALSE(SaverStartsWithin(milliseconds(3000)));
     EXPECT_TRUE(HeldOnlyBy(program->Pid()));
 

@@ -1,6 +1,7 @@
-// The colour the scene clears to, and the one question the tests ask of a pixel the
-// program drew: is it that colour? A scene of your own that clears to another colour
-// is told to the tests here, once.
+// The colour the skeleton's own scene clears to (tests/skeleton/scene.cpp, which the
+// program the tests run draws), and the one question the framework's tests ask of a
+// pixel it drew: is it that colour? A scene of your own in scene/ changes nothing
+// here; its colours are pinned in tests/scene.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 
 namespace vorntest {
 
-// The scene's glClearColor (scene/scene.cpp): red, green, blue, alpha.
+// The skeleton scene's glClearColor: red, green, blue, alpha.
 constexpr float sceneClearColour[4] = {0.5f, 0.0f, 0.0f, 0.5f};
 
 // A channel of it as eight bits: 0.5 is 128 by rounding to nearest.

@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "harness/keyboard.h"
 #include "harness/locations.h"
 #include "tests/support/scene_colour.h"
@@ -16,14 +19,36 @@ namespace {
 // weston's panel, whose clock moves on by itself, ends above this row.
 constexpr int belowThePanel = 40;
 
-// The 1024 x 768 window shows as 64 x 48 points of a 16-pixel grid; fullscreen, the
-// mode's buffer scaled to the output's middle 1440 x 1080 as 90 x 67.
-constexpr int windowPointsLow = 2900, windowPointsHigh = 3300;
-constexpr int fullscreenPointsLow = 5800, fullscreenPointsHigh = 6200;
+// The outputs of the nested compositors: of 4 : 3 under mutter and kwin (kwin puts a
+// fullscreen surface smaller than its output in the output's corner, not in its
+// middle), wider under cage, where 768 rows still fit the mode the program asks for.
+struct OutputSize {
+    int width, height;
+};
+OutputSize OutputOf(NestedCompositor compositor) {
+    return compositor == NestedCompositor::Cage ? OutputSize{1280, 800} : OutputSize{1280, 960};
+}
+
+// Within two pixels: a scaled picture blends its edges with what lies beside it.
+bool About(int value, int expected) { return std::abs(value - expected) <= 2; }
 
 }  // namespace
 
-const char* NameOf(Compositor compositor) { return compositor == Compositor::Sway ? "sway" : "weston"; }
+const char* NameOf(Compositor compositor) {
+    switch (compositor) {
+        case Compositor::Sway: return "sway";
+        case Compositor::Weston: return "weston";
+        case Compositor::Mutter: return "mutter";
+        case Compositor::Kwin: return "kwin";
+        case Compositor::Cage: return "cage";
+    }
+    return "?";
+}
+
+std::string Describe(const Area& area) {
+    return std::to_string(area.Width()) + " x " + std::to_string(area.Height()) + " at " + std::to_string(area.left) +
+           "," + std::to_string(area.top);
+}
 
 void WaylandProgramSession::StartSway(const SwayOptions& options) {
     std::string why;
@@ -37,19 +62,48 @@ void WaylandProgramSession::StartWeston(WestonRenderer renderer) {
     ASSERT_TRUE(weston_) << why;
 }
 
+void WaylandProgramSession::StartNested(NestedCompositor compositor) {
+    std::string why;
+    const OutputSize size = OutputOf(compositor);
+    nested_ = NestedSession::Start(compositor, size.width, size.height, &why);
+    ASSERT_TRUE(nested_) << why;
+}
+
 void WaylandProgramSession::StartCompositor(Compositor compositor) {
-    if (compositor == Compositor::Sway) {
-        StartSway();
-    } else {
-        StartWeston();
+    switch (compositor) {
+        case Compositor::Sway: return StartSway();
+        case Compositor::Weston: return StartWeston();
+        case Compositor::Mutter: return StartNested(NestedCompositor::Mutter);
+        case Compositor::Kwin: return StartNested(NestedCompositor::Kwin);
+        case Compositor::Cage: return StartNested(NestedCompositor::Cage);
     }
+}
+
+Compositor WaylandProgramSession::Running() const {
+    if (sway_) return Compositor::Sway;
+    if (weston_) return Compositor::Weston;
+    switch (nested_->Compositor()) {
+        case NestedCompositor::Mutter: return Compositor::Mutter;
+        case NestedCompositor::Kwin: return Compositor::Kwin;
+        case NestedCompositor::Cage: return Compositor::Cage;
+    }
+    return Compositor::Cage;
+}
+
+Display* WaylandProgramSession::Seat() const { return weston_ ? weston_->OutputConnection() : nested_->Seat(); }
+int WaylandProgramSession::OutputWidth() const { return weston_ ? weston_->OutputWidth() : nested_->OutputWidth(); }
+int WaylandProgramSession::OutputHeight() const { return weston_ ? weston_->OutputHeight() : nested_->OutputHeight(); }
+
+std::vector<Pixel> WaylandProgramSession::OutputPixels(const std::vector<std::pair<int, int>>& points) const {
+    return weston_ ? weston_->OutputPixels(points) : nested_->OutputPixels(points);
 }
 
 void WaylandProgramSession::StartProgram(const std::vector<std::string>& environment,
                                          const std::vector<std::string>& launcher) {
     // No X display beside the compositor, no layer forced, no session type: the
     // program finds the compositor as it finds a user's.
-    std::vector<std::string> all = {sway_ ? sway_->WaylandEnv() : weston_->WaylandEnv(), "DISPLAY",
+    const std::string wayland = sway_ ? sway_->WaylandEnv() : weston_ ? weston_->WaylandEnv() : nested_->WaylandEnv();
+    std::vector<std::string> all = {wayland, "DISPLAY",
                                     "VORNGL_PLATFORM", "XDG_SESSION_TYPE"};
     if (countFrames_) {
         for (const std::string& setting : counts_.Environment(VORNTEST_GL_COUNTER)) all.push_back(setting);
@@ -71,10 +125,17 @@ bool WaylandProgramSession::PressUntil(const std::string& key, const std::functi
         Press(key);
         return WaitUntil(done, timeout, Milliseconds(50));
     }
-    Display* seat = weston_->OutputConnection();
+    Display* seat = Seat();
     KeyDown(seat, key);
     XSync(seat, False);
-    const bool seen = WaitUntil(done, timeout, Milliseconds(100));
+    // mutter shows the pointer over a surface that came under it until the pointer
+    // moves: it is stirred in the output's corner, as a user's hand stirs it.
+    const bool seen = WaitUntil(
+        [&] {
+            if (nested_) MovePointer(OutputWidth() - 1, OutputHeight() - 1);
+            return done();
+        },
+        timeout, Milliseconds(100));
     KeyUp(seat, key);
     XSync(seat, False);
     return seen;
@@ -91,17 +152,23 @@ bool WaylandProgramSession::ShowsFullscreen() const {
         const auto view = sway_->View(appId);
         return view && view->fullscreen && view->contentWidth > 0;
     }
-    const int points = ScenePoints();
-    return points >= fullscreenPointsLow && points <= fullscreenPointsHigh;
+    const Area area = SceneArea();
+    const int width = OutputWidth(), height = OutputHeight();
+    if (Running() == Compositor::Cage) return area.Width() == width && area.Height() == height;
+    const double scale = std::min(width / 4.0, height / 3.0);
+    const int expectedWidth = static_cast<int>(4 * scale + 0.5), expectedHeight = static_cast<int>(3 * scale + 0.5);
+    return About(area.Width(), expectedWidth) && About(area.Height(), expectedHeight) &&
+           About(area.left, (width - expectedWidth) / 2) && About(area.top, (height - expectedHeight) / 2);
 }
 
-bool WaylandProgramSession::ShowsTheWindow() const {
+bool WaylandProgramSession::ShowsTheWindow(int width, int height) const {
     if (sway_) {
         const auto view = sway_->View(appId);
         return view && !view->fullscreen && view->contentWidth > 0;
     }
-    const int points = ScenePoints();
-    return points >= windowPointsLow && points <= windowPointsHigh;
+    const Area area = SceneArea();
+    if (Running() == Compositor::Cage) return area.Width() == OutputWidth() && area.Height() == OutputHeight();
+    return area.Width() == width && area.Height() == height;
 }
 
 bool WaylandProgramSession::WaitForQuestion(Milliseconds timeout) const {
@@ -114,7 +181,18 @@ bool WaylandProgramSession::Answer(bool fullscreen) {
         ADD_FAILURE() << "no question drawn; " << program_->Stderr();
         return false;
     }
-    const bool shown = PressUntil(fullscreen ? "y" : "n", [&] { return fullscreen ? ShowsFullscreen() : ShowsTheWindow(); });
+    if (nested_ && nested_->Compositor() == NestedCompositor::Kwin) {
+        // kwin gives a new window of a client that brings no activation token no
+        // keyboard: the user clicks the box's text first, as on any box left inactive.
+        int right = 0, barTop = 0;
+        if (FindBox(&right, &barTop)) ClickBeside(right - 20, barTop - 10);
+    }
+    const bool shown =
+        PressUntil(fullscreen ? "y" : "n", [&] { return fullscreen ? ShowsFullscreen() : ShowsTheWindow(); });
+    if (!shown && nested_) {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        nested_->SaveScreenshot(ArtifactDirectory() + "/wayland-not-shown-" + name.substr(name.rfind('/') + 1) + ".png");
+    }
     if (!shown) {
         ADD_FAILURE() << "the program does not show " << (fullscreen ? "fullscreen" : "in a window") << "; "
                       << (sway_ ? sway_->Tree() : "") << program_->Stderr();
@@ -128,6 +206,19 @@ bool WaylandProgramSession::FramesAdvance(std::uint64_t count, Milliseconds time
 }
 
 void WaylandProgramSession::NoteTheDesktop() {
+    if (nested_) {
+        // The pointer in the corner, where no window comes but a kiosk's.
+        MovePointer(OutputWidth() - 1, OutputHeight() - 1);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const OutputImage previous = outputBefore_;
+                outputBefore_ = OutputPicture();
+                return !outputBefore_.Empty() && Difference(previous, outputBefore_, 0).empty();
+            },
+            Milliseconds(10000), Milliseconds(200)))
+            << "before the program, the output does not keep still";
+        return;
+    }
     if (!weston_) return;
     ParkThePointerOnThePanel();
     // The session's start leaves a window of its own fading out.
@@ -151,6 +242,18 @@ std::string WaylandProgramSession::LeftOnTheDesktop() {
             WaitUntil([&] { return !sway_->View(appId) && !sway_->View(boxAppId); }, Milliseconds(10000));
         return gone ? "" : "a view is left: " + sway_->Tree();
     }
+    if (nested_) {
+        MovePointer(OutputWidth() - 1, OutputHeight() - 1);  // where NoteTheDesktop left it
+        OutputImage output;
+        const bool restored = WaitUntil(
+            [&] {
+                output = OutputPicture();
+                return Difference(outputBefore_, output, 0).empty();
+            },
+            Milliseconds(10000), Milliseconds(200));
+        return restored ? "" : "output window: " + Difference(outputBefore_, output, 0);
+    }
+    ParkThePointerOnThePanel();  // where NoteTheDesktop left it
     OutputImage output, screenshot;
     const bool restored = WaitUntil(
         [&] {
@@ -171,20 +274,20 @@ std::string WaylandProgramSession::LeftOnTheDesktop() {
 }
 
 void WaylandProgramSession::KillCompositor() {
-    if (sway_) {
-        sway_->Kill();
-    } else {
-        weston_->Kill();
-    }
+    if (sway_) sway_->Kill();
+    if (weston_) weston_->Kill();
+    if (nested_) nested_->Kill();
 }
 
 void WaylandProgramSession::StopCompositor() {
     sway_.reset();
     weston_.reset();
+    nested_.reset();
 }
 
 std::string WaylandProgramSession::CompositorLog() const {
     if (sway_) return sway_->Log();
+    if (nested_) return nested_->Log();
     return weston_ ? weston_->Log() : "";
 }
 
@@ -202,25 +305,20 @@ std::optional<SwayView> WaylandProgramSession::ViewWhen(const std::string& id,
 }
 
 bool WaylandProgramSession::FindBox(int* right, int* barTop) const {
-    const int width = weston_->OutputWidth(), height = weston_->OutputHeight();
-    for (int y = belowThePanel; y < height; y += 16) {
-        std::vector<std::pair<int, int>> row;
-        for (int x = 0; x < width; ++x) row.emplace_back(x, y);
-        const std::vector<Pixel> seen = weston_->OutputPixels(row);
+    const OutputImage image = OutputPicture();
+    if (image.Empty()) return false;
+    for (int y = weston_ ? belowThePanel : 0; y < image.height; y += 16) {
         int first = -1, last = -1;
-        for (int x = 0; x < static_cast<int>(seen.size()); ++x) {
-            if (!Near(seen[x], white)) continue;
+        for (int x = 0; x < image.width; ++x) {
+            if (!Near(image.At(x, y), white)) continue;
             if (first < 0) first = x;
             last = x;
         }
         if (first < 0 || last - first < 150) continue;
-        std::vector<std::pair<int, int>> column;
-        for (int down = y; down < height; ++down) column.emplace_back(first + 2, down);
-        const std::vector<Pixel> below = weston_->OutputPixels(column);
-        for (std::size_t i = 0; i < below.size(); ++i) {
-            if (Near(below[i], barGrey)) {
+        for (int down = y; down < image.height; ++down) {
+            if (Near(image.At(first + 2, down), barGrey)) {
                 *right = last + 1;
-                *barTop = y + static_cast<int>(i);
+                *barTop = down;
                 return true;
             }
         }
@@ -231,16 +329,44 @@ bool WaylandProgramSession::FindBox(int* right, int* barTop) const {
 // weston's X11 back end moves its pointer by the X pointer's steps, so the pointer
 // goes to the output's corner, where weston's stops too, and from there to the point.
 void WaylandProgramSession::MovePointer(int x, int y) {
-    Display* seat = weston_->OutputConnection();
+    Display* seat = Seat();
     XTestFakeMotionEvent(seat, 0, 0, 0, CurrentTime);
     XSync(seat, False);
     XTestFakeMotionEvent(seat, 0, x, y, CurrentTime);
     XSync(seat, False);
 }
 
+// The button is held until the box draws it pressed, so that the release comes
+// after the box has seen the press, however slowly its frames come.
+void WaylandProgramSession::Click(int x, int y) {
+    Display* seat = Seat();
+    MovePointer(x, y);
+    XTestFakeButtonEvent(seat, 1, True, CurrentTime);
+    XSync(seat, False);
+    const Pixel pressedFace{0xCC, 0xE4, 0xF7};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<Pixel> seen = OutputPixels({{x - 20, y}});
+            return !seen.empty() && Near(seen[0], pressedFace);
+        },
+        Milliseconds(5000)))
+        << "the button under the pointer is not drawn pressed";
+    XTestFakeButtonEvent(seat, 1, False, CurrentTime);
+    XSync(seat, False);
+}
+
+void WaylandProgramSession::ClickBeside(int x, int y) {
+    Display* seat = Seat();
+    MovePointer(x, y);
+    XTestFakeButtonEvent(seat, 1, True, CurrentTime);
+    XTestFakeButtonEvent(seat, 1, False, CurrentTime);
+    XSync(seat, False);
+}
+
 void WaylandProgramSession::ParkThePointerOnThePanel() { MovePointer(weston_->OutputWidth() / 2, 4); }
 
 OutputImage WaylandProgramSession::OutputPicture() const {
+    if (nested_) return nested_->Screenshot();
     OutputImage image;
     image.width = weston_->OutputWidth();
     image.height = weston_->OutputHeight();
@@ -255,19 +381,52 @@ OutputImage WaylandProgramSession::OutputPicture() const {
 
 int WaylandProgramSession::ScenePoints() const {
     std::vector<std::pair<int, int>> grid;
-    for (int y = 8; y < weston_->OutputHeight(); y += 16) {
-        for (int x = 8; x < weston_->OutputWidth(); x += 16) grid.emplace_back(x, y);
+    for (int y = 8; y < OutputHeight(); y += 16) {
+        for (int x = 8; x < OutputWidth(); x += 16) grid.emplace_back(x, y);
     }
     int count = 0;
-    for (const Pixel& pixel : weston_->OutputPixels(grid)) count += IsSceneColour(pixel) ? 1 : 0;
+    for (const Pixel& pixel : OutputPixels(grid)) count += IsSceneColour(pixel) ? 1 : 0;
     return count;
 }
 
-std::string Difference(const OutputImage& before, const OutputImage& after) {
+Area WaylandProgramSession::SceneAreaAbout(const OutputImage& image, int x, int y) const {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height || !IsSceneColour(image.At(x, y))) return {};
+    Area found{x, y, x + 1, y + 1};
+    while (found.left > 0 && IsSceneColour(image.At(found.left - 1, y))) --found.left;
+    while (found.right < image.width && IsSceneColour(image.At(found.right, y))) ++found.right;
+    while (found.top > 0 && IsSceneColour(image.At(x, found.top - 1))) --found.top;
+    while (found.bottom < image.height && IsSceneColour(image.At(x, found.bottom))) ++found.bottom;
+    for (int row = found.top; row < found.bottom; ++row) {
+        for (int column = found.left; column < found.right; ++column) {
+            if (!IsSceneColour(image.At(column, row))) return {};
+        }
+    }
+    return found;
+}
+
+Area WaylandProgramSession::SceneArea() const {
+    const OutputImage image = OutputPicture();
+    if (image.Empty()) return {};
+    // The scene's widest run along the rows of a grid, grown to its rectangle.
+    Area widest;
+    for (int y = image.height / 2 % 16; y < image.height; y += 16) {
+        for (int x = 0; x < image.width; ++x) {
+            if (!IsSceneColour(image.At(x, y))) continue;
+            int end = x;
+            while (end < image.width && IsSceneColour(image.At(end, y))) ++end;
+            if (end - x > widest.Width()) widest = Area{x, y, end, y + 1};
+            x = end;
+        }
+    }
+    if (widest.Empty()) return {};
+    return SceneAreaAbout(image, (widest.left + widest.right) / 2, widest.top);
+}
+
+std::string Difference(const OutputImage& before, const OutputImage& after, int top) {
     if (before.width != after.width || before.height != after.height || before.Empty()) return "no picture to compare";
     long count = 0;
     std::string first;
-    for (int y = belowThePanel; y < before.height; ++y) {
+    for (int y = top; y < before.height; ++y) {
         for (int x = 0; x < before.width; ++x) {
             if (Near(before.At(x, y), after.At(x, y))) continue;
             if (count++ == 0) {

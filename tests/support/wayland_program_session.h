@@ -1,8 +1,8 @@
 // The real program on a private Wayland desktop, driven and watched from outside,
 // as ProgramSession does on a private X server: under a headless sway (keys by
-// wtype, pixels by grim, windows as swaymsg -t get_tree sees them) or under weston
-// nested in a private Xvfb (keys and the pointer by XTest on weston's seat, pixels
-// off its output window). The program is started with the frame counter preloaded,
+// wtype, pixels by grim, windows as swaymsg -t get_tree sees them) or under a
+// compositor nested in a private Xvfb, weston, mutter, kwin or cage (keys and the
+// pointer by XTest on its seat, pixels off its output window). The program is started with the frame counter preloaded,
 // in the compositor's session as a user's Wayland desktop gives it: it chooses the
 // Wayland layer itself.
 #pragma once
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "harness/nested_session.h"
 #include "harness/process_watch.h"
 #include "harness/sway_session.h"
 #include "harness/weston_session.h"
@@ -25,14 +26,25 @@
 
 namespace vorntest {
 
-enum class Compositor { Sway, Weston };
+enum class Compositor { Sway, Weston, Mutter, Kwin, Cage };
 const char* NameOf(Compositor compositor);
+
+// A rectangle of the output, right and bottom one past.
+struct Area {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+std::string Describe(const Area& area);
 
 class WaylandProgramSession : public ::testing::Test {
 protected:
     void StartSway(const SwayOptions& options = {});
     void StartWeston(WestonRenderer renderer = WestonRenderer::Pixman);
+    void StartNested(NestedCompositor compositor);
     void StartCompositor(Compositor compositor);  // with its defaults
+    Compositor Running() const;
     // The program, or `launcher` followed by the program, with the frame counter
     // preloaded unless countFrames_ is off.
     void StartProgram(const std::vector<std::string>& environment = {},
@@ -48,8 +60,13 @@ protected:
 
     // What the output shows of the program now.
     bool QuestionShown() const;
+    // Fullscreen: the mode's 4 : 3 buffer scaled to the output, aspect kept, where
+    // the compositor scales (viewporter); without, the window takes the output's
+    // size. Every pixel of that area is the scene's.
     bool ShowsFullscreen() const;
-    bool ShowsTheWindow() const;  // the 1024 x 768 window the answer No gives
+    // The window of that client area (1024 x 768 is what the answer No gives), the
+    // scene's all over; a kiosk maximises every window to its output.
+    bool ShowsTheWindow(int width = 1024, int height = 768) const;
     bool WaitForQuestion(Milliseconds timeout = Milliseconds(10000)) const;
     // The start-up question answered by key: Yes (fullscreen) or No; true once the
     // program shows so.
@@ -57,12 +74,13 @@ protected:
     // True once `count` more frames than now have been drawn.
     bool FramesAdvance(std::uint64_t count, Milliseconds timeout = Milliseconds(10000));
 
-    // Before the program starts: under weston, the pointer parked on the panel and
-    // the output's picture taken once it keeps still, for LeftOnTheDesktop.
+    // Before the program starts: the pointer parked (on weston's panel, else in the
+    // output's corner) and the output's picture taken once it keeps still, for
+    // LeftOnTheDesktop.
     void NoteTheDesktop();
     // What the program left of itself on the desktop once gone, "" when nothing:
-    // views in sway's tree; under weston, the output's pixels that differ from the
-    // picture NoteTheDesktop took, in weston's screenshot and in its output window.
+    // views in sway's tree; under a nested compositor, the output's pixels that differ
+    // from the picture NoteTheDesktop took (and, under weston, in its own screenshot).
     // Waited for a while before it is said.
     std::string LeftOnTheDesktop();
 
@@ -76,11 +94,25 @@ protected:
     std::optional<SwayView> ViewWhen(const std::string& id, const std::function<bool(const SwayView&)>& condition,
                                      Milliseconds timeout = Milliseconds(10000)) const;
 
-    // weston: the box on the output, its white text area's right edge and the top of
-    // its button strip, found as a user's eye finds them; false while none is drawn.
+    // Nested compositors: the box on the output, its white text area's right edge
+    // and the top of its button strip, found as a user's eye finds them; false while
+    // none is drawn.
     bool FindBox(int* right, int* barTop) const;
-    // weston: the pointer moved to the point on its seat.
+    // Nested compositors: the pointer moved to the point on its seat, and a click
+    // there (held until the box shows the button pressed where `pressedAt` says).
     void MovePointer(int x, int y);
+    void Click(int x, int y);
+    // A press and release at once, where nothing shows it pressed.
+    void ClickBeside(int x, int y);
+    // Nested compositors: the area of the output the scene covers (its pixels all
+    // the scene's, about the output's middle or a point given), empty when none.
+    Area SceneArea() const;
+    Area SceneAreaAbout(const OutputImage& image, int x, int y) const;
+    // Nested compositors: what the output shows now, at output coordinates.
+    std::vector<Pixel> OutputPixels(const std::vector<std::pair<int, int>>& points) const;
+    int OutputWidth() const;
+    int OutputHeight() const;
+    Display* Seat() const;
     // weston: the pointer on the panel's empty middle, out of the way of the box and
     // the window wherever weston places them, and of the panel's launchers, whose
     // tooltips come and go.
@@ -92,6 +124,7 @@ protected:
 
     std::unique_ptr<SwaySession> sway_;
     std::unique_ptr<WestonSession> weston_;  // instead of sway_
+    std::unique_ptr<NestedSession> nested_;  // instead of either
     GlCallCounts counts_;
     bool countFrames_ = true;
     std::unique_ptr<ChildProcess> program_;
@@ -100,8 +133,9 @@ private:
     OutputImage outputBefore_, screenshotBefore_;
 };
 
-// Where two pictures of weston's output differ below its panel (whose clock moves on
-// by itself): how many pixels, and the first of them; "" when they do not.
-std::string Difference(const OutputImage& before, const OutputImage& after);
+// Where two pictures of an output differ from a row down (below weston's panel,
+// whose clock moves on by itself): how many pixels, and the first of them; "" when
+// they do not.
+std::string Difference(const OutputImage& before, const OutputImage& after, int top = 40);
 
 }  // namespace vorntest

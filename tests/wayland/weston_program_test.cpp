@@ -33,15 +33,6 @@ std::string Describe(const std::vector<Pixel>& pixels) {
     return text.empty() ? "no pixels" : text;
 }
 
-struct AnswerCase {
-    const char* name;
-    int buttonFromTheRight;  // 0: the last button (No), 1: the one before it (Yes)
-    bool fullscreen;
-    const char* key;  // the answer typed on weston's seat instead of clicked; null: clicked
-};
-
-void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
-
 class WestonSessionTest : public vorntest::WaylandProgramSession {
 protected:
     void SetUp() override { StartWeston(renderer_); }
@@ -49,38 +40,6 @@ protected:
     void TypeEscapeUntilTheProgramEnds() {
         PressUntil("Escape", [&] { return !program_->Running(); });
         EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
-    }
-
-    // Presses the left button over a point, holds it until the box shows the button
-    // pressed, and lets it go there.
-    void Click(int x, int y) {
-        Display* seat = weston_->OutputConnection();
-        MovePointer(x, y);
-        XTestFakeButtonEvent(seat, 1, True, CurrentTime);
-        XSync(seat, False);
-        const Pixel pressedFace{0xCC, 0xE4, 0xF7};
-        EXPECT_TRUE(vorntest::WaitUntil(
-            [&] {
-                const std::vector<Pixel> seen = weston_->OutputPixels({{x - 20, y}});
-                return !seen.empty() && Near(seen[0], pressedFace);
-            },
-            Milliseconds(5000)))
-            << "the button under the pointer is not drawn pressed";
-        XTestFakeButtonEvent(seat, 1, False, CurrentTime);
-        XSync(seat, False);
-    }
-
-    // Whether the pointer's image shows at a point: anything but the scene's colours
-    // just below and right of its hotspot.
-    bool PointerShownAt(int x, int y) const {
-        std::vector<std::pair<int, int>> region;
-        for (int dy = 1; dy <= 16; ++dy) {
-            for (int dx = 1; dx <= 10; ++dx) region.emplace_back(x + dx, y + dy);
-        }
-        for (const Pixel& pixel : weston_->OutputPixels(region)) {
-            if (!IsSceneColour(pixel) && !Near(pixel, black)) return true;
-        }
-        return false;
     }
 
     // A point of the window well inside the scene.
@@ -125,48 +84,6 @@ TEST_F(WestonSessionTest, WithBothDisplaysTheProgramTakesWaylandUnlessForcedToX1
     ASSERT_TRUE(weston_->WaitUntilActive(window));
     TypeEscapeUntilTheProgramEnds();
 }
-
-class WestonProgramTest : public WestonSessionTest, public ::testing::WithParamInterface<AnswerCase> {};
-
-TEST_P(WestonProgramTest, AClickOrAKeyAnswersTheQuestion) {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    int right = 0, barTop = 0;
-    ASSERT_TRUE(vorntest::WaitUntil([&] { return FindBox(&right, &barTop); }, Milliseconds(10000), Milliseconds(100)))
-        << "no box drawn; weston's log:\n" << weston_->Log() << program_->Stderr();
-    // The buttons are 88 pixels wide, 8 apart, 11 from the strip's right edge and top.
-    const int buttonCentreX = right - 11 - 44 - GetParam().buttonFromTheRight * (88 + 8);
-    const int buttonCentreY = barTop + 11 + 13;
-    if (GetParam().key != nullptr) {
-        EXPECT_TRUE(PressUntil(GetParam().key, [&] { return !QuestionShown(); })) << "the box stays up";
-    } else {
-        Click(buttonCentreX, buttonCentreY);
-    }
-    // Fullscreen covers the output's middle 1440 x 1080 with the mode's 1024 x 768;
-    // the window shows its 1024 x 768 client area somewhere.
-    EXPECT_TRUE(vorntest::WaitUntil([&] { return GetParam().fullscreen ? ShowsFullscreen() : ShowsTheWindow(); },
-                                    Milliseconds(10000), Milliseconds(100)))
-        << ScenePoints() << " points of the scene";
-    if (GetParam().fullscreen) {
-        // The program hides the pointer in fullscreen: where the click left it, over
-        // the window now, nothing but the scene shows.
-        if (GetParam().key != nullptr) MovePointer(buttonCentreX, buttonCentreY);
-        EXPECT_TRUE(vorntest::WaitUntil([&] { return !PointerShownAt(buttonCentreX, buttonCentreY); },
-                                        Milliseconds(5000), Milliseconds(100)))
-            << "the pointer shows over the fullscreen window";
-    } else {
-        int x = 0, y = 0;
-        ASSERT_TRUE(FindInsideOfTheWindow(&x, &y));
-        MovePointer(x, y);
-        EXPECT_TRUE(vorntest::WaitUntil([&] { return PointerShownAt(x, y); }, Milliseconds(5000), Milliseconds(100)))
-            << "no arrow over the window";
-    }
-    TypeEscapeUntilTheProgramEnds();
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, WestonProgramTest,
-                         ::testing::Values(AnswerCase{"No", 0, false, nullptr}, AnswerCase{"Yes", 1, true, nullptr},
-                                           AnswerCase{"KeyN", 0, false, "n"}, AnswerCase{"KeyY", 1, true, "y"}),
-                         vorntest::CaseName());
 
 // What weston's own screenshot shows of the program, through its GL renderer: the
 // whole client area the scene's, under libdecor's title bar and fullscreen alike,

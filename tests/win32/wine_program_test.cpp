@@ -1,7 +1,7 @@
-// vorngl.exe, the Windows build of the core, under Wine on private X servers: the
-// same program seen from outside as the Linux end-to-end tests see theirs (the
-// boxes answered with keys, the window's title, size and pixels, the screen's mode
-// through XRandR, the exit status).
+// vorngl_skeleton.exe, the Windows build of the framework with the skeleton's scene,
+// under Wine on private X servers: the same program seen from outside as the Linux
+// end-to-end tests see theirs (the boxes answered with keys, the window's title,
+// size and pixels, the screen's mode through XRandR, the exit status).
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
 #include "tests/support/program_session.h"
 

@@ -222,7 +222,9 @@ BOOL SwapBuffers(HDC deviceContext) {
     if (!shown) return TRUE;
     window->frameCallback = wl_surface_frame(window->surface);
     wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(window->frameCallback), FrameDone, nullptr, window);
-    return eglSwapBuffers(egl.display, window->eglSurface) ? TRUE : FALSE;
+    if (!eglSwapBuffers(egl.display, window->eglSurface)) return FALSE;
+    FrameCommitted(*window);
+    return TRUE;
 }
 
 HGLRC wglCreateContext(HDC deviceContext) {

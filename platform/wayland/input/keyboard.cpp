@@ -1,6 +1,7 @@
 // The seat's keyboard: key messages from the keymap's keysyms (so that the layout
 // is respected and a virtual keyboard's made-up keycodes still give the right keys),
-// scan codes from the evdev codes, and Win32's key repeat made on the client side.
+// read here and turned into Win32's by the model (platform/win32_model/keyboard.h),
+// and Win32's key repeat made on the client side.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/wayland/input/keyboard.h"
 #include "platform/wayland/screen_saver/screen_saver.h"
 #include "platform/wayland/windows/windows.h"
+#include "platform/win32_model/keyboard.h"
 
 namespace wayland {
 namespace {
@@ -29,6 +31,7 @@ struct KeyboardState {
     HWND window = nullptr;              // the window whose surface has the keyboard
     bool box = false;                   // the message box's surface has it
     std::array<bool, 256> down{};       // by virtual key: the key data's previous state
+    std::array<std::uint32_t, 256> downCode{};  // by virtual key: the evdev code that pressed it
     std::vector<std::uint32_t> heldAtEnter;  // evdev codes, until the modifiers come
     bool enterPending = false;
     std::array<std::uint32_t, 256> characters{};  // what each key made when last pressed
@@ -41,104 +44,10 @@ struct KeyboardState {
 };
 KeyboardState keys;
 
-constexpr std::uint32_t evdevOffset = 8;  // xkb keycodes are evdev codes + 8
+constexpr std::uint32_t evdevOffset = win32_model::evdevToKeycode;
 
-// PC scan codes (set 1) of the evdev codes that are not equal to them, with
-// Win32's extended bit.
-struct ScanCode {
-    std::uint32_t code;
-    bool extended;
-};
-ScanCode ScanCodeOf(std::uint32_t evdev) {
-    if (evdev >= 1 && evdev <= 88 && evdev != 84 && evdev != 85 && evdev != 86) return {evdev, false};
-    switch (evdev) {
-        case 86: return {0x56, false};   // the key between left Shift and Z
-        case 96: return {0x1C, true};    // keypad Enter
-        case 97: return {0x1D, true};    // right Ctrl
-        case 98: return {0x35, true};    // keypad /
-        case 99: return {0x37, true};    // Print Screen
-        case 100: return {0x38, true};   // right Alt
-        case 102: return {0x47, true};   // Home
-        case 103: return {0x48, true};   // Up
-        case 104: return {0x49, true};   // Page Up
-        case 105: return {0x4B, true};   // Left
-        case 106: return {0x4D, true};   // Right
-        case 107: return {0x4F, true};   // End
-        case 108: return {0x50, true};   // Down
-        case 109: return {0x51, true};   // Page Down
-        case 110: return {0x52, true};   // Insert
-        case 111: return {0x53, true};   // Delete
-        case 119: return {0x45, false};  // Pause
-        case 125: return {0x5B, true};   // left Windows key
-        case 126: return {0x5C, true};   // right Windows key
-        case 127: return {0x5D, true};   // Menu
-        default: return {0, false};
-    }
-}
-
-WPARAM VirtualKeyOfRange(xkb_keysym_t sym) {
-    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return 'A' + (sym - XKB_KEY_a);
-    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return 'A' + (sym - XKB_KEY_A);
-    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return '0' + (sym - XKB_KEY_0);
-    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) return VK_F1 + (sym - XKB_KEY_F1);
-    if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) return 0x60 + (sym - XKB_KEY_KP_0);
-    return 0;
-}
-
-// Win32's virtual key for a keysym of the key's first level; 0 for one it has none for.
-WPARAM VirtualKeyOf(xkb_keysym_t sym) {
-    if (const WPARAM ranged = VirtualKeyOfRange(sym)) return ranged;
-    switch (sym) {
-        case XKB_KEY_BackSpace: return 0x08;
-        case XKB_KEY_Tab: case XKB_KEY_ISO_Left_Tab: return 0x09;
-        case XKB_KEY_Return: case XKB_KEY_KP_Enter: return 0x0D;
-        case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: return 0x10;
-        case XKB_KEY_Control_L: case XKB_KEY_Control_R: return 0x11;
-        case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: case XKB_KEY_Meta_L: case XKB_KEY_Meta_R:
-        case XKB_KEY_ISO_Level3_Shift: return VK_MENU;
-        case XKB_KEY_Pause: return 0x13;
-        case XKB_KEY_Caps_Lock: return 0x14;
-        case XKB_KEY_Escape: return VK_ESCAPE;
-        case XKB_KEY_space: return 0x20;
-        case XKB_KEY_Prior: case XKB_KEY_KP_Prior: return 0x21;
-        case XKB_KEY_Next: case XKB_KEY_KP_Next: return 0x22;
-        case XKB_KEY_End: case XKB_KEY_KP_End: return 0x23;
-        case XKB_KEY_Home: case XKB_KEY_KP_Home: return 0x24;
-        case XKB_KEY_Left: case XKB_KEY_KP_Left: return 0x25;
-        case XKB_KEY_Up: case XKB_KEY_KP_Up: return 0x26;
-        case XKB_KEY_Right: case XKB_KEY_KP_Right: return 0x27;
-        case XKB_KEY_Down: case XKB_KEY_KP_Down: return 0x28;
-        case XKB_KEY_Print: return 0x2C;
-        case XKB_KEY_Insert: case XKB_KEY_KP_Insert: return 0x2D;
-        case XKB_KEY_Delete: case XKB_KEY_KP_Delete: return 0x2E;
-        case XKB_KEY_Super_L: return 0x5B;
-        case XKB_KEY_Super_R: return 0x5C;
-        case XKB_KEY_Menu: return 0x5D;
-        case XKB_KEY_KP_Multiply: return 0x6A;
-        case XKB_KEY_KP_Add: return 0x6B;
-        case XKB_KEY_KP_Separator: return 0x6C;
-        case XKB_KEY_KP_Subtract: return 0x6D;
-        case XKB_KEY_KP_Decimal: return 0x6E;
-        case XKB_KEY_KP_Divide: return 0x6F;
-        case XKB_KEY_Num_Lock: return 0x90;
-        case XKB_KEY_Scroll_Lock: return 0x91;
-        case XKB_KEY_semicolon: return 0xBA;
-        case XKB_KEY_equal: return 0xBB;
-        case XKB_KEY_comma: return 0xBC;
-        case XKB_KEY_minus: return 0xBD;
-        case XKB_KEY_period: return 0xBE;
-        case XKB_KEY_slash: return 0xBF;
-        case XKB_KEY_grave: return 0xC0;
-        case XKB_KEY_bracketleft: return 0xDB;
-        case XKB_KEY_backslash: return 0xDC;
-        case XKB_KEY_bracketright: return 0xDD;
-        case XKB_KEY_apostrophe: return 0xDE;
-        case XKB_KEY_less: return 0xE2;
-        default: return 0;
-    }
-}
-
-// The virtual key names the key, not what Shift makes of it: its first level's keysym.
+// What the key is (its first level in the active layout) and what it types with the
+// modifiers and locks of the moment: the model decides from both.
 WPARAM VirtualKeyOfCode(std::uint32_t evdev) {
     if (keys.keymap == nullptr || keys.state == nullptr) return 0;
     const xkb_keycode_t key = evdev + evdevOffset;
@@ -146,31 +55,23 @@ WPARAM VirtualKeyOfCode(std::uint32_t evdev) {
     const xkb_keysym_t* syms = nullptr;
     const int count = xkb_keymap_key_get_syms_by_level(keys.keymap, key, layout == XKB_LAYOUT_INVALID ? 0 : layout,
                                                        0, &syms);
-    WPARAM virtualKey = count > 0 ? VirtualKeyOf(syms[0]) : 0;
-    if (virtualKey == 0) virtualKey = VirtualKeyOf(xkb_state_key_get_one_sym(keys.state, key));
-    return virtualKey;
+    const win32_model::KeyReading reading{evdev, count > 0 ? syms[0] : XKB_KEY_NoSymbol,
+                                          xkb_state_key_get_one_sym(keys.state, key)};
+    return win32_model::VirtualKeyOf(reading);
 }
 
-bool AltHeld() {
-    return keys.state != nullptr &&
-           xkb_state_mod_name_is_active(keys.state, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+bool ModifierActive(const char* name) {
+    return keys.state != nullptr && xkb_state_mod_name_is_active(keys.state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-// A key message as Win32 builds it: Alt held (or F10, or Alt itself) makes it a
-// system key, and the key data holds the repeat count, scan code, extended bit,
-// context code, previous state and transition.
+// The modifiers are the ones before this key: the compositor sends a key's own
+// change of them after it.
 void PostKey(std::uint32_t evdev, WPARAM virtualKey, bool pressed, bool previous) {
     if (keys.window == nullptr) return;
-    const ScanCode scan = ScanCodeOf(evdev);
-    const bool alt = AltHeld() || virtualKey == VK_MENU;
-    const bool system = alt || virtualKey == VK_F10;
-    LPARAM data = 1 | (static_cast<LPARAM>(scan.code & 0xFF) << 16);
-    if (scan.extended) data |= LPARAM{1} << 24;
-    if (alt && (pressed || virtualKey != VK_MENU)) data |= LPARAM{1} << 29;
-    if (previous) data |= LPARAM{1} << 30;
-    if (!pressed) data |= static_cast<LPARAM>(std::uint32_t{1} << 31);
-    const UINT message = pressed ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    AddPending(Pending::Post, QueuedMessage{keys.window, message, virtualKey, data});
+    const win32_model::KeyStroke stroke{evdev, virtualKey, pressed, previous, ModifierActive(XKB_MOD_NAME_ALT),
+                                        ModifierActive(XKB_MOD_NAME_CTRL)};
+    const win32_model::KeyMessage message = win32_model::KeyMessageOf(stroke);
+    AddPending(Pending::Post, QueuedMessage{keys.window, message.message, message.virtualKey, message.keyData});
 }
 
 void Press(std::uint32_t evdev) {
@@ -181,6 +82,7 @@ void Press(std::uint32_t evdev) {
     keys.characterKnown[virtualKey] = true;
     PostKey(evdev, virtualKey, true, keys.down[virtualKey]);
     keys.down[virtualKey] = true;
+    keys.downCode[virtualKey] = evdev;
     if (keys.repeatRate > 0 && keys.keymap != nullptr && xkb_keymap_key_repeats(keys.keymap, key)) {
         keys.repeating = true;
         keys.repeatCode = evdev;
@@ -277,7 +179,7 @@ void TakeKeysHeldAtEnter() {
     keys.heldAtEnter.clear();
     for (std::size_t virtualKey = 1; virtualKey < keys.down.size(); ++virtualKey) {
         if (keys.down[virtualKey] && !stillHeld[virtualKey]) {
-            PostKey(0, virtualKey, false, true);
+            PostKey(keys.downCode[virtualKey], virtualKey, false, true);
             keys.down[virtualKey] = false;
         }
     }
@@ -359,15 +261,9 @@ void RepeatKeys(Clock::time_point now) {
 
 std::uint32_t CharacterOf(WPARAM virtualKey, LPARAM) {
     if (virtualKey <= 0xFF && keys.characterKnown[virtualKey]) {
-        const std::uint32_t character = keys.characters[virtualKey];
-        return character == 0x7F ? 0 : character;  // Delete makes no character on Win32
+        return win32_model::CharacterOfTypedText(virtualKey, keys.characters[virtualKey]);
     }
-    if (virtualKey == 0x08 || virtualKey == 0x09 || virtualKey == 0x0D || virtualKey == VK_ESCAPE ||
-        virtualKey == 0x20 || (virtualKey >= '0' && virtualKey <= '9')) {
-        return static_cast<std::uint32_t>(virtualKey);
-    }
-    if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<std::uint32_t>(virtualKey - 'A' + 'a');
-    return 0;
+    return win32_model::CharacterOfVirtualKey(virtualKey);
 }
 
 }  // namespace wayland

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decisions/descriptor_shortage.h"
 #include "platform/decisions/message_box_choice.h"
 #include "platform/decisions/message_box_layout.h"
 #include "platform/decisions/utf16_text.h"
@@ -110,6 +111,7 @@ struct BoxBuffer {
     wl_buffer* buffer = nullptr;
     void* pixels = nullptr;
     std::size_t bytes = 0;
+    int width = 0, height = 0;  // in the buffer's pixels
 };
 
 // Null with the reason in `why` when the process is out of memory or descriptors:
@@ -137,6 +139,8 @@ BoxBuffer MakeBuffer(int width, int height, std::string* why) {
     }
     close(spare);
     made.pixels = mapped;
+    made.width = width;
+    made.height = height;
     wl_shm_pool* pool = wl_shm_create_pool(Connection().shm, fd, static_cast<int32_t>(made.bytes));
     made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
     wl_shm_pool_destroy(pool);
@@ -171,7 +175,7 @@ public:
     void PointerButton(int x, int y, bool pressed);
 
     static void Configure(void* data, xdg_surface* shellSurface, std::uint32_t serial);
-    static void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+    static void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states);
     static void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
     static void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
     static void ToplevelClose(void* data, xdg_toplevel*);
@@ -182,6 +186,7 @@ public:
 
 private:
     void MakeFrame(const std::string& caption, HWND owner);
+    void Force(bool forced, int width, int height);
     void Shown();
     void Paint();
     void PaintButton(cairo_t* cairo, std::size_t index) const;
@@ -198,6 +203,12 @@ private:
     libdecor_frame* frame_ = nullptr;
     BoxBuffer buffer_;
     int scale_ = 1;
+    // The area the compositor forces on the box (a kiosk maximises every window);
+    // the box's own size where it forces none. The box is drawn in its middle.
+    int areaWidth_ = 0, areaHeight_ = 0;
+    int drawnAreaWidth_ = 0, drawnAreaHeight_ = 0;
+    int Left() const { return (areaWidth_ - layout_.width) / 2; }
+    int Top() const { return (areaHeight_ - layout_.height) / 2; }
     bool configured_ = false;
     bool bufferAttached_ = false;
     int answer_ = 0;
@@ -205,6 +216,14 @@ private:
 };
 
 const xdg_surface_listener boxSurfaceListener = {&WaylandBox::Configure};
+
+bool HasState(const wl_array* states, std::uint32_t wanted) {
+    const std::uint32_t* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i) {
+        if (state[i] == wanted) return true;
+    }
+    return false;
+}
 
 bool WaylandBox::Create(const std::string& caption, HWND owner, std::string* why) {
     Globals& connection = Connection();
@@ -266,9 +285,28 @@ void WaylandBox::MakeFrame(const std::string& caption, HWND owner) {
     libdecor_frame_map(frame_);
 }
 
+// A maximised or fullscreen configure of a size must be taken (xdg-shell): the box
+// then fills that area, drawn in its middle; any other keeps the box's own size.
+void WaylandBox::Force(bool forced, int width, int height) {
+    const bool sized = forced && width > 0 && height > 0;
+    areaWidth_ = sized ? std::max(width, layout_.width) : layout_.width;
+    areaHeight_ = sized ? std::max(height, layout_.height) : layout_.height;
+}
+
+void WaylandBox::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
+    const bool forced = HasState(states, XDG_TOPLEVEL_STATE_MAXIMIZED) || HasState(states, XDG_TOPLEVEL_STATE_FULLSCREEN);
+    static_cast<WaylandBox*>(data)->Force(forced, width, height);
+}
+
 void WaylandBox::FrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
     WaylandBox* box = static_cast<WaylandBox*>(data);
-    libdecor_state* state = libdecor_state_new(box->layout_.width, box->layout_.height);
+    libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+    int width = 0, height = 0;
+    const bool forced = libdecor_configuration_get_window_state(configuration, &windowState) &&
+                        (windowState & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN)) != 0 &&
+                        libdecor_configuration_get_content_size(configuration, frame, &width, &height);
+    box->Force(forced, width, height);
+    libdecor_state* state = libdecor_state_new(box->areaWidth_, box->areaHeight_);
     libdecor_frame_commit(frame, state, configuration);
     libdecor_state_free(state);
     box->Shown();
@@ -282,7 +320,8 @@ void WaylandBox::Configure(void* data, xdg_surface* shellSurface, std::uint32_t 
 // Each configure: painted again when first shown or at a new scale, else committed.
 void WaylandBox::Shown() {
     const int scale = std::max(1, Connection().outputScale);
-    if (!configured_ || scale != scale_) {
+    if (areaWidth_ == 0) Force(false, 0, 0);
+    if (!configured_ || scale != scale_ || areaWidth_ != drawnAreaWidth_ || areaHeight_ != drawnAreaHeight_) {
         configured_ = true;
         scale_ = scale;
         Paint();
@@ -291,30 +330,40 @@ void WaylandBox::Shown() {
     }
 }
 
+// The compositor's title bar (or libdecor's) has a close button no client can grey,
+// and a compositor's close key or menu is there whatever the box is: each answers
+// the box's safe choice, so that no close the user can press does nothing.
 void WaylandBox::ToplevelClose(void* data, xdg_toplevel*) {
     WaylandBox* box = static_cast<WaylandBox*>(data);
-    if (box->answer_ == 0) box->answer_ = box->choice_.CloseRequested();
+    if (box->answer_ == 0) box->answer_ = box->choice_.ForcedCloseAnswer();
 }
 
 // A new buffer for each picture after the first, as the compositor may still read
 // the last; when none can be made, the last one of the same size takes the picture.
 void WaylandBox::Paint() {
-    const int width = layout_.width * scale_, height = layout_.height * scale_;
-    const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
-    if (bufferAttached_ || buffer_.bytes != bytes) {
+    if (areaWidth_ == 0) Force(false, 0, 0);
+    const int width = areaWidth_ * scale_, height = areaHeight_ * scale_;
+    if (bufferAttached_ || buffer_.width != width || buffer_.height != height) {
         std::string why;
         BoxBuffer next = MakeBuffer(width, height, &why);
         if (next.buffer != nullptr) {
             FreeBuffer(buffer_);
             buffer_ = next;
-        } else if (buffer_.bytes != bytes) {
+        } else if (buffer_.width != width || buffer_.height != height) {
             return;
         }
     }
+    drawnAreaWidth_ = areaWidth_;
+    drawnAreaHeight_ = areaHeight_;
     cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(buffer_.pixels),
                                                                   CAIRO_FORMAT_ARGB32, width, height, width * 4);
     cairo_t* cairo = cairo_create(target);
     cairo_scale(cairo, scale_, scale_);
+    // Around a box drawn in a larger area, the face of its button strip, as a
+    // dialog's background.
+    SetColour(cairo, barColour);
+    cairo_paint(cairo);
+    cairo_translate(cairo, Left(), Top());
     SetColour(cairo, windowColour);
     cairo_rectangle(cairo, 0, 0, layout_.width, layout_.barTop);
     cairo_fill(cairo);
@@ -335,7 +384,7 @@ void WaylandBox::Paint() {
     wl_surface_set_buffer_scale(surface_, scale_);
     wl_surface_attach(surface_, buffer_.buffer, 0, 0);
     bufferAttached_ = true;
-    wl_surface_damage(surface_, 0, 0, layout_.width, layout_.height);
+    wl_surface_damage(surface_, 0, 0, areaWidth_, areaHeight_);
     wl_surface_commit(surface_);
     wl_display_flush(Connection().display);
 }
@@ -389,7 +438,7 @@ void WaylandBox::Key(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool
 // A button pressed and released over the same button answers, as on Win32.
 void WaylandBox::PointerButton(int x, int y, bool pressed) {
     if (answer_ != 0) return;
-    const int under = decisions::ButtonAt(layout_, x, y);
+    const int under = decisions::ButtonAt(layout_, x - Left(), y - Top());
     if (pressed) {
         choice_.PointerDown(under);
         Paint();
@@ -475,7 +524,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         WaylandBox box(boxText, std::move(layout), icon, std::move(choice));
         std::string why;
         if (!box.Create(captionUtf8, owner, &why)) {
-            std::fprintf(stderr, "vorngl: the message box cannot be shown (%s)\n", why.c_str());
+            if (!decisions::SayWhenOutOfDescriptors("showing the message box")) {
+                std::fprintf(stderr, "vorngl: the message box cannot be shown (%s)\n", why.c_str());
+            }
             WriteToStandardError(captionUtf8, textUtf8);
             return 0;
         }

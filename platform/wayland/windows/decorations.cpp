@@ -29,9 +29,12 @@ void FrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration
     const OutputMode output = Connection().outputMode;
     window->configuredWidth = ConfiguredDimension(width, output.width);
     window->configuredHeight = ConfiguredDimension(height, output.height);
+    libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+    if (!libdecor_configuration_get_window_state(configuration, &windowState)) windowState = LIBDECOR_WINDOW_STATE_NONE;
+    window->configuredFullscreen = (windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
     const bool first = !window->configured;
     window->configured = true;
-    if (!first) ApplyConfiguredSize(handle, *window);
+    ApplyConfiguredSize(handle, *window, first);
     const bool sized = window->configuredWidth > 0 && window->configuredHeight > 0;
     libdecor_state* state = libdecor_state_new(sized ? window->configuredWidth : window->width,
                                                sized ? window->configuredHeight : window->height);

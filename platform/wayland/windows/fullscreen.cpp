@@ -31,6 +31,7 @@ void EndFullscreenMode() {
 
 void AskForFullscreen(WindowRecord& window) {
     window.fullscreen = switchedTo.width != 0 && (window.style & WS_POPUP) != 0;
+    window.fullscreenAskedAgain = false;
     if (!window.fullscreen) return;
     xdg_toplevel_set_fullscreen(window.toplevel, Connection().output);
     if (Connection().viewporter != nullptr && window.viewport == nullptr) {
@@ -51,6 +52,15 @@ void ScaleFullscreenBuffer(WindowRecord& window) {
         height = static_cast<int>(wide / window.width);
     }
     wp_viewport_set_destination(window.viewport, std::max(width, 1), std::max(height, 1));
+}
+
+// A kiosk (cage) takes no fullscreen request before the window is mapped and
+// maximises it instead: asked again once its first frame is there, it makes the
+// window fullscreen.
+void FrameCommitted(WindowRecord& window) {
+    if (!window.fullscreen || window.configuredFullscreen || window.fullscreenAskedAgain) return;
+    window.fullscreenAskedAgain = true;
+    if (window.toplevel != nullptr) xdg_toplevel_set_fullscreen(window.toplevel, Connection().output);
 }
 
 void LeaveFullscreen(WindowRecord& window) {

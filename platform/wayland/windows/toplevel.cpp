@@ -25,6 +25,7 @@ void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
     WindowRecord* window = FindWindow(static_cast<HWND>(data));
     if (window == nullptr) return;
     window->configuredSuspended = HasState(states, XDG_TOPLEVEL_STATE_SUSPENDED);
+    window->configuredFullscreen = HasState(states, XDG_TOPLEVEL_STATE_FULLSCREEN);
     const OutputMode output = Connection().outputMode;
     window->configuredWidth = ConfiguredDimension(width, output.width);
     window->configuredHeight = ConfiguredDimension(height, output.height);
@@ -54,7 +55,7 @@ void SurfaceConfigure(void* data, xdg_surface* shellSurface, std::uint32_t seria
     xdg_surface_ack_configure(shellSurface, serial);
     const bool first = !window->configured;
     window->configured = true;
-    if (!first) ApplyConfiguredSize(handle, *window);
+    ApplyConfiguredSize(handle, *window, first);
     ApplySuspended(handle, *window);
 }
 const xdg_surface_listener surfaceListener = {SurfaceConfigure};
@@ -70,9 +71,11 @@ int ConfiguredDimension(int value, int outputDimension) {
     return outputDimension > 0 ? std::min(bounded, outputDimension) : bounded;
 }
 
-// The buffer follows at the next swap, the program hears of it through WM_SIZE.
-void ApplyConfiguredSize(HWND handle, WindowRecord& window) {
-    if (window.fullscreen) {
+// The buffer follows at the next swap, the program hears of it through WM_SIZE. A
+// compositor without viewporter shows a fullscreen buffer as it is: there the
+// window takes the output's size, as a kiosk's maximised window does.
+void ApplyConfiguredSize(HWND handle, WindowRecord& window, bool first) {
+    if (window.fullscreen && window.viewport != nullptr) {
         ScaleFullscreenBuffer(window);
         return;
     }
@@ -81,6 +84,7 @@ void ApplyConfiguredSize(HWND handle, WindowRecord& window) {
     window.width = window.configuredWidth;
     window.height = window.configuredHeight;
     if (window.eglWindow != nullptr) wl_egl_window_resize(window.eglWindow, window.width, window.height, 0, 0);
+    if (first) return;  // the showing sends the size
     AddPending(Pending::Resize, QueuedMessage{handle, WM_SIZE, SIZE_RESTORED, SizeParameter(window.width, window.height)});
 }
 

@@ -28,8 +28,10 @@ void MakeToplevel(HWND handle, WindowRecord& window);
 void DestroyToplevel(WindowRecord& window);
 // A configure's size, 0 for "the client chooses", bounded to the output.
 int ConfiguredDimension(int value, int outputDimension);
-// A size the compositor asks for after the first configure.
-void ApplyConfiguredSize(HWND handle, WindowRecord& window);
+// The size a configure gives, taken (xdg-shell says a maximised or fullscreen one
+// must be); a fullscreen buffer with a viewport keeps the mode's size, scaled to
+// it. The first configure's WM_SIZE comes with the showing.
+void ApplyConfiguredSize(HWND handle, WindowRecord& window, bool first);
 void AskToClose(HWND handle);
 
 // decorations.cpp: libdecor's frame, for a framed window on a compositor that draws

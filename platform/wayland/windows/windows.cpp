@@ -95,15 +95,6 @@ void MapAndAwaitConfigure(HWND handle, WindowRecord& window) {
     while (FindWindow(handle) != nullptr && !FindWindow(handle)->configured && Clock::now() < deadline) {
         PumpEvents(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     }
-    WindowRecord* shown = FindWindow(handle);
-    if (shown == nullptr) return;
-    if (shown->fullscreen) {
-        ScaleFullscreenBuffer(*shown);
-    } else if (shown->configuredWidth > 0 && shown->configuredHeight > 0) {
-        shown->width = shown->configuredWidth;
-        shown->height = shown->configuredHeight;
-        if (shown->eglWindow != nullptr) wl_egl_window_resize(shown->eglWindow, shown->width, shown->height, 0, 0);
-    }
 }
 
 void Unmap(WindowRecord& window) {

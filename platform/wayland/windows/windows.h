@@ -50,6 +50,8 @@ struct WindowRecord {
     bool suspended = false;           // as the compositor last said it
     bool configuredSuspended = false; // in the configure not yet applied
     int configuredWidth = 0, configuredHeight = 0;  // the compositor's last suggestion, 0 for "choose"
+    bool configuredFullscreen = false;  // in the compositor's last configure
+    bool fullscreenAskedAgain = false;  // since the last showing
     // The GL module's, kept here because a configure resizes the EGL window.
     int pixelFormat = 0;
     wl_egl_window* eglWindow = nullptr;
@@ -107,6 +109,8 @@ void Resume(HWND window);
 // fullscreen state.
 void SetFullscreenMode(OutputMode mode);
 void EndFullscreenMode();
+// A frame of the window has reached the compositor (the GL module's swap).
+void FrameCommitted(WindowRecord& window);
 
 // cursor.cpp: ShowCursor's display counter.
 int CursorCount();

@@ -404,7 +404,9 @@ int MessageBoxWindow::HandleClientMessage(XClientMessageEvent& message) {
         XSendEvent(display_, reply.xclient.window, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
         return 0;
     }
-    return protocol == AtomOf(display_, AtomName::WmDeleteWindow) ? choice_.CloseRequested() : 0;
+    // The hints above offer no close where Win32 greys it; a window manager that
+    // ignores them still closes with the safe answer, not with nothing.
+    return protocol == AtomOf(display_, AtomName::WmDeleteWindow) ? choice_.ForcedCloseAnswer() : 0;
 }
 
 int MessageBoxWindow::Handle(XEvent& event) {
