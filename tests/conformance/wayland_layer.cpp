@@ -29,7 +29,9 @@ bool AnswerWithEnter() {
             return box && box->focused;
         },
         vorntest::Milliseconds(10000), vorntest::Milliseconds(50));
-    return up && session->Run("wtype -P Return -s 300 -p Return") == 0;
+    // wtype brings a keyboard of its own: the lead lets the box take it before the
+    // press, which would otherwise come as a key held when the keyboard came.
+    return up && session->Run("wtype -s 300 -P Return -s 300 -p Return") == 0;
 }
 
 std::future<BoxClose> boxClose;

@@ -116,7 +116,10 @@ void WaylandProgramSession::StartProgram(const std::vector<std::string>& environ
 }
 
 void WaylandProgramSession::Press(const std::string& key) {
-    ASSERT_EQ(sway_->Run("wtype -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
+    // Each wtype brings a keyboard of its own to the seat: a key pressed before the
+    // program has taken that keyboard would reach it only in the keys the keyboard
+    // holds when it comes, which are no press.
+    ASSERT_EQ(sway_->Run("wtype -s 300 -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
 }
 
 bool WaylandProgramSession::PressUntil(const std::string& key, const std::function<bool()>& done,

@@ -170,7 +170,9 @@ public:
     int RunModalLoop();
 
     bool Owns(wl_surface* surface) const { return surface != nullptr && surface == surface_; }
-    void GetsKeyboard(const std::vector<std::uint32_t>& held) { heldAtStart_.insert(held.begin(), held.end()); }
+    // Every key held as the box gets the keyboard went down elsewhere; one released
+    // while the keyboard was away is held no more.
+    void GetsKeyboard(const std::vector<std::uint32_t>& held) { heldAtStart_ = {held.begin(), held.end()}; }
     void Key(std::uint32_t evdev, std::uint32_t keysym, bool shift, bool pressed);
     void PointerButton(int x, int y, bool pressed);
 
@@ -212,7 +214,7 @@ private:
     bool configured_ = false;
     bool bufferAttached_ = false;
     int answer_ = 0;
-    std::set<std::uint32_t> heldAtStart_;  // keys already down when the box got the keyboard
+    std::set<std::uint32_t> heldAtStart_;  // keys already down when the box last got the keyboard
 };
 
 const xdg_surface_listener boxSurfaceListener = {&WaylandBox::Configure};
