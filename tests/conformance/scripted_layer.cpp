@@ -35,4 +35,29 @@ BoxClose MessageBoxClosed() {
     return BoxClose{true, (boxes.back().type & MB_TYPEMASK) == MB_OK};
 }
 
+bool HoldKey(WPARAM virtualKey) {
+    scripted::HoldKey(virtualKey);
+    return true;
+}
+
+bool ReleaseKey(WPARAM virtualKey) {
+    scripted::ReleaseKey(virtualKey);
+    return true;
+}
+
+// The newest window is the one with the keyboard.
+bool HasTheKeyboard(const char*) { return true; }
+
+void RepeatHeldKeys() { scripted::RepeatHeldKeys(); }
+
+bool ReleaseThenTypeInNextMessageBox(WPARAM held, WPARAM typed) {
+    // The held key's repeat reaches the box first, as the keyboard's would. Should no
+    // stroke answer, the box answers Yes, which no case takes for the typed key's.
+    scripted::TypeDuringNextMessageBox({{held, true}, {held, false}, {typed, true}, {typed, false}});
+    scripted::AnswerMessageBoxes({IDYES});
+    return true;
+}
+
+bool TypedInMessageBox() { return true; }
+
 }  // namespace conformance
