@@ -61,10 +61,11 @@ bool HasTheKeyboard(const char* title);
 // where the window system repeats by itself (X's server, the Wayland layer's own repeat
 // after the compositor's delay) nothing is done, and the case pumps until it comes.
 void RepeatHeldKeys();
-// Once the next message box (captioned keyBoxCaption) has the keyboard and the
-// repeat delay has passed, `held` (held since before the box) is let go and `typed`
-// pressed and let go. False when that cannot be arranged.
-bool ReleaseThenTypeInNextMessageBox(WPARAM held, WPARAM typed);
+// Once the next message box (captioned keyBoxCaption) has the keyboard, `held` (held
+// since before the box) is let go, with `repeatsFirst` only after the repeat delay has
+// passed and its repeats have reached the box, and `typed` is pressed and let go.
+// False when that cannot be arranged.
+bool ReleaseThenTypeInNextMessageBox(WPARAM held, bool repeatsFirst, WPARAM typed);
 // Whether the typing arranged above found its box.
 bool TypedInMessageBox();
 constexpr const char* keyBoxCaption = "Conformance keys";

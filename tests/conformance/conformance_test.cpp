@@ -1006,8 +1006,7 @@ TEST_F(RenderContextTest, SwapBuffersWithAFormatSucceeds) {
 // before the program had one) makes no key-down in the window that gets the keyboard,
 // which sees only what the key does from then on: its repeats, the previous-state
 // bit set (the keyboard's typematic repeat goes to whichever window has the focus),
-// and its release, a key-up. A message box answers only a key that goes down while
-// it has the keyboard.
+// and its release, a key-up. A message box answers no key held from before it.
 // ---------------------------------------------------------------------------
 constexpr const char* firstTitle = "Conformance window";
 constexpr const char* secondTitle = "Conformance second window";
@@ -1024,7 +1023,9 @@ struct HeldKeyCase {
 
 void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
 
-class HeldKeyTest : public ConformanceTest, public ::testing::WithParamInterface<HeldKeyCase> {
+// Windows that are drawn, so that a compositor shows them and gives them the
+// keyboard, and keys held from outside.
+class KeyboardTest : public ConformanceTest {
 protected:
     void TearDown() override {
         if (holding_ != 0) ReleaseKey(holding_);
@@ -1086,7 +1087,18 @@ protected:
         return window;
     }
 
-    // The key held where the case says, then a window given the keyboard with it held.
+    struct Drawn {
+        HDC deviceContext;
+        HGLRC context;
+    };
+    std::vector<Drawn> drawn_;
+    WPARAM holding_ = 0;
+};
+
+// A key held on another window, or before the program had any, then a window given
+// the keyboard with it held.
+class HeldKeyTest : public KeyboardTest, public ::testing::WithParamInterface<HeldKeyCase> {
+protected:
     HWND HoldThenGiveTheKeyboard(WPARAM key) {
         if (GetParam().where == HeldWhere::BeforeAnyWindow) {
             Hold(key);
@@ -1101,13 +1113,6 @@ protected:
         }
         return ShowWithTheKeyboard(UTF16_TEXT("Conformance second window"), secondTitle);
     }
-
-    struct Drawn {
-        HDC deviceContext;
-        HGLRC context;
-    };
-    std::vector<Drawn> drawn_;
-    WPARAM holding_ = 0;
 };
 
 TEST_P(HeldKeyTest, AWindowThatGetsTheKeyboardWithAKeyHeldHasNoKeyDownForItOnlyItsRelease) {
@@ -1136,10 +1141,30 @@ TEST_P(HeldKeyTest, AKeyHeldWhenAWindowGetsTheKeyboardRepeatsThere) {
     EXPECT_TRUE(PumpUntil([&] { return !Keys(window, WM_KEYUP, VK_ESCAPE).empty(); })) << "no key-up";
 }
 
-// Y held as the box comes, its repeats reaching the box, then let go and N typed: the
-// answer is N's. Yes is the default, so that a stray Enter is no right answer either.
-TEST_P(HeldKeyTest, ABoxAnswersOnlyAKeyThatWentDownWhileItHadTheKeyboard) {
-    if (GetParam().where == HeldWhere::BeforeAnyWindow) {
+INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest,
+                         ::testing::Values(HeldKeyCase{"HeldOnAnotherWindow", HeldWhere::OnAnotherWindow},
+                                           HeldKeyCase{"HeldBeforeAnyWindow", HeldWhere::BeforeAnyWindow}),
+                         vorntest::CaseName());
+
+// A box up while a key is held from before it (Y, on a window or before any), then
+// let go, then N typed: the answer is N's, never the held key's. Yes is the default,
+// so that a stray Enter is no right answer either. Win32's box takes the held key's
+// repeats for presses (each repeat's character reaches the button of its letter);
+// the layers here take none, so that a key held from before the box (the Enter that
+// started the program, the answer to another program's box) answers nothing.
+struct BoxKeyCase {
+    const char* name;
+    HeldWhere where;
+    bool repeatsFirst;  // the held key repeats into the box before it is let go
+};
+
+void PrintTo(const BoxKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldKeyBoxTest : public KeyboardTest, public ::testing::WithParamInterface<BoxKeyCase> {};
+
+TEST_P(HeldKeyBoxTest, AnswersOnlyAKeyThatWentDownWhileItHadTheKeyboard) {
+    const BoxKeyCase& c = GetParam();
+    if (c.where == HeldWhere::BeforeAnyWindow) {
         Hold('Y');
     } else {
         const HWND window = ShowWithTheKeyboard(UTF16_TEXT("Conformance window"), firstTitle);
@@ -1147,19 +1172,31 @@ TEST_P(HeldKeyTest, ABoxAnswersOnlyAKeyThatWentDownWhileItHadTheKeyboard) {
         Hold('Y');
         ASSERT_TRUE(PumpUntil([&] { return !Keys(window, WM_KEYDOWN, 'Y').empty(); }));
     }
-    ASSERT_TRUE(ReleaseThenTypeInNextMessageBox('Y', 'N'));
+    ASSERT_TRUE(ReleaseThenTypeInNextMessageBox('Y', c.repeatsFirst, 'N'));
     const std::string caption(keyBoxCaption);
     const Text wideCaption(caption.begin(), caption.end());
     const int answer = MessageBoxW(nullptr, UTF16_TEXT("Answered by a key pressed here."), wideCaption.c_str(), MB_YESNO);
     holding_ = 0;
     ASSERT_TRUE(TypedInMessageBox()) << "the box never had the keyboard";
+    if (c.repeatsFirst && LayerUnderTest() == Layer::Win32) {
+        EXPECT_EQ(answer, IDYES) << "Win32's box takes a held key's repeats for presses";
+        return;
+    }
+    if (c.repeatsFirst) {
+        PlatformDifference("this layer's box takes no repeat of a key held from before it for a press, as Win32's "
+                           "does: a key held from before the box (the Enter that started the program, the answer "
+                           "to another program's box) answers nothing");
+    }
     EXPECT_EQ(answer, IDNO) << "the held key, or its repeats, answered the box";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest,
-                         ::testing::Values(HeldKeyCase{"HeldOnAnotherWindow", HeldWhere::OnAnotherWindow},
-                                           HeldKeyCase{"HeldBeforeAnyWindow", HeldWhere::BeforeAnyWindow}),
-                         vorntest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeldKeyBoxTest,
+    ::testing::Values(BoxKeyCase{"HeldOnAnotherWindow", HeldWhere::OnAnotherWindow, false},
+                      BoxKeyCase{"HeldBeforeAnyWindow", HeldWhere::BeforeAnyWindow, false},
+                      BoxKeyCase{"HeldOnAnotherWindowRepeating", HeldWhere::OnAnotherWindow, true},
+                      BoxKeyCase{"HeldBeforeAnyWindowRepeating", HeldWhere::BeforeAnyWindow, true}),
+    vorntest::CaseName());
 
 // ---------------------------------------------------------------------------
 // A message box's close: Win32 greys it on a box whose buttons have no answer for

@@ -1,5 +1,7 @@
 // The conformance cases on the scripted layer: no display, and a fresh platform
 // for every case.
+#include <vector>
+
 #include "platform/scripted/scripted_platform.h"
 #include "tests/conformance/conformance_layer.h"
 
@@ -50,10 +52,12 @@ bool HasTheKeyboard(const char*) { return true; }
 
 void RepeatHeldKeys() { scripted::RepeatHeldKeys(); }
 
-bool ReleaseThenTypeInNextMessageBox(WPARAM held, WPARAM typed) {
-    // The held key's repeat reaches the box first, as the keyboard's would. Should no
-    // stroke answer, the box answers Yes, which no case takes for the typed key's.
-    scripted::TypeDuringNextMessageBox({{held, true}, {held, false}, {typed, true}, {typed, false}});
+bool ReleaseThenTypeInNextMessageBox(WPARAM held, bool repeatsFirst, WPARAM typed) {
+    std::vector<scripted::KeyStroke> strokes;
+    if (repeatsFirst) strokes.push_back({held, true});  // the keyboard's repeat: the key is down already
+    strokes.insert(strokes.end(), {{held, false}, {typed, true}, {typed, false}});
+    scripted::TypeDuringNextMessageBox(strokes);
+    // Should no stroke answer, the box answers Yes, which no case takes for the typed key's.
     scripted::AnswerMessageBoxes({IDYES});
     return true;
 }

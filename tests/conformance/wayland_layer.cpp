@@ -75,13 +75,14 @@ bool KeyboardIsWith(const std::string& title) {
 
 std::future<bool> boxTyping;
 
-// Once the box has the keyboard and sway's repeat delay has passed, the held key is
-// let go and the other typed, held across the box's waits as a person holds it.
-bool ReleaseThenType(WPARAM held, WPARAM typed) {
+// Once the box has the keyboard (and, with repeatsFirst, sway's repeat delay has
+// passed), the held key is let go and the other typed, held across the box's waits
+// as a person holds it.
+bool ReleaseThenType(WPARAM held, bool repeatsFirst, WPARAM typed) {
     const bool up = vorntest::WaitUntil([] { return KeyboardIsWith(keyBoxCaption); }, vorntest::Milliseconds(10000),
                                         vorntest::Milliseconds(50));
     if (!up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    if (repeatsFirst) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     keyboard->Release(EvdevCodeOf(held));
     keyboard->Press(EvdevCodeOf(typed));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -134,9 +135,9 @@ bool HasTheKeyboard(const char* title) { return KeyboardIsWith(title); }
 // The layer repeats a held key by itself, at the compositor's rate and delay.
 void RepeatHeldKeys() {}
 
-bool ReleaseThenTypeInNextMessageBox(WPARAM held, WPARAM typed) {
+bool ReleaseThenTypeInNextMessageBox(WPARAM held, bool repeatsFirst, WPARAM typed) {
     if (keyboard == nullptr || EvdevCodeOf(held) == 0 || EvdevCodeOf(typed) == 0) return false;
-    boxTyping = std::async(std::launch::async, ReleaseThenType, held, typed);
+    boxTyping = std::async(std::launch::async, ReleaseThenType, held, repeatsFirst, typed);
     return true;
 }
 

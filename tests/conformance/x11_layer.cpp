@@ -102,15 +102,15 @@ std::string KeysymName(WPARAM virtualKey) {
 
 std::future<bool> boxTyping;
 
-// On a connection of its own: once the box has the focus and the server's repeat
-// delay has passed (the held key repeats into the box meanwhile), the held key is
-// let go and the other typed.
-bool ReleaseThenType(std::string display, WPARAM held, WPARAM typed) {
+// On a connection of its own: once the box has the focus (and, with repeatsFirst, the
+// server's repeat delay has passed, the held key repeating into the box meanwhile),
+// the held key is let go and the other typed.
+bool ReleaseThenType(std::string display, WPARAM held, bool repeatsFirst, WPARAM typed) {
     Display* connection = XOpenDisplay(display.c_str());
     if (connection == nullptr) return false;
     const Window box = boxprobe::WaitForFocusedWindow(connection, keyBoxCaption, vorntest::Milliseconds(10000));
     if (box != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        if (repeatsFirst) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         vorntest::KeyUp(connection, KeysymName(held));
         vorntest::PressKey(connection, KeysymName(typed));
     }
@@ -170,9 +170,9 @@ bool HasTheKeyboard(const char* title) {
 // The server repeats a held key by itself.
 void RepeatHeldKeys() {}
 
-bool ReleaseThenTypeInNextMessageBox(WPARAM held, WPARAM typed) {
+bool ReleaseThenTypeInNextMessageBox(WPARAM held, bool repeatsFirst, WPARAM typed) {
     if (KeysymName(held).empty() || KeysymName(typed).empty()) return false;
-    boxTyping = std::async(std::launch::async, ReleaseThenType, server->Name(), held, typed);
+    boxTyping = std::async(std::launch::async, ReleaseThenType, server->Name(), held, repeatsFirst, typed);
     return true;
 }
 

@@ -75,15 +75,16 @@ void Stroke(WPARAM virtualKey, bool down) {
 
 struct BoxTyping {
     WPARAM held;
+    bool repeatsFirst;
     WPARAM typed;
     bool found;
 };
 BoxTyping typing{};
 HANDLE typist = nullptr;
 
-// Once the box is the foreground window: the held key repeats into it for longer
-// than the repeat delay, as the keyboard's typematic repeat sends it, is let go,
-// and the other is typed.
+// Once the box is the foreground window: the held key (with repeatsFirst after it has
+// repeated into the box for longer than the repeat delay, as the keyboard's typematic
+// repeat sends it) is let go, and the other is typed.
 DWORD WINAPI TypeWhenUp(LPVOID) {
     HWND box = nullptr;
     for (int tries = 0; tries < 500 && box == nullptr; ++tries) {
@@ -96,7 +97,7 @@ DWORD WINAPI TypeWhenUp(LPVOID) {
     }
     typing.found = box != nullptr;
     if (box == nullptr) return 0;
-    for (int repeat = 0; repeat < 30; ++repeat) {
+    for (int repeat = 0; typing.repeatsFirst && repeat < 30; ++repeat) {
         Stroke(typing.held, true);
         Sleep(40);
     }
@@ -135,8 +136,8 @@ void RepeatHeldKeys() {
     }
 }
 
-bool ReleaseThenTypeInNextMessageBox(WPARAM heldKey, WPARAM typed) {
-    typing = BoxTyping{heldKey, typed, false};
+bool ReleaseThenTypeInNextMessageBox(WPARAM heldKey, bool repeatsFirst, WPARAM typed) {
+    typing = BoxTyping{heldKey, repeatsFirst, typed, false};
     typist = CreateThread(nullptr, 0, TypeWhenUp, nullptr, 0, nullptr);
     return typist != nullptr;
 }
