@@ -13,6 +13,7 @@
 
 #include "harness/keyboard.h"
 #include "harness/window_inspection.h"
+#include "tests/support/sanitizer_runtime.h"
 
 namespace hostile {
 namespace {
@@ -35,6 +36,9 @@ bool NamesTheShortage(const std::string& text) {
 class DescriptorLimitTest : public RoughSession, public ::testing::WithParamInterface<LimitCase> {
 protected:
     void SetUp() override {
+        if (vorntest::SanitizersRunOutFirst(GetParam().descriptors)) {
+            GTEST_SKIP() << "the sanitizers' runtime runs out of descriptors before the program";
+        }
         countFrames_ = false;  // the counter's own library and file would take descriptors
         StartServer(vorntest::ServerKind::Xvfb, false);
         StartProgram({}, {VORNTEST_DESCRIPTOR_LIMIT, std::to_string(GetParam().descriptors)});

@@ -23,6 +23,7 @@
 #include "harness/locations.h"
 #include "harness/process_watch.h"
 #include "tests/support/case_name.h"
+#include "tests/support/sanitizer_runtime.h"
 #include "tests/support/scene_colour.h"
 
 namespace {
@@ -448,6 +449,9 @@ void PrintTo(const LimitCase& limit, std::ostream* out) { *out << limit.name; }
 class SwayDescriptorLimitTest : public SwayProgramTest, public ::testing::WithParamInterface<LimitCase> {
 protected:
     void SetUp() override {
+        if (vorntest::SanitizersRunOutFirst(GetParam().descriptors)) {
+            GTEST_SKIP() << "the sanitizers' runtime runs out of descriptors before the program";
+        }
         ASSERT_NO_FATAL_FAILURE(StartSway());
         countFrames_ = false;  // the counter's own library and file would take descriptors
         ASSERT_NO_FATAL_FAILURE(
