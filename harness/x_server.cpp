@@ -111,7 +111,7 @@ std::unique_ptr<XServer> XServer::Start(ServerKind kind, int width, int height, 
     if (pipe(displayPipe) != 0) return fail("no pipe");
     const std::string fd = std::to_string(displayPipe[1]);
     std::vector<std::string> argv;
-    if (kind == ServerKind::Xvfb) {
+    if (kind == ServerKind::Xvfb || kind == ServerKind::XvfbWithDpms) {
         if (access("/usr/bin/Xvfb", X_OK) != 0) return fail("Xvfb is not installed");
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
@@ -135,15 +135,45 @@ std::unique_ptr<XServer> XServer::Start(ServerKind kind, int width, int height, 
     close(displayPipe[0]);
     if (number.empty()) return fail("the X server did not start (log in " + server->scratchDir_ + ")");
     server->name_ = ":" + number;
+    if (kind == ServerKind::XvfbWithDpms && !server->StartDpmsProxy(why)) return nullptr;
     server->display_ = XOpenDisplay(server->name_.c_str());
     if (server->display_ == nullptr) return fail("cannot connect to the new X server " + server->name_);
     XSetErrorHandler(IgnoreXErrors);
     return server;
 }
 
+bool XServer::StartDpmsProxy(std::string* why) {
+    int displayPipe[2];
+    if (pipe(displayPipe) != 0) {
+        if (why) *why = "no pipe";
+        return false;
+    }
+    proxy_ = ChildProcess::Start({VORNTEST_DPMS_PROXY, name_, std::to_string(displayPipe[1])}, {}, false,
+                                 scratchDir_ + "/dpms-proxy.log");
+    close(displayPipe[1]);
+    const std::string number = proxy_ ? ReadDisplayNumber(displayPipe[0], Milliseconds(15000)) : "";
+    close(displayPipe[0]);
+    if (number.empty()) {
+        if (why) *why = "the DPMS proxy did not start (log in " + scratchDir_ + ")";
+        return false;
+    }
+    name_ = ":" + number;
+    return true;
+}
+
 XServer::~XServer() {
     StopWindowManager();
     if (display_ && !killed_) XCloseDisplay(display_);
+    if (proxy_) {
+        proxy_->Signal(SIGTERM);
+        if (!proxy_->WaitForExit(Milliseconds(3000))) {
+            proxy_->Signal(SIGKILL);  // what it would have removed itself
+            const std::string number = name_.substr(1);
+            unlink(("/tmp/.X11-unix/X" + number).c_str());
+            unlink(("/tmp/.X" + number + "-lock").c_str());
+        }
+        proxy_.reset();
+    }
     if (server_) {
         server_->Signal(SIGTERM);
         if (!server_->WaitForExit(Milliseconds(3000))) server_->Signal(SIGKILL);

@@ -13,6 +13,9 @@ namespace vorntest {
 enum class ServerKind {
     Xvfb,        // one fixed mode: every display-mode change is refused
     XorgDummy,   // Xorg with the dummy driver, modes 1920x1080, 1024x768, 640x480 (root only)
+    // Xvfb behind harness/dpms_proxy.cpp, which adds the DPMS extension as Xorg has
+    // it on a screen that can power down; the name is the proxy's display.
+    XvfbWithDpms,
 };
 
 // The window managers tests run under: Debian's packages, each started with what it
@@ -61,9 +64,11 @@ public:
 
 private:
     static std::unique_ptr<XServer> Start(ServerKind kind, int width, int height, std::string* why);
+    bool StartDpmsProxy(std::string* why);
 
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<ChildProcess> proxy_;  // XvfbWithDpms: in front of server_
     std::unique_ptr<ChildProcess> windowManager_;
     std::unique_ptr<ChildProcess> windowManagerBus_;  // the session bus of a manager that needs one
     std::string windowManagerLog_;

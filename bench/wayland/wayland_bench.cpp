@@ -318,8 +318,10 @@ RunResult RunOnce(const vorntest::SwaySession& sway, const Contender& contender,
     std::optional<std::string> first;
     for (int press = 0; contender.asksQuestion && press < 3 && !first; ++press) {
         Command(sway, box->conId, "focus");
-        // Held across the box's passes, as a person's press is (longer under valgrind).
-        sway.Run(std::string("wtype -P n -s ") + (underCallgrind ? "1500" : "300") + " -p n");
+        // Held across the box's passes, as a person's press is (longer under valgrind),
+        // and pressed once the box has taken wtype's keyboard: a key the keyboard
+        // holds when it comes is no answer.
+        sway.Run(std::string("wtype -s 100 -P n -s ") + (underCallgrind ? "1500" : "300") + " -p n");
         first = child.WaitForLine("first ", underCallgrind ? 60000 : 5000);
     }
     if (!contender.asksQuestion) first = child.WaitForLine("first ", timeoutMs);

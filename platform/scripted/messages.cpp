@@ -1,5 +1,6 @@
 // The message queue, sent messages, the quit message and message boxes.
 #include "platform/scripted/scripted_state.h"
+#include "platform/decisions/message_box_choice.h"
 #include "platform/win32_model/keyboard.h"
 
 namespace scripted {
@@ -40,6 +41,30 @@ struct NewestWindowLook : win32_model::PlainLook {
         return true;
     }
 };
+
+// The box's answer to the strokes typed into it: a key held as it came, its repeats
+// among them, is none until it has been let go.
+int TypedAnswer(UINT type, const std::vector<KeyStroke>& strokes, std::set<WPARAM> held) {
+    constexpr UINT defaultButtonShift = 8;  // MB_DEFBUTTON1..4: 0x000, 0x100, 0x200, 0x300
+    decisions::BoxChoice choice(decisions::ButtonsForType(type), static_cast<int>((type >> defaultButtonShift) & 0xF));
+    for (const KeyStroke& stroke : strokes) {
+        if (!stroke.down) {
+            held.erase(stroke.virtualKey);
+            continue;
+        }
+        if (held.count(stroke.virtualKey) != 0) continue;
+        held.insert(stroke.virtualKey);
+        decisions::TypedKey typed;
+        if (stroke.virtualKey == VK_RETURN) typed.key = decisions::BoxKey::Activate;
+        if (stroke.virtualKey == VK_ESCAPE) typed.key = decisions::BoxKey::Dismiss;
+        if (stroke.virtualKey >= 'A' && stroke.virtualKey <= 'Z') {
+            typed.key = decisions::BoxKey::Letter;
+            typed.letter = static_cast<char>(stroke.virtualKey);
+        }
+        if (const int answer = choice.Type(typed)) return answer;
+    }
+    return 0;
+}
 
 int ScriptedAnswer(UINT type) {
     PlatformState& state = State();
@@ -104,6 +129,37 @@ void RunModalLoop() {
 
 void Post(UINT message, WPARAM wParam, LPARAM lParam) { State().posted.Post(nullptr, message, wParam, lParam); }
 void PostKeyDown(WPARAM virtualKey) { Post(WM_KEYDOWN, virtualKey, 1); }
+
+namespace {
+constexpr LPARAM oneStroke = 1;
+constexpr LPARAM wasDownBit = static_cast<LPARAM>(1u << 30);
+constexpr LPARAM releaseBit = static_cast<LPARAM>(1u << 31);
+}  // namespace
+
+namespace {
+// A stroke goes to the window that has the keyboard as it is made; with none of the
+// program's, another program's window has it.
+void PostStroke(UINT message, WPARAM virtualKey, LPARAM keyData) {
+    if (const HWND window = NewestLiveWindow()) State().posted.Post(window, message, virtualKey, keyData);
+}
+}  // namespace
+
+void HoldKey(WPARAM virtualKey) {
+    const bool wasDown = State().keysHeld.count(virtualKey) != 0;
+    State().keysHeld.insert(virtualKey);
+    PostStroke(WM_KEYDOWN, virtualKey, oneStroke | (wasDown ? wasDownBit : 0));
+}
+
+void ReleaseKey(WPARAM virtualKey) {
+    if (State().keysHeld.erase(virtualKey) == 0) return;
+    PostStroke(WM_KEYUP, virtualKey, oneStroke | wasDownBit | releaseBit);
+}
+
+void RepeatHeldKeys() {
+    for (const WPARAM virtualKey : State().keysHeld) PostStroke(WM_KEYDOWN, virtualKey, oneStroke | wasDownBit);
+}
+
+void TypeDuringNextMessageBox(std::vector<KeyStroke> strokes) { State().boxStrokes = std::move(strokes); }
 void PostKeyUp(WPARAM virtualKey) { Post(WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u)); }
 
 void SendDuringNextPeek(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -209,7 +265,14 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (owner != nullptr && FindWindow(owner) == nullptr) {
         return call.Return(0);  // no box for a dead owner
     }
-    const int answer = ScriptedAnswer(type);
+    std::vector<KeyStroke> strokes;
+    strokes.swap(state.boxStrokes);
+    const int typed = TypedAnswer(type, strokes, state.keysHeld);
+    const int answer = typed != 0 ? typed : ScriptedAnswer(type);
+    for (const KeyStroke& stroke : strokes) {
+        if (stroke.down) state.keysHeld.insert(stroke.virtualKey);
+        if (!stroke.down) state.keysHeld.erase(stroke.virtualKey);
+    }
     RunModalLoop();
     state.messageBoxes[index].answer = answer;
     return call.Return(answer);

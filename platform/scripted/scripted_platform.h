@@ -163,6 +163,27 @@ FloatingPointControl ControlLoadedByCreateWindow();
 void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void PostKeyDown(WPARAM virtualKey);
 void PostKeyUp(WPARAM virtualKey);
+// The keyboard as a user holds its keys, with the key state Win32 keeps for the
+// thread: a key held is down for whichever window has the keyboard when its next
+// stroke comes. HoldKey posts a key-down for the window that has the keyboard (the
+// newest live window; with none, another program has the keyboard and nothing is
+// posted), the previous-state bit set when the key was down already; a window that gets the keyboard while the key is held gets no
+// key-down for it, only its repeats and its release. ReleaseKey posts the key-up of a
+// held key; RepeatHeldKeys the keyboard's typematic repeat, a key-down with the
+// previous-state bit for each key held. The key data carry no scan code.
+void HoldKey(WPARAM virtualKey);
+void ReleaseKey(WPARAM virtualKey);
+void RepeatHeldKeys();
+// Strokes typed into the next message box once it has the keyboard (down: a press),
+// in order. The box answers the first key that goes down while it is up and answers
+// it as Win32's does (a button's letter, Enter, Escape where it has a Cancel); a key
+// held when it came, and that key's repeats, are none. With no such key, the box
+// gives its scripted answer (AnswerMessageBoxes).
+struct KeyStroke {
+    WPARAM virtualKey;
+    bool down;
+};
+void TypeDuringNextMessageBox(std::vector<KeyStroke> strokes);
 // Sent straight to the window procedure by the next PeekMessageW, before it looks at
 // the posted queue, as Win32 delivers sent messages.
 void SendDuringNextPeek(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

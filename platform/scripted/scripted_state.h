@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -82,6 +83,7 @@ struct PlatformState {
     std::map<std::string, std::vector<ResultRule>> resultRules;
     std::optional<LONG> displayRefusal;
     std::deque<int> messageBoxAnswers;
+    std::vector<KeyStroke> boxStrokes;
     std::vector<QueuedMessage> boxMessages;
     std::vector<QueuedMessage> createMessages;
     std::optional<LPARAM> shownClientSize;
@@ -105,6 +107,7 @@ struct PlatformState {
     DisplayMode desktopMode{1920, 1080, 32};
     DisplayMode currentMode{1920, 1080, 32};
     int cursorCounter = 0;
+    std::set<WPARAM> keysHeld;  // by virtual key: the thread's key state
     LONGLONG clockCount = clockCountAtReset;
 };
 

@@ -50,6 +50,27 @@ BoxClose MessageBoxClosed();
 // the scripted one's clock is moved by it.
 void LetTimePass(DWORD milliseconds);
 
+// The keyboard from outside, as a user holds its keys: a key pressed and held on
+// whatever has the keyboard, then let go. The cases type Escape and the letters.
+// False when the layer cannot type.
+bool HoldKey(WPARAM virtualKey);
+bool ReleaseKey(WPARAM virtualKey);
+// Whether the window system gives the keyboard to the window with this title now;
+// a case pumps messages until it does.
+bool HasTheKeyboard(const char* title);
+// The keyboard's typematic repeat of the keys held, where a case must make it come:
+// where the window system repeats by itself (X's server, the Wayland layer's own repeat
+// after the compositor's delay) nothing is done, and the case pumps until it comes.
+void RepeatHeldKeys();
+// Once the next message box (captioned keyBoxCaption) has the keyboard, `held` (held
+// since before the box) is let go, with `repeatsFirst` only after the repeat delay has
+// passed and its repeats have reached the box, and `typed` is pressed and let go.
+// False when that cannot be arranged.
+bool ReleaseThenTypeInNextMessageBox(WPARAM held, bool repeatsFirst, WPARAM typed);
+// Whether the typing arranged above found its box.
+bool TypedInMessageBox();
+constexpr const char* keyBoxCaption = "Conformance keys";
+
 // The caption every case's box carries, so that an answerer outside the process
 // knows which window to answer.
 constexpr const char* boxCaption = "Conformance box";

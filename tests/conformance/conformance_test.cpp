@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,6 +77,8 @@ bool Watched(UINT message) {
         case WM_CLOSE:
         case WM_CHAR:
         case WM_SYSCOMMAND:
+        case WM_KEYDOWN:
+        case WM_KEYUP:
             return true;
         default:
             return false;
@@ -125,6 +129,8 @@ std::string Describe(const Seen& seen, DWORD style) {
         case WM_NCDESTROY: return "WM_NCDESTROY";
         case WM_CLOSE: return "WM_CLOSE";
         case WM_CHAR: return "WM_CHAR " + std::to_string(seen.wParam);
+        case WM_KEYDOWN: return "WM_KEYDOWN " + std::to_string(seen.wParam);
+        case WM_KEYUP: return "WM_KEYUP " + std::to_string(seen.wParam);
         case WM_SYSCOMMAND: return "WM_SYSCOMMAND " + std::to_string(seen.wParam & 0xFFF0);
         default: return "message " + std::to_string(seen.message);
     }
@@ -179,9 +185,9 @@ protected:
     }
 
     HWND Create(DWORD style = overlappedStyle, HWND parent = nullptr, HINSTANCE instance = GetModuleHandleW(nullptr),
-                const WCHAR* ofClass = className) {
-        HWND window = CreateWindowExW(0, ofClass, UTF16_TEXT("Conformance window"), style, windowX, windowY,
-                                      windowWidth, windowHeight, parent, nullptr, instance, nullptr);
+                const WCHAR* ofClass = className, const WCHAR* title = UTF16_TEXT("Conformance window")) {
+        HWND window = CreateWindowExW(0, ofClass, title, style, windowX, windowY, windowWidth, windowHeight, parent,
+                                      nullptr, instance, nullptr);
         if (window != nullptr) windows_.push_back(window);
         return window;
     }
@@ -1014,6 +1020,204 @@ TEST_F(RenderContextTest, SwapBuffersWithAFormatSucceeds) {
     EXPECT_TRUE(SwapBuffers(deviceContext));
     EXPECT_TRUE(wglDeleteContext(context));
 }
+
+// ---------------------------------------------------------------------------
+// Keys held when a window or a box gets the keyboard. Win32 keeps the key state for
+// the thread: a key that went down while the keyboard was elsewhere (another window,
+// before the program had one) makes no key-down in the window that gets the keyboard,
+// which sees only what the key does from then on: its repeats, the previous-state
+// bit set (the keyboard's typematic repeat goes to whichever window has the focus),
+// and its release, a key-up. A message box answers no key held from before it.
+// ---------------------------------------------------------------------------
+constexpr const char* firstTitle = "Conformance window";
+constexpr const char* secondTitle = "Conformance second window";
+
+bool PreviousStateBit(LPARAM keyData) { return ((static_cast<std::uint32_t>(keyData) >> 30) & 1) != 0; }
+bool TransitionBit(LPARAM keyData) { return ((static_cast<std::uint32_t>(keyData) >> 31) & 1) != 0; }
+
+enum class HeldWhere { OnAnotherWindow, BeforeAnyWindow };
+
+struct HeldKeyCase {
+    const char* name;
+    HeldWhere where;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
+
+// Windows that are drawn, so that a compositor shows them and gives them the
+// keyboard, and keys held from outside.
+class KeyboardTest : public ConformanceTest {
+protected:
+    void TearDown() override {
+        if (holding_ != 0) ReleaseKey(holding_);
+        wglMakeCurrent(nullptr, nullptr);
+        for (const Drawn& drawn : drawn_) wglDeleteContext(drawn.context);
+        ConformanceTest::TearDown();
+    }
+
+    // The program's loop until `done`, for at most ten seconds: its messages
+    // translated and dispatched, then a frame for each window (a compositor shows a
+    // window, and gives it the keyboard, once it has drawn one).
+    bool PumpUntil(const std::function<bool()>& done) {
+        for (int pass = 0; pass < 1000; ++pass) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            for (const Drawn& drawn : drawn_) {
+                wglMakeCurrent(drawn.deviceContext, drawn.context);
+                SwapBuffers(drawn.deviceContext);
+            }
+            if (done()) return true;
+            LetTimePass(10);
+        }
+        return false;
+    }
+
+    static std::vector<Seen> Keys(HWND window, UINT message, WPARAM key) {
+        std::vector<Seen> found;
+        for (const Seen& seen : SeenMessages()) {
+            if (seen.window == window && seen.message == message && seen.wParam == key) found.push_back(seen);
+        }
+        return found;
+    }
+
+    void Hold(WPARAM key) {
+        ASSERT_TRUE(HoldKey(key)) << "this layer cannot type";
+        holding_ = key;
+    }
+
+    // A window shown with the keyboard; null (and a failure) when the window system
+    // never gives it.
+    HWND ShowWithTheKeyboard(const WCHAR* title, const char* titleText) {
+        if (classes_.empty() && Register(className) == 0) return nullptr;
+        const HWND window = Create(overlappedStyle, nullptr, GetModuleHandleW(nullptr), className, title);
+        if (window == nullptr) return nullptr;
+        const HDC deviceContext = GetDC(window);
+        const PIXELFORMATDESCRIPTOR request = FormatRequest(32);
+        if (!SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &request), &request)) return nullptr;
+        const HGLRC context = wglCreateContext(deviceContext);
+        if (context == nullptr) return nullptr;
+        drawn_.push_back(Drawn{deviceContext, context});
+        ShowWindow(window, SW_SHOW);
+        if (!PumpUntil([titleText] { return HasTheKeyboard(titleText); })) {
+            ADD_FAILURE() << "the window never got the keyboard";
+            return nullptr;
+        }
+        return window;
+    }
+
+    struct Drawn {
+        HDC deviceContext;
+        HGLRC context;
+    };
+    std::vector<Drawn> drawn_;
+    WPARAM holding_ = 0;
+};
+
+// A key held on another window, or before the program had any, then a window given
+// the keyboard with it held.
+class HeldKeyTest : public KeyboardTest, public ::testing::WithParamInterface<HeldKeyCase> {
+protected:
+    HWND HoldThenGiveTheKeyboard(WPARAM key) {
+        if (GetParam().where == HeldWhere::BeforeAnyWindow) {
+            Hold(key);
+            return ShowWithTheKeyboard(UTF16_TEXT("Conformance window"), firstTitle);
+        }
+        const HWND first = ShowWithTheKeyboard(UTF16_TEXT("Conformance window"), firstTitle);
+        if (first == nullptr) return nullptr;
+        Hold(key);
+        if (!PumpUntil([&] { return !Keys(first, WM_KEYDOWN, key).empty(); })) {
+            ADD_FAILURE() << "the key never reached the window with the keyboard";
+            return nullptr;
+        }
+        return ShowWithTheKeyboard(UTF16_TEXT("Conformance second window"), secondTitle);
+    }
+};
+
+TEST_P(HeldKeyTest, AWindowThatGetsTheKeyboardWithAKeyHeldHasNoKeyDownForItOnlyItsRelease) {
+    const HWND window = HoldThenGiveTheKeyboard(VK_ESCAPE);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ReleaseKey(VK_ESCAPE));
+    holding_ = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !Keys(window, WM_KEYUP, VK_ESCAPE).empty(); })) << "no key-up";
+    for (const Seen& down : Keys(window, WM_KEYDOWN, VK_ESCAPE)) {
+        EXPECT_TRUE(PreviousStateBit(down.lParam)) << "a key-down for the held key that is no repeat";
+    }
+    const Seen up = Keys(window, WM_KEYUP, VK_ESCAPE).front();
+    EXPECT_TRUE(PreviousStateBit(up.lParam)) << "the key-up of a key that was not down";
+    EXPECT_TRUE(TransitionBit(up.lParam));
+}
+
+TEST_P(HeldKeyTest, AKeyHeldWhenAWindowGetsTheKeyboardRepeatsThere) {
+    const HWND window = HoldThenGiveTheKeyboard(VK_ESCAPE);
+    ASSERT_NE(window, nullptr);
+    RepeatHeldKeys();
+    ASSERT_TRUE(PumpUntil([&] { return !Keys(window, WM_KEYDOWN, VK_ESCAPE).empty(); }))
+        << "no repeat reached the window with the keyboard";
+    for (const Seen& down : Keys(window, WM_KEYDOWN, VK_ESCAPE)) EXPECT_TRUE(PreviousStateBit(down.lParam));
+    ASSERT_TRUE(ReleaseKey(VK_ESCAPE));
+    holding_ = 0;
+    EXPECT_TRUE(PumpUntil([&] { return !Keys(window, WM_KEYUP, VK_ESCAPE).empty(); })) << "no key-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest,
+                         ::testing::Values(HeldKeyCase{"HeldOnAnotherWindow", HeldWhere::OnAnotherWindow},
+                                           HeldKeyCase{"HeldBeforeAnyWindow", HeldWhere::BeforeAnyWindow}),
+                         vorntest::CaseName());
+
+// A box up while a key is held from before it (Y, on a window or before any), then
+// let go, then N typed: the answer is N's, never the held key's. Yes is the default,
+// so that a stray Enter is no right answer either. Win32's box takes the held key's
+// repeats for presses (each repeat's character reaches the button of its letter);
+// the layers here take none, so that a key held from before the box (the Enter that
+// started the program, the answer to another program's box) answers nothing.
+struct BoxKeyCase {
+    const char* name;
+    HeldWhere where;
+    bool repeatsFirst;  // the held key repeats into the box before it is let go
+};
+
+void PrintTo(const BoxKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldKeyBoxTest : public KeyboardTest, public ::testing::WithParamInterface<BoxKeyCase> {};
+
+TEST_P(HeldKeyBoxTest, AnswersOnlyAKeyThatWentDownWhileItHadTheKeyboard) {
+    const BoxKeyCase& c = GetParam();
+    if (c.where == HeldWhere::BeforeAnyWindow) {
+        Hold('Y');
+    } else {
+        const HWND window = ShowWithTheKeyboard(UTF16_TEXT("Conformance window"), firstTitle);
+        ASSERT_NE(window, nullptr);
+        Hold('Y');
+        ASSERT_TRUE(PumpUntil([&] { return !Keys(window, WM_KEYDOWN, 'Y').empty(); }));
+    }
+    ASSERT_TRUE(ReleaseThenTypeInNextMessageBox('Y', c.repeatsFirst, 'N'));
+    const std::string caption(keyBoxCaption);
+    const Text wideCaption(caption.begin(), caption.end());
+    const int answer = MessageBoxW(nullptr, UTF16_TEXT("Answered by a key pressed here."), wideCaption.c_str(), MB_YESNO);
+    holding_ = 0;
+    ASSERT_TRUE(TypedInMessageBox()) << "the box never had the keyboard";
+    if (c.repeatsFirst && LayerUnderTest() == Layer::Win32) {
+        EXPECT_EQ(answer, IDYES) << "Win32's box takes a held key's repeats for presses";
+        return;
+    }
+    if (c.repeatsFirst) {
+        PlatformDifference("this layer's box takes no repeat of a key held from before it for a press, as Win32's "
+                           "does: a key held from before the box (the Enter that started the program, the answer "
+                           "to another program's box) answers nothing");
+    }
+    EXPECT_EQ(answer, IDNO) << "the held key, or its repeats, answered the box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeldKeyBoxTest,
+    ::testing::Values(BoxKeyCase{"HeldOnAnotherWindow", HeldWhere::OnAnotherWindow, false},
+                      BoxKeyCase{"HeldBeforeAnyWindow", HeldWhere::BeforeAnyWindow, false},
+                      BoxKeyCase{"HeldOnAnotherWindowRepeating", HeldWhere::OnAnotherWindow, true},
+                      BoxKeyCase{"HeldBeforeAnyWindowRepeating", HeldWhere::BeforeAnyWindow, true}),
+    vorntest::CaseName());
 
 // ---------------------------------------------------------------------------
 // A message box's close: Win32 greys it on a box whose buttons have no answer for

@@ -13,6 +13,8 @@
 
 #include "tests/conformance/conformance_layer.h"
 #include "tests/message_box/box_probe.h"
+#include "harness/keyboard.h"
+#include "harness/window_inspection.h"
 #include "harness/x_session.h"
 
 #include <X11/Xlib.h>
@@ -90,6 +92,32 @@ BoxClose CloseThenAnswer(std::string display) {
     return closed;
 }
 
+// The keysym named for XTest of the keys the cases type.
+std::string KeysymName(WPARAM virtualKey) {
+    if (virtualKey == VK_ESCAPE) return "Escape";
+    if (virtualKey == VK_RETURN) return "Return";
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return std::string(1, static_cast<char>(virtualKey - 'A' + 'a'));
+    return "";
+}
+
+std::future<bool> boxTyping;
+
+// On a connection of its own: once the box has the focus (and, with repeatsFirst, the
+// server's repeat delay has passed, the held key repeating into the box meanwhile),
+// the held key is let go and the other typed.
+bool ReleaseThenType(std::string display, WPARAM held, bool repeatsFirst, WPARAM typed) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    const Window box = boxprobe::WaitForFocusedWindow(connection, keyBoxCaption, vorntest::Milliseconds(10000));
+    if (box != 0) {
+        if (repeatsFirst) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        vorntest::KeyUp(connection, KeysymName(held));
+        vorntest::PressKey(connection, KeysymName(typed));
+    }
+    XCloseDisplay(connection);
+    return box != 0;
+}
+
 }  // namespace
 
 Layer LayerUnderTest() { return Layer::X11; }
@@ -120,6 +148,35 @@ bool CloseNextMessageBox() {
 }
 
 BoxClose MessageBoxClosed() { return boxClose.valid() ? boxClose.get() : BoxClose{}; }
+
+bool HoldKey(WPARAM virtualKey) {
+    if (KeysymName(virtualKey).empty()) return false;
+    vorntest::KeyDown(server->Connection(), KeysymName(virtualKey));
+    return true;
+}
+
+bool ReleaseKey(WPARAM virtualKey) {
+    if (KeysymName(virtualKey).empty()) return false;
+    vorntest::KeyUp(server->Connection(), KeysymName(virtualKey));
+    return true;
+}
+
+bool HasTheKeyboard(const char* title) {
+    Display* display = server->Connection();
+    const Window focused = vorntest::FocusedWindow(display);
+    return focused != 0 && vorntest::WindowProperty(display, focused, "WM_NAME") == title;
+}
+
+// The server repeats a held key by itself.
+void RepeatHeldKeys() {}
+
+bool ReleaseThenTypeInNextMessageBox(WPARAM held, bool repeatsFirst, WPARAM typed) {
+    if (KeysymName(held).empty() || KeysymName(typed).empty()) return false;
+    boxTyping = std::async(std::launch::async, ReleaseThenType, server->Name(), held, repeatsFirst, typed);
+    return true;
+}
+
+bool TypedInMessageBox() { return boxTyping.valid() && boxTyping.get(); }
 
 }  // namespace conformance
 

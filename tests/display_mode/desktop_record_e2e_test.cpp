@@ -49,7 +49,12 @@ TEST_P(UntrueRecordTest, IsDroppedAndTheScreenAsFoundIsTheDesktop) {
     StartProgram({"VORNGL_DEBUG_X11=1"});
     const Window window = OpenFullScreen();
     ASSERT_NE(window, 0u) << program_->Stderr();
-    EXPECT_EQ(screen_reading::DesktopRecord(display_), trueRecord) << "the screen as found is not the desktop";
+    const std::string record = screen_reading::DesktopRecord(display_);
+    EXPECT_EQ(recordtext::DesktopPart(record), trueRecord) << "the screen as found is not the desktop";
+    ASSERT_EQ(recordtext::Owners(record).size(), 1u) << record;
+    EXPECT_EQ(recordtext::Owners(record)[0].find("owner "), 0u) << record;
+    EXPECT_NE(recordtext::Owners(record)[0].find(" program " + std::to_string(program_->Pid()) + " "), std::string::npos)
+        << record;
     EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
 
     const screen_reading::Screen after = screen_reading::Read(display_);

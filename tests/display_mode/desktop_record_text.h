@@ -1,6 +1,7 @@
 // The desktop record on the root window as another client writes and reads it:
 // the fields of a configuration ("WIDTH HEIGHT WIDTH_MM HEIGHT_MM CRTC MODE X Y
-// ROTATION COUNT OUTPUT..."), read off the server by XRandR, and the record
+// ROTATION COUNT OUTPUT..."), read off the server by XRandR, then its owners
+// ("; owner HOST program PID START guardian PID START" each), and the record
 // written, replaced or deleted as a client other than the program would.
 #pragma once
 
@@ -86,6 +87,21 @@ inline unsigned long CrtcThePrimaryCannotUse(Display* display) {
     }
     XRRFreeScreenResources(resources);
     return found;
+}
+
+// The configuration a record holds, without its owners.
+inline std::string DesktopPart(const std::string& record) { return record.substr(0, record.find(';')); }
+
+// The owners a record names, each "owner HOST program PID START guardian PID START".
+inline std::vector<std::string> Owners(const std::string& record) {
+    std::vector<std::string> owners;
+    for (std::size_t at = record.find(';'); at != std::string::npos;) {
+        const std::size_t next = record.find(';', at + 1);
+        std::string owner = record.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        owners.push_back(owner.substr(owner.find_first_not_of(' ')));
+        at = next;
+    }
+    return owners;
 }
 
 inline Atom RecordAtom(Display* display) { return XInternAtom(display, "_VORNGL_DESKTOP_CONFIGURATION", False); }

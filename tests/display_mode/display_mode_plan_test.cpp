@@ -1,10 +1,12 @@
 // The mode choice, the screen size and the order of XRandR requests, checked
 // against a fake server that refuses what a real one refuses.
+#include "platform/decisions/desktop_record_format.h"
 #include "platform/decisions/display_mode_plan.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -331,6 +333,106 @@ TEST(ConfigurationText, RefusesWhatIsNotAWholeConfiguration) {
     }
     EXPECT_TRUE(ParseConfiguration("1920 1080 508 285 64 94 0 0 1 1 78").has_value());
 }
+
+// --- The desktop record's owners ------------------------------------------------
+
+const char desktopText[] = "1920 1080 508 285 64 94 0 0 1 1 78";
+
+RecordOwner Owner(const char* host, long program, long guardian) {
+    return RecordOwner{host, ProcessStamp{program, 1000ULL + program}, ProcessStamp{guardian, 1000ULL + guardian}};
+}
+
+TEST(DesktopRecordText, RoundTripsWithItsOwners) {
+    DesktopRecord record;
+    record.desktop = *ParseConfiguration(desktopText);
+    record.owners = {Owner("vm", 4242, 4243), Owner("vm", 5000, 5001)};
+    const std::string text = FormatDesktopRecord(record);
+    EXPECT_EQ(text, std::string(desktopText) +
+                        "; owner vm program 4242 5242 guardian 4243 5243; owner vm program 5000 6000 guardian 5001 6001");
+    const auto parsed = ParseDesktopRecord(text);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(FormatConfiguration(parsed->desktop), desktopText);
+    ASSERT_EQ(parsed->owners.size(), 2u);
+    EXPECT_EQ(parsed->owners[1].host, "vm");
+    EXPECT_EQ(parsed->owners[1].program, (ProcessStamp{5000, 6000}));
+    EXPECT_EQ(parsed->owners[1].guardian, (ProcessStamp{5001, 6001}));
+}
+
+TEST(DesktopRecordText, AConfigurationAloneIsARecordWithoutOwners) {
+    const auto parsed = ParseDesktopRecord(desktopText);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->owners.empty());
+}
+
+TEST(DesktopRecordText, RefusesWhatIsNotAWholeRecord) {
+    const std::string desktop = desktopText;
+    const std::string garbled[] = {
+        desktop + ";",
+        desktop + "; owner vm program 4242 5242 guardian 4243",           // a start time short
+        desktop + "; owner vm program 4242 5242 guardian 4243 5243 more",  // trailing words
+        desktop + "; owner vm guardian 4243 5243 program 4242 5242",       // out of order
+        desktop + "; owner vm program 0 5242 guardian 4243 5243",          // no process
+        desktop + "; owner vm program -4 5242 guardian 4243 5243",
+        desktop + "; the program was here",
+        "1920 1080 508 285 64 94 0 0 1; owner vm program 4242 5242 guardian 4243 5243",
+    };
+    for (const std::string& text : garbled) {
+        EXPECT_FALSE(ParseDesktopRecord(text).has_value()) << '"' << text << '"';
+    }
+}
+
+TEST(DesktopRecordText, AHostNameIsWrittenAsOneWord) {
+    DesktopRecord record;
+    record.desktop = *ParseConfiguration(desktopText);
+    KeepOwner(record, Owner("my host;x", 10, 11));
+    const auto parsed = ParseDesktopRecord(FormatDesktopRecord(record));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->owners.at(0).host, "my_host_x");
+}
+
+TEST(DesktopRecordOwners, AProgramKeepsOneEntryWithItsGuardianNow) {
+    DesktopRecord record;
+    KeepOwner(record, Owner("vm", 10, 11));
+    KeepOwner(record, Owner("vm", 20, 21));
+    KeepOwner(record, Owner("vm", 10, 12));  // its guardian was killed and replaced
+    ASSERT_EQ(record.owners.size(), 2u);
+    EXPECT_EQ(record.owners[0].guardian, (ProcessStamp{12, 1012}));
+    EXPECT_EQ(record.owners[1].program, (ProcessStamp{20, 1020}));
+}
+
+struct LeftBehindCase {
+    const char* name;
+    std::vector<RecordOwner> owners;
+    std::vector<long> living;  // the processes that run on "vm"
+    bool leftBehind;
+};
+
+void PrintTo(const LeftBehindCase& c, std::ostream* out) { *out << c.name; }
+
+class LeftBehindTest : public ::testing::TestWithParam<LeftBehindCase> {};
+
+TEST_P(LeftBehindTest, OnlyWhenEveryOwnerHereHasGoneWithItsGuardian) {
+    DesktopRecord record;
+    record.desktop = *ParseConfiguration(desktopText);
+    record.owners = GetParam().owners;
+    const std::vector<long>& living = GetParam().living;
+    const auto lives = [&](const ProcessStamp& stamp) {
+        return std::find(living.begin(), living.end(), stamp.pid) != living.end() && stamp.start == 1000ULL + stamp.pid;
+    };
+    EXPECT_EQ(LeftBehind(record, "vm", lives), GetParam().leftBehind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, LeftBehindTest,
+    ::testing::Values(LeftBehindCase{"OwnerAndGuardianGone", {Owner("vm", 10, 11)}, {}, true},
+                      LeftBehindCase{"TwoOwnersAllGone", {Owner("vm", 10, 11), Owner("vm", 20, 21)}, {30}, true},
+                      LeftBehindCase{"ProgramAlive", {Owner("vm", 10, 11)}, {10}, false},
+                      LeftBehindCase{"GuardianAlive", {Owner("vm", 10, 11)}, {11}, false},
+                      LeftBehindCase{"OneOfTwoOwnersAlive", {Owner("vm", 10, 11), Owner("vm", 20, 21)}, {20}, false},
+                      LeftBehindCase{"AnotherHost", {Owner("elsewhere", 10, 11)}, {}, false},
+                      LeftBehindCase{"HereAndAnotherHost", {Owner("vm", 10, 11), Owner("elsewhere", 20, 21)}, {}, false},
+                      LeftBehindCase{"NoOwners", {}, {}, false}),
+    vorntest::CaseName());
 
 }  // namespace
 }  // namespace decisions

@@ -17,10 +17,14 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/client_resources.h"
+#include "harness/keyboard.h"
+#include "harness/window_inspection.h"
 #include "harness/screen_reading.h"
 #include "tests/support/case_name.h"
 
@@ -115,6 +119,41 @@ TEST_F(FullScreenTest, F1GoesToAWindowOnTheDesktopAndBackToASmallerFullScreen) {
     vorntest::SaveScreenshot(display_, 0, vorntest::ArtifactDirectory() + "/fullscreen-640x480.png");
 
     EXPECT_TRUE(EscapeEndsWithStatusZero(small)) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1920x1080");
+}
+
+// F1 held three seconds in a window: the server's repeat reaches each new window,
+// which toggles again, as on Wayland (tests/wayland/sway_program_test.cpp), and
+// nothing more comes after the release.
+TEST_F(FullScreenTest, F1HeldTogglesAgainByItsRepeatsAndStopsAtTheRelease) {
+    StartServer(vorntest::ServerKind::XorgDummy, true, vorntest::KeyRepeat::On);
+    StartProgram();
+    const Window window = OpenWindowed();
+    ASSERT_NE(window, 0u);
+    Focus(window);
+    std::set<Window> windows{window};
+    vorntest::KeyDown(Keyboard(), "F1");
+    const auto letGo = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < letGo) {
+        for (const Window seen : vorntest::FindWindowsByTitle(display_, vorntest::mainTitle)) windows.insert(seen);
+        std::this_thread::sleep_for(Milliseconds(20));
+    }
+    vorntest::KeyUp(Keyboard(), "F1");
+    XSync(Keyboard(), False);
+    EXPECT_GE(windows.size(), 3u) << "F1 held toggled once only: its repeats reached no new window";
+    Window settled = 0;
+    ASSERT_TRUE(vorntest::WaitUntil(
+        [&] {
+            const std::vector<Window> now = vorntest::FindWindowsByTitle(display_, vorntest::mainTitle);
+            settled = now.size() == 1 && vorntest::IsWindowViewable(display_, now[0]) ? now[0] : 0;
+            return settled != 0;
+        },
+        Milliseconds(5000)));
+    EXPECT_FALSE(vorntest::WaitUntil(
+        [&] { return vorntest::FindWindowsByTitle(display_, vorntest::mainTitle) != std::vector<Window>{settled}; },
+        Milliseconds(1500)))
+        << "a toggle after F1 was let go";
+    EXPECT_TRUE(EscapeEndsWithStatusZero(settled)) << program_->Stderr();
     EXPECT_EQ(ScreenSize(), "1920x1080");
 }
 

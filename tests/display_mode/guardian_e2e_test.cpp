@@ -3,19 +3,26 @@
 // and the CRTC's mode by XRandR, the root's properties, the processes left. The
 // record on the root is one copy of the desktop that any client can take away; the
 // guardian is one process that the signals ending a terminal or a service reach
-// together with the program; neither may cost the user the desktop's mode.
+// together with the program; neither may cost the user the desktop's mode. When both
+// the program and its guardian are killed, the next start puts the desktop back,
+// unless a program that relies on the record still runs.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
 #include "tests/support/program_session.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
+#include "harness/keyboard.h"
 #include "harness/screen_reading.h"
 #include "tests/display_mode/desktop_record_text.h"
 #include "tests/support/case_name.h"
@@ -244,5 +251,183 @@ TEST_F(GuardedDesktopTest, TheGuardianSaysNothingOnceTheProgramHasEnded) {
     ASSERT_GE(said.size(), lastWords.size()) << said;
     EXPECT_EQ(said.substr(said.size() - lastWords.size()), lastWords) << said;
 }
+
+// --- The worst end: the program and its guardian killed together -----------------
+
+const std::string leftLinePrefix = "vorngl: the desktop was left at 1024x768 by a program that ended";
+
+// This host's name, as the program writes it in the record's owners.
+std::string HostName() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// A process's start time, the 22nd field of its /proc stat; 0 when it has none.
+unsigned long long StartTimeOf(int pid) {
+    const std::string stat = screen_reading::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    std::string field;
+    for (int number = 3; number < 22 && fields >> field; ++number) {
+    }
+    unsigned long long start = 0;
+    fields >> start;
+    return start;
+}
+
+// The id of a process that has just ended, for an owner nobody can be.
+int EndedProcess() {
+    auto ended = vorntest::ChildProcess::Start({"/bin/true"});
+    const int pid = ended ? ended->Pid() : 0;
+    if (ended) ended->WaitForExit(Milliseconds(10000));
+    return pid;
+}
+
+class LeftSwitchedTest : public GuardedDesktopTest, public ::testing::WithParamInterface<bool> {};
+
+// Both gone with the mode switched: the next start puts the desktop back before its
+// question and says so once, whatever the answer.
+TEST_P(LeftSwitchedTest, TheNextStartPutsTheDesktopBackBeforeItsQuestion) {
+    StartServer(vorntest::ServerKind::XorgDummy, true);
+    StartProgram();
+    ASSERT_NE(OpenGuardedFullScreen(), 0u);
+    const std::string record = screen_reading::DesktopRecord(display_);
+    ASSERT_EQ(recordtext::Owners(record).size(), 1u) << record;
+    kill(guardians_.front(), SIGKILL);
+    program_->Signal(SIGKILL);
+    ASSERT_TRUE(program_->WaitForExit(Milliseconds(10000)).has_value());
+    ExpectNoGuardianLeft();
+    ASSERT_EQ(ScreenSize(), "1024x768") << "nobody was left to put the desktop back";
+    ASSERT_EQ(screen_reading::DesktopRecord(display_), record);
+
+    StartProgram();
+    const Window question = WaitForBox("Start FullScreen");
+    ASSERT_NE(question, 0u);
+    EXPECT_EQ(ScreenSize(), "1920x1080") << "the desktop is not back before the question";
+    EXPECT_EQ(screen_reading::DesktopRecord(display_), "") << "the record left behind stays";
+    const std::string said = program_->Stderr();
+    const std::size_t line = said.find(leftLinePrefix);
+    EXPECT_NE(line, std::string::npos) << said;
+    EXPECT_EQ(said.find(leftLinePrefix, line + 1), std::string::npos) << "said more than once: " << said;
+    EXPECT_NE(said.find("its own mode, 1920x1080, is back."), std::string::npos) << said;
+
+    const bool fullscreen = GetParam();
+    Focus(question);
+    vorntest::PressKey(Keyboard(), fullscreen ? "y" : "n");
+    const Window window = WaitForNewWindow(0);
+    ASSERT_NE(window, 0u) << program_->Stderr();
+    EXPECT_TRUE(ScreenBecomes(fullscreen ? "1024x768" : "1920x1080")) << program_->Stderr();
+    EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
+    ExpectTheDesktop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeftSwitchedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AnsweredYes" : "AnsweredNo");
+                         });
+
+// A record the next start must leave alone: another program's that still runs
+// fullscreen, or one it cannot check.
+TEST_F(GuardedDesktopTest, ALiveProgramsRecordIsLeftAlone) {
+    StartServer(vorntest::ServerKind::XorgDummy, true);
+    StartProgram();
+    const Window first = OpenGuardedFullScreen();
+    ASSERT_NE(first, 0u);
+    const std::string record = screen_reading::DesktopRecord(display_);
+    std::unique_ptr<vorntest::ChildProcess> firstProgram = std::move(program_);
+
+    StartProgram();
+    ASSERT_TRUE(Answer("Start FullScreen", "n"));
+    const Window second = WaitForNewWindow(first);
+    ASSERT_NE(second, 0u) << program_->Stderr();
+    EXPECT_EQ(ScreenSize(), "1024x768") << "the live program's mode was taken away";
+    EXPECT_EQ(screen_reading::DesktopRecord(display_), record);
+    EXPECT_TRUE(EscapeEndsWithStatusZero(second)) << program_->Stderr();
+    EXPECT_EQ(program_->Stderr().find(leftLinePrefix), std::string::npos) << program_->Stderr();
+    EXPECT_EQ(screen_reading::DesktopRecord(display_), record);
+
+    program_ = std::move(firstProgram);
+    EXPECT_TRUE(EscapeEndsWithStatusZero(first)) << program_->Stderr();
+    ExpectTheDesktop();
+    ExpectNoGuardianLeft();
+}
+
+struct UncheckedRecord {
+    const char* name;
+    // The owners' part the test writes after the desktop, from the live and the
+    // ended processes' stamps and this host's name.
+    std::string (*owners)(const std::string& host, const std::string& live, const std::string& ended);
+};
+
+void PrintTo(const UncheckedRecord& record, std::ostream* out) { *out << record.name; }
+
+class UncheckedRecordTest : public GuardedDesktopTest, public ::testing::WithParamInterface<UncheckedRecord> {};
+
+// The screen switched by hand (xrandr) with a record of the desktop written beside
+// it: a start that cannot know the owners gone changes neither.
+TEST_P(UncheckedRecordTest, IsLeftAloneWithTheScreenAsItIs) {
+    StartServer(vorntest::ServerKind::XorgDummy, false);
+    const std::string desktop = recordtext::ScreenNow(display_).Text();
+    ASSERT_EQ(server_->Run("xrandr --output DUMMY0 --mode 1024x768 --fb 1024x768"), 0);
+    ASSERT_TRUE(ScreenBecomes("1024x768"));
+    const std::string live = std::to_string(getpid()) + " " + std::to_string(StartTimeOf(getpid()));
+    const std::string ended = std::to_string(EndedProcess()) + " 1";
+    const std::string record = desktop + GetParam().owners(HostName(), live, ended);
+    recordtext::WriteRecord(display_, record);
+
+    StartProgram();
+    const Window window = OpenWindowed();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(ScreenSize(), "1024x768");
+    EXPECT_EQ(screen_reading::DesktopRecord(display_), record);
+    EXPECT_TRUE(EscapeEndsWithStatusZero(window)) << program_->Stderr();
+    EXPECT_EQ(program_->Stderr().find("vorngl: the desktop was left"), std::string::npos) << program_->Stderr();
+    EXPECT_EQ(screen_reading::DesktopRecord(display_), record);
+    EXPECT_EQ(ScreenSize(), "1024x768");
+}
+
+// The same record with every owner gone is put back: the rows above are left alone
+// for what they say of their owners, not for how the test wrote them.
+TEST_F(GuardedDesktopTest, AWrittenRecordWhoseOwnersAreGoneIsPutBack) {
+    StartServer(vorntest::ServerKind::XorgDummy, false);
+    const std::string desktop = recordtext::ScreenNow(display_).Text();
+    ASSERT_EQ(server_->Run("xrandr --output DUMMY0 --mode 1024x768 --fb 1024x768"), 0);
+    ASSERT_TRUE(ScreenBecomes("1024x768"));
+    const std::string ended = std::to_string(EndedProcess()) + " 1";
+    recordtext::WriteRecord(display_, desktop + "; owner " + HostName() + " program " + ended + " guardian " + ended);
+
+    StartProgram();
+    ASSERT_NE(WaitForBox("Start FullScreen"), 0u);
+    EXPECT_EQ(ScreenSize(), "1920x1080");
+    EXPECT_EQ(screen_reading::DesktopRecord(display_), "");
+    EXPECT_NE(program_->Stderr().find(leftLinePrefix), std::string::npos) << program_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, UncheckedRecordTest,
+    ::testing::Values(
+        UncheckedRecord{"ProgramAlive",
+                        [](const std::string& host, const std::string& live, const std::string& ended) {
+                            return "; owner " + host + " program " + live + " guardian " + ended;
+                        }},
+        UncheckedRecord{"GuardianAlive",
+                        [](const std::string& host, const std::string& live, const std::string& ended) {
+                            return "; owner " + host + " program " + ended + " guardian " + live;
+                        }},
+        UncheckedRecord{"OneOfTwoOwnersAlive",
+                        [](const std::string& host, const std::string& live, const std::string& ended) {
+                            return "; owner " + host + " program " + ended + " guardian " + ended + "; owner " +
+                                   host + " program " + live + " guardian " + ended;
+                        }},
+        UncheckedRecord{"AnotherHost",
+                        [](const std::string&, const std::string&, const std::string& ended) {
+                            return "; owner elsewhere.example program " + ended + " guardian " + ended;
+                        }},
+        UncheckedRecord{"NoOwners", [](const std::string&, const std::string&, const std::string&) {
+                            return std::string();
+                        }}),
+    vorntest::CaseName());
 
 }  // namespace

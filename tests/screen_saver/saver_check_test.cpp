@@ -1,6 +1,8 @@
 // The screen-saver check against a real X server's saver (Xvfb, `xset s 3 3`), with
 // a pretend program window standing in for the window layer. The saver's state is
-// watched from the test's own connection, as any other client would see it.
+// watched from the test's own connection, as any other client would see it. No
+// server here has DPMS: Xvfb runs behind the harness's proxy that adds it, with the
+// monitor's level following Xvfb's idle time as Xorg's does.
 // gtest before Xlib, whose macros (None, Bool) would break it
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ class SaverCheck : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string why;
-        server = vorntest::XServer::Start(vorntest::ServerKind::Xvfb, &why).release();
+        server = vorntest::XServer::Start(vorntest::ServerKind::XvfbWithDpms, &why).release();
         if (server == nullptr) return;
         setenv("DISPLAY", server->Name().c_str(), 1);  // the layer's connection opens on first use
         server->Run("xset s 3 3");
@@ -44,7 +46,7 @@ protected:
     }
 
     void SetUp() override {
-        if (server == nullptr) GTEST_SKIP() << "no Xvfb here";
+        if (server == nullptr) GTEST_SKIP() << "no Xvfb with the DPMS proxy here";
         stubwindow::SetTarget(pretendWindow);
         stubwindow::SetAnswer(stubwindow::Answer::Swallow);
         stubwindow::OnMessage(nullptr);
@@ -169,10 +171,7 @@ TEST_F(SaverCheck, CommandTheProgramHandsOnUnaskedStartsTheSaverAtOnce) {
 }
 
 TEST_F(SaverCheck, SwallowedPowerDownKeepsTheMonitorOn) {
-    if (!x11::HasPowerManagement(Watcher())) {
-        GTEST_SKIP() << "this X server has no DPMS extension (Xvfb and the Xorg dummy driver lack it): "
-                        "the monitor power-down is not covered here";
-    }
+    ASSERT_TRUE(x11::HasPowerManagement(Watcher()));
     server->Run("xset s off; xset dpms 0 0 3; xset +dpms");
     RestartIdleTime();
     x11::PowerTimers timers;
@@ -182,6 +181,21 @@ TEST_F(SaverCheck, SwallowedPowerDownKeepsTheMonitorOn) {
     ASSERT_FALSE(stubwindow::Received().empty());
     EXPECT_EQ(stubwindow::Received()[0].wParam, SC_MONITORPOWER);
     EXPECT_EQ(stubwindow::Received()[0].lParam, 2);
+}
+
+TEST_F(SaverCheck, PowerDownPassedToDefaultProcessingTurnsTheMonitorOff) {
+    ASSERT_TRUE(x11::HasPowerManagement(Watcher()));
+    stubwindow::SetAnswer(stubwindow::Answer::Default);
+    server->Run("xset s off; xset dpms 0 0 3; xset +dpms");
+    RestartIdleTime();
+    x11::PowerTimers timers;
+    const bool off = PollUntil(milliseconds(6000), [&] {
+        return x11::ReadDpmsTimers(Watcher(), &timers) && timers.level == 3;
+    });
+    server->Run("xset s 3 3; xset -dpms");
+    EXPECT_TRUE(off) << "the monitor stayed at level " << timers.level;
+    ASSERT_FALSE(stubwindow::Received().empty());
+    EXPECT_EQ(stubwindow::Received()[0].wParam, SC_MONITORPOWER);
 }
 
 }  // namespace

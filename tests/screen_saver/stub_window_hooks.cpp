@@ -1,5 +1,6 @@
 #include "tests/screen_saver/stub_window_hooks.h"
 
+#include "platform/x11/connection/connection_watchers.h"
 #include "platform/x11/screen_saver/screen_saver.h"
 #include "platform/x11/windows/windows.h"
 
@@ -35,5 +36,10 @@ LRESULT SendMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return 0;
 }
+
+// No display-mode module above the connection here: nothing to do when it opens.
+constexpr ConnectionWatchers connectionWatchers = {
+    [](Display*) {},  // opened
+};
 
 }  // namespace x11

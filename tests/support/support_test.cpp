@@ -98,6 +98,25 @@ TEST(XSessionTest, XorgDummyServerSwitchesModes) {
     EXPECT_EQ(DisplayWidth(server->Connection(), 0), 1920);
 }
 
+// Xvfb behind the DPMS proxy: clients work through it as on Xvfb, and DPMS is there
+// as xset sees it, with the monitor powered down once the idle time passes the
+// off timer and back on at the next reset of the idle time.
+TEST(XSessionTest, XvfbWithDpmsPassesClientsThroughAndPowersDownWhenIdle) {
+    std::string why;
+    auto server = XServer::Start(ServerKind::XvfbWithDpms, &why);
+    ASSERT_TRUE(server) << why;
+    Window window = 0;
+    MapColouredWindow(server->Connection(), "proxied probe", 0xFF0000, &window);
+    ASSERT_EQ(WaitForWindow(server->Connection(), "proxied probe", Milliseconds(3000)), window);
+    const std::string settings = server->Output("xset q");
+    EXPECT_NE(settings.find("DPMS is Enabled"), std::string::npos) << settings;
+    ASSERT_EQ(server->Run("xset s reset dpms 0 0 2"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return server->Output("xset q").find("Monitor is Off") != std::string::npos; },
+                          Milliseconds(6000)));
+    const std::string afterReset = server->Output("xset s reset q");  // one client: the reset, then the reading
+    EXPECT_NE(afterReset.find("Monitor is On"), std::string::npos) << afterReset;
+}
+
 // weston's XWayland: an X window shows on the compositor's output (the outer
 // Xvfb) where XWayland says it is, and a key typed on the seat reaches it.
 TEST(WestonSessionTest, AnXwaylandWindowShowsOnTheOutputAndTakesKeysFromTheSeat) {

@@ -99,22 +99,27 @@ std::vector<Pixel> WaylandProgramSession::OutputPixels(const std::vector<std::pa
 }
 
 void WaylandProgramSession::StartProgram(const std::vector<std::string>& environment,
-                                         const std::vector<std::string>& wrapper) {
+                                         const std::vector<std::string>& launcher) {
     // No X display beside the compositor, no layer forced, no session type: the
     // program finds the compositor as it finds a user's.
     const std::string wayland = sway_ ? sway_->WaylandEnv() : weston_ ? weston_->WaylandEnv() : nested_->WaylandEnv();
     std::vector<std::string> all = {wayland, "DISPLAY",
                                     "VORNGL_PLATFORM", "XDG_SESSION_TYPE"};
-    for (const std::string& setting : counts_.Environment(VORNTEST_GL_COUNTER)) all.push_back(setting);
+    if (countFrames_) {
+        for (const std::string& setting : counts_.Environment(VORNTEST_GL_COUNTER)) all.push_back(setting);
+    }
     all.insert(all.end(), environment.begin(), environment.end());
-    std::vector<std::string> command = wrapper;
-    command.push_back(ProgramPath());
-    program_ = ChildProcess::Start(command, all, true);
+    std::vector<std::string> argv = launcher;
+    argv.push_back(ProgramPath());
+    program_ = ChildProcess::Start(argv, all, true);
     ASSERT_TRUE(program_);
 }
 
 void WaylandProgramSession::Press(const std::string& key) {
-    ASSERT_EQ(sway_->Run("wtype -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
+    // Each wtype brings a keyboard of its own to the seat: a key pressed before the
+    // program has taken that keyboard would reach it only in the keys the keyboard
+    // holds when it comes, which are no press.
+    ASSERT_EQ(sway_->Run("wtype -s 300 -P " + key + " -s 300 -p " + key), 0) << "wtype could not type " << key;
 }
 
 bool WaylandProgramSession::PressUntil(const std::string& key, const std::function<bool()>& done,

@@ -45,8 +45,10 @@ protected:
     void StartNested(NestedCompositor compositor);
     void StartCompositor(Compositor compositor);  // with its defaults
     Compositor Running() const;
-    // `wrapper` is a command line the program runs under (it execs its arguments).
-    void StartProgram(const std::vector<std::string>& environment = {}, const std::vector<std::string>& wrapper = {});
+    // The program, or `launcher` followed by the program, with the frame counter
+    // preloaded unless countFrames_ is off.
+    void StartProgram(const std::vector<std::string>& environment = {},
+                      const std::vector<std::string>& launcher = {});
 
     // sway: a key pressed and held across several frames (300 ms), as a person
     // presses it.
@@ -124,6 +126,7 @@ protected:
     std::unique_ptr<WestonSession> weston_;  // instead of sway_
     std::unique_ptr<NestedSession> nested_;  // instead of either
     GlCallCounts counts_;
+    bool countFrames_ = true;
     std::unique_ptr<ChildProcess> program_;
 
 private:

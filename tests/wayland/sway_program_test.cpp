@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "harness/locations.h"
 #include "harness/process_watch.h"
 #include "tests/support/case_name.h"
+#include "tests/support/sanitizer_runtime.h"
 #include "tests/support/scene_colour.h"
 
 namespace {
@@ -490,6 +494,210 @@ TEST_F(SwayXwaylandTest, ForcedToX11ItRunsOnSwaysXwayland) {
     EXPECT_EQ(WholeSurfaceInTheScene(*window), "");
     ASSERT_TRUE(PressUntil("Escape", [&] { return !program_->Running(); })) << sway_->Tree();
     EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
+}
+
+// Started with few file descriptors, from the three standard ones up to enough, as
+// on X11 (tests/hostile/descriptor_limit_test.cpp): at every limit the program ends
+// with status 1 and a line that names the shortage, or shows its question drawn and
+// then its window or a box that reports the failure; it never waits with nothing
+// shown. From the first limit that leaves it two descriptors beside its connection
+// (one for a buffer's shared memory, one for libwayland to send it with) it runs as
+// with no limit.
+struct LimitCase {
+    const char* name;
+    int descriptors;
+    bool runs;  // the program must run whole: the question, its window, Escape
+};
+
+void PrintTo(const LimitCase& limit, std::ostream* out) { *out << limit.name; }
+
+class SwayDescriptorLimitTest : public SwayProgramTest, public ::testing::WithParamInterface<LimitCase> {
+protected:
+    void SetUp() override {
+        if (vorntest::SanitizersRunOutFirst(GetParam().descriptors)) {
+            GTEST_SKIP() << "the sanitizers' runtime runs out of descriptors before the program";
+        }
+        ASSERT_NO_FATAL_FAILURE(StartSway());
+        countFrames_ = false;  // the counter's own library and file would take descriptors
+        ASSERT_NO_FATAL_FAILURE(
+            StartProgram({}, {VORNTEST_DESCRIPTOR_LIMIT, std::to_string(GetParam().descriptors)}));
+    }
+
+    static bool NamesTheShortage(const std::string& text) {
+        return text.find("out of file descriptors") != std::string::npos ||
+               text.find("Too many open files") != std::string::npos ||
+               text.find("cannot open shared object file: Error 24") != std::string::npos;
+    }
+
+    // Ended as the user cannot mend: status 1 (127 from the loader, before the
+    // program is the program) with the shortage named.
+    void ExpectEndedSayingWhy() {
+        const std::optional<int> status = program_->WaitForExit(Milliseconds(10000));
+        const std::string text = program_->Stderr();
+        EXPECT_TRUE(status == 1 ||
+                    (status == 127 && text.find("error while loading shared libraries") != std::string::npos))
+            << "status " << status.value_or(-1) << "; " << text;
+        EXPECT_TRUE(NamesTheShortage(text)) << text;
+        EXPECT_FALSE(GetParam().runs) << "the program should have run: " << text;
+    }
+
+    bool ErrorBoxShown() const {
+        return !sway_->Output("swaymsg -t get_tree | jq -r 'first(.. | objects | select(.app_id? == \"" + boxAppId +
+                              "\" and .name? == \"Error\" and .window_rect.width > 0)) | .name'")
+                    .empty();
+    }
+
+    // Waits for `shown` or the program's end; a failure when neither comes.
+    bool ShownBeforeTheEnd(const std::function<bool()>& shown) {
+        bool seen = false;
+        const bool came = vorntest::WaitUntil([&] { return (seen = shown()) || !program_->Running(); },
+                                              Milliseconds(15000), Milliseconds(50));
+        EXPECT_TRUE(came) << "nothing shown and no end: " << sway_->Tree() << program_->Stderr();
+        return seen && program_->Running();
+    }
+};
+
+TEST_P(SwayDescriptorLimitTest, EndsSayingWhyOrRunsNeverWaitingUnseen) {
+    if (!ShownBeforeTheEnd([&] { return DrawnQuestionBox(*sway_, Milliseconds(0)).has_value(); })) {
+        return ExpectEndedSayingWhy();
+    }
+    Press("n");
+    if (!ShownBeforeTheEnd([&] { return ShowsTheWindow() || ErrorBoxShown(); })) return ExpectEndedSayingWhy();
+    if (!ShowsTheWindow()) {
+        // The failure is the box's to report, and the shortage the line's to name.
+        EXPECT_FALSE(GetParam().runs) << program_->Stderr();
+        EXPECT_TRUE(NamesTheShortage(program_->Stderr())) << program_->Stderr();
+        Press("Return");
+        EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(1)) << program_->Stderr();
+        return;
+    }
+    EXPECT_TRUE(PressUntil("Escape", [&] { return !program_->Running(); })) << sway_->Tree();
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SwayDescriptorLimitTest,
+                         ::testing::Values(LimitCase{"Three", 3, false}, LimitCase{"Four", 4, false},
+                                           LimitCase{"Five", 5, false}, LimitCase{"Six", 6, true},
+                                           LimitCase{"Eight", 8, true}),
+                         vorntest::CaseName());
+
+// Keys that belong to one program: a key goes down on whatever has the keyboard, and
+// a window or box that gets the keyboard while it is held takes it for no press (see
+// the conformance cases). So one Escape ends the one program that has the keyboard,
+// one Y answers one box, the Enter that started the program answers nothing, and F1
+// held toggles again only by its repeats, as on X11.
+class SwayHeldKeyTest : public SwayProgramTest {
+protected:
+    // The ids sway gives the program's windows now (one a window: a toggle's new
+    // window has another).
+    std::vector<std::string> WindowIds() const {
+        const std::string ids = sway_->Output("swaymsg -t get_tree | jq -r '.. | objects | select(.app_id? == \"" +
+                                              appId + "\" and .window_rect.width > 0) | .id'");
+        std::vector<std::string> found;
+        std::istringstream lines(ids);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) found.push_back(line);
+        }
+        return found;
+    }
+    int BoxesShown() const {
+        const std::string count = sway_->Output("swaymsg -t get_tree | jq '[.. | objects | select(.app_id? == \"" +
+                                                boxAppId + "\" and .window_rect.width > 0)] | length'");
+        return std::atoi(count.c_str());
+    }
+    // A key held for `holdMs` from a keyboard of wtype's, in the background.
+    std::unique_ptr<vorntest::ChildProcess> HoldKey(const std::string& key, int holdMs) {
+        return vorntest::ChildProcess::Start(
+            {"wtype", "-s", "300", "-P", key, "-s", std::to_string(holdMs), "-p", key}, {sway_->WaylandEnv()});
+    }
+    // Another copy of the program, answered No: its window shown, which then has the keyboard.
+    std::unique_ptr<vorntest::ChildProcess> StartWindowed(std::size_t windowsBefore) {
+        StartProgram();
+        if (!program_ || !WaitForQuestion()) return nullptr;
+        Press("n");
+        if (!vorntest::WaitUntil([&] { return WindowIds().size() == windowsBefore + 1; }, Milliseconds(10000))) {
+            ADD_FAILURE() << "no window for copy " << windowsBefore + 1 << ": " << program_->Stderr();
+        }
+        return std::move(program_);
+    }
+};
+
+// Three copies, one after another; Escape pressed once, as a person presses it, ends
+// the one with the keyboard alone: the next gets the keyboard with Escape still held.
+TEST_F(SwayHeldKeyTest, ThreeProgramsOneEscapeEndsOne) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    std::vector<std::unique_ptr<vorntest::ChildProcess>> copies;
+    for (std::size_t i = 0; i < 3; ++i) {
+        copies.push_back(StartWindowed(i));
+        ASSERT_TRUE(copies.back());
+    }
+    auto escape = HoldKey("Escape", 300);
+    ASSERT_TRUE(escape);
+    EXPECT_EQ(copies[2]->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << copies[2]->Stderr();
+    ASSERT_EQ(escape->WaitForExit(Milliseconds(10000)), std::optional<int>(0));
+    EXPECT_FALSE(vorntest::WaitUntil([&] { return !copies[0]->Running() || !copies[1]->Running(); },
+                                     Milliseconds(1500)))
+        << "one Escape ended another copy too";
+    EXPECT_EQ(WindowIds().size(), 2u);
+}
+
+// Two copies' questions up; Y held a second answers the one with the keyboard: the
+// other gets the keyboard with Y held, which is no answer, and stays up.
+TEST_F(SwayHeldKeyTest, TwoBoxesOneYAnswersOne) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    StartProgram();
+    ASSERT_TRUE(WaitForQuestion());
+    std::unique_ptr<vorntest::ChildProcess> first = std::move(program_);
+    StartProgram();
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return BoxesShown() == 2; }, Milliseconds(10000))) << sway_->Tree();
+    auto yes = HoldKey("y", 1000);
+    ASSERT_TRUE(yes);
+    ASSERT_TRUE(ViewWhen(appId, [](const SwayView& v) { return v.fullscreen; })) << program_->Stderr();
+    ASSERT_EQ(yes->WaitForExit(Milliseconds(10000)), std::optional<int>(0));
+    EXPECT_FALSE(vorntest::WaitUntil([&] { return BoxesShown() == 0; }, Milliseconds(1500)))
+        << "one Y answered both boxes";
+    EXPECT_TRUE(first->Running()) << first->Stderr();
+    EXPECT_EQ(WindowIds().size(), 1u) << "the first copy's answer made a window";
+}
+
+// The Enter that launched the program, held a second after its question comes, is
+// no answer: the question stays until a key is pressed for it.
+TEST_F(SwayHeldKeyTest, TheLaunchingEnterHeldLeavesTheQuestionUp) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    auto enter = HoldKey("Return", 3000);
+    ASSERT_TRUE(enter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // Enter down before the program starts
+    ASSERT_TRUE(enter->Running());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForQuestion());
+    ASSERT_TRUE(enter->Running()) << "Enter was let go before the question came";
+    ASSERT_EQ(enter->WaitForExit(Milliseconds(10000)), std::optional<int>(0));
+    EXPECT_FALSE(vorntest::WaitUntil([&] { return BoxesShown() == 0; }, Milliseconds(1000)))
+        << "the held Enter answered the question";
+    EXPECT_TRUE(WindowIds().empty());
+    EXPECT_TRUE(Answer(false));
+}
+
+// F1 held three seconds in a window: as on X11 (tests/x11/program_e2e_test.cpp), the
+// key's repeats reach each new window and toggle again, and nothing more after the
+// release.
+TEST_F(SwayHeldKeyTest, F1HeldTogglesAgainByItsRepeatsAndStopsAtTheRelease) {
+    ASSERT_NO_FATAL_FAILURE(StartSway());
+    ASSERT_TRUE(StartAnswered(false));
+    std::set<std::string> windows;
+    for (const std::string& id : WindowIds()) windows.insert(id);
+    auto f1 = HoldKey("F1", 3000);
+    ASSERT_TRUE(f1);
+    while (f1->Running()) {
+        for (const std::string& id : WindowIds()) windows.insert(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(windows.size(), 3u) << "F1 held toggled once only: its repeats reached no new window";
+    ASSERT_TRUE(vorntest::WaitUntil([&] { return WindowIds().size() == 1; }, Milliseconds(5000)));
+    const std::vector<std::string> settled = WindowIds();
+    EXPECT_FALSE(vorntest::WaitUntil([&] { return WindowIds() != settled; }, Milliseconds(1500)))
+        << "a toggle after F1 was let go";
+    EXPECT_TRUE(program_->Running()) << program_->Stderr();
 }
 
 }  // namespace

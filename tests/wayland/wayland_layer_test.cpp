@@ -125,9 +125,12 @@ protected:
         PumpUntil([] { return false; }, duration);
     }
 
-    // wtype, run beside the loop so that the program reads its keys while they are held.
+    // wtype, run beside the loop so that the program reads its keys while they are
+    // held. Each wtype brings a keyboard of its own to the seat: its first key waits
+    // until the program has taken it, or it would come only among the keys the
+    // keyboard holds when it comes, which are no press.
     std::unique_ptr<vorntest::ChildProcess> Type(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{"wtype"};
+        std::vector<std::string> argv{"wtype", "-s", "300"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return vorntest::ChildProcess::Start(argv, {sway->WaylandEnv()});
     }
@@ -201,21 +204,28 @@ TEST_F(WaylandLayerTest, TheRepeatStopsWhenTheKeyboardLeaves) {
     ASSERT_TRUE(PumpUntil([&] { return !typist->Running(); }));
 }
 
-// A key pressed while another window had the keyboard counts as pressed when the
-// keyboard comes (the enter event lists it), and its release follows.
-TEST_F(WaylandLayerTest, AKeyHeldWhenTheKeyboardComesCountsAsPressed) {
+// A key pressed while another window had the keyboard makes no key-down when the
+// keyboard comes (the enter event lists it): it counts as down, so that its repeats,
+// once the delay has passed, are key-downs with the previous-state bit set, as
+// Win32's typematic repeat reaches the window that has the focus, and its release a
+// key-up.
+TEST_F(WaylandLayerTest, AKeyHeldWhenTheKeyboardComesIsDownWithoutAPress) {
     ASSERT_EQ(sway->Run("swaymsg workspace 2 >/dev/null"), 0);
-    auto typist = Type({"-s", "200", "-P", "b", "-s", "1500", "-p", "b"});
+    auto typist = Type({"-P", "b", "-s", "2500", "-p", "b"});
     ASSERT_TRUE(typist);
     PumpFor(Milliseconds(800));
     ASSERT_TRUE(Messages(WM_KEYDOWN, 'B').empty()) << "the key reached a window without the keyboard";
+    const auto shown = Clock::now();  // the keyboard comes after this
     ASSERT_EQ(sway->Run("swaymsg workspace 1 >/dev/null"), 0);
     ASSERT_TRUE(PumpUntil([&] { return !typist->Running(); }));
     PumpFor(Milliseconds(200));
     const auto downs = Messages(WM_KEYDOWN, 'B');
-    ASSERT_FALSE(downs.empty()) << "the held key was not counted";
-    EXPECT_FALSE(Bit(downs[0].lParam, 30));
-    EXPECT_EQ(Messages(WM_KEYUP, 'B').size(), 1u);
+    ASSERT_FALSE(downs.empty()) << "the held key did not repeat";
+    EXPECT_GE(downs[0].when - shown, std::chrono::milliseconds(400)) << "a key-down before the repeat delay";
+    for (std::size_t i = 0; i < downs.size(); ++i) EXPECT_TRUE(Bit(downs[i].lParam, 30)) << "key-down " << i;
+    const auto ups = Messages(WM_KEYUP, 'B');
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_TRUE(Bit(ups[0].lParam, 30));
 }
 
 // Alt+F4 is a system key with the context code set, and the default window

@@ -1,11 +1,15 @@
 // The real program on a private Xvfb with openbox, driven and watched from outside
 // as a user and a window manager would.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <thread>
 
@@ -297,6 +301,57 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplaySetting{"NeitherThere", {absentWaylandDisplay, "DISPLAY=:987"},
                                      TriedWaylandThen("vorngl: cannot open the X display \":987\".\n")}),
     CaseName());
+
+// A display whose socket accepts and never answers (a hung server, another program's
+// socket under its name): the program says so within its limit, once, before the box
+// texts, and ends as without a display.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int candidate = 300; candidate < 1000 && listening_ < 0; ++candidate) {
+            lock_ = "/tmp/.X" + std::to_string(candidate) + "-lock";
+            const int lockFd = open(lock_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (lockFd < 0) continue;
+            close(lockFd);
+            path_ = "/tmp/.X11-unix/X" + std::to_string(candidate);
+            listening_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+            if (bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listening_, 4) == 0) {
+                name_ = ":" + std::to_string(candidate);
+            } else {
+                close(listening_);
+                listening_ = -1;
+                unlink(lock_.c_str());
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (listening_ < 0) return;
+        close(listening_);
+        unlink(path_.c_str());
+        unlink(lock_.c_str());
+    }
+    const std::string& Name() const { return name_; }  // empty when no socket could be made
+
+private:
+    int listening_ = -1;  // the kernel takes the connection into its backlog: nobody accepts or answers
+    std::string path_, lock_, name_;
+};
+
+TEST(ProgramSilentDisplayTest, SaysTheDisplayDoesNotAnswerBeforeTheBoxTextsAndExitsWithOne) {
+    const SilentDisplay silent;
+    ASSERT_FALSE(silent.Name().empty());
+    auto program = ChildProcess::Start({ProgramPath()}, WithoutDesktop({"DISPLAY=" + silent.Name()}), true);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->WaitForExit(Milliseconds(40000)), std::optional<int>(1));
+    const std::string text = program->Stderr();
+    const std::string why = "vorngl: cannot open the X display \"" + silent.Name() + "\": it does not answer.\n";
+    EXPECT_EQ(text.rfind(why, 0), 0u) << text;
+    EXPECT_NE(text.find("Start FullScreen: Would You Like To Run In FullScreen Mode?", why.size()), std::string::npos)
+        << text;
+}
 
 // Asked for a layer it does not have, the program says so and ends before anything else.
 TEST(ProgramPlatformTest, ForcedWaylandIsRefusedOrTriedAsTheBuildHasIt) {

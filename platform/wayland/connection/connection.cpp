@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,94 @@ bool SocketCanBeFound() {
     return runtimeDir != nullptr && runtimeDir[0] == '/';
 }
 
+// A socket that accepts and never answers (a hung compositor, another program's
+// socket) would hold the start for ever, with nothing on the screen to say why.
+constexpr auto connectAnswerLimit = std::chrono::seconds(10);
+
+// One wait for the socket to be readable, and writable while requests are still
+// unsent, until the deadline: false when it passes or the connection fails.
+bool ReadBefore(wl_display* display, Clock::time_point deadline) {
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) return false;
+    }
+    const bool unsent = wl_display_flush(display) < 0;
+    if (unsent && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd ready{wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0};
+    const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) {
+        wl_display_cancel_read(display);
+        return true;
+    }
+    if (polled <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+        wl_display_cancel_read(display);
+        return polled > 0;  // writable only: the requests go out on the next turn
+    }
+    return wl_display_read_events(display) >= 0 && wl_display_dispatch_pending(display) >= 0;
+}
+
+void CallbackDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener callbackListener = {CallbackDone};
+
+// wl_display_roundtrip with a limit: true once the compositor has answered every
+// request sent before it.
+bool RoundTripBefore(Clock::time_point deadline) {
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(globals.display);
+    wl_callback_add_listener(sync, &callbackListener, &answered);
+    bool alive = true;
+    while (!answered && alive && Clock::now() < deadline) alive = ReadBefore(globals.display, deadline);
+    wl_callback_destroy(sync);
+    return answered;
+}
+
+// libwayland writes what it could not make of a peer's bytes ("message too short,
+// object (1)..."); a connect that fails is told in the one line of the place where
+// the layer is chosen, which names the display.
+bool connecting = false;
+void LibwaylandLine(const char* format, va_list arguments) {
+    if (!connecting) std::vfprintf(stderr, format, arguments);
+}
+
+bool ConnectAndBind() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return false;
+    globals.display = display;
+    globals.registry = wl_display_get_registry(display);
+    wl_registry_add_listener(globals.registry, &registryListener, nullptr);
+    // The globals, then what binding them sent (the seat's capabilities, the output's mode).
+    const Clock::time_point deadline = Clock::now() + connectAnswerLimit;
+    return RoundTripBefore(deadline) && RoundTripBefore(deadline) && globals.compositor != nullptr &&
+           globals.shell != nullptr;
+}
+
+// Every proxy the connection made goes before the display, so that a failed
+// connect, tried again or followed by X11, leaves nothing behind.
+void Disconnect() {
+    if (globals.seat != nullptr) layerWatchers.seatCapabilitiesChanged(globals.seat, 0);
+    if (globals.seat != nullptr) wl_seat_destroy(globals.seat);
+    for (const auto& output : globals.outputs) {
+        if (output->described != nullptr) zxdg_output_v1_destroy(output->described);
+        wl_output_destroy(output->proxy);
+    }
+    if (globals.outputManager != nullptr) zxdg_output_manager_v1_destroy(globals.outputManager);
+    if (globals.fractionalScale != nullptr) wp_fractional_scale_manager_v1_destroy(globals.fractionalScale);
+    if (globals.compositor != nullptr) wl_compositor_destroy(globals.compositor);
+    if (globals.shell != nullptr) xdg_wm_base_destroy(globals.shell);
+    if (globals.decorations != nullptr) zxdg_decoration_manager_v1_destroy(globals.decorations);
+    if (globals.viewporter != nullptr) wp_viewporter_destroy(globals.viewporter);
+    if (globals.shm != nullptr) wl_shm_destroy(globals.shm);
+    if (globals.idleInhibit != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals.idleInhibit);
+    if (globals.idleNotifier != nullptr) ext_idle_notifier_v1_destroy(globals.idleNotifier);
+    if (globals.registry != nullptr) wl_registry_destroy(globals.registry);
+    wl_display_disconnect(globals.display);
+    globals = Globals{};
+    programOutput = nullptr;
+}
+
 }  // namespace
 
 Globals& Connection() { return globals; }
@@ -226,20 +315,12 @@ void ProgramEnteredOutput(wl_output* proxy) {
 bool Connect() {
     if (globals.display != nullptr) return true;
     if (!SocketCanBeFound()) return false;
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) return false;
-    globals.display = display;
-    globals.registry = wl_display_get_registry(display);
-    wl_registry_add_listener(globals.registry, &registryListener, nullptr);
-    // The globals, then what binding them sent (the seat's capabilities, the output's mode).
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0 || globals.compositor == nullptr ||
-        globals.shell == nullptr) {
-        wl_display_disconnect(display);
-        globals = Globals{};
-        programOutput = nullptr;
-        return false;
-    }
-    return true;
+    wl_log_set_handler_client(LibwaylandLine);
+    connecting = true;
+    const bool connected = ConnectAndBind();
+    connecting = false;
+    if (!connected && globals.display != nullptr) Disconnect();
+    return connected;
 }
 
 void PumpEvents(std::chrono::milliseconds wait) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/decisions/descriptor_shortage.h"
 #include "platform/wayland/connection/connection.h"
 #include "platform/wayland/gl/gl.h"
 #include "platform/wayland/wayland_layer.h"
@@ -73,10 +74,7 @@ void PutOpaqueFormatsFirst(EGLDisplay display, std::vector<EGLConfig>& configs) 
     std::stable_partition(configs.begin(), configs.end(), opaqueEightBits);
 }
 
-bool StartEgl() {
-    if (egl.tried) return egl.display != EGL_NO_DISPLAY;
-    egl.tried = true;
-    if (!Connected()) return false;
+bool StartEglDisplay() {
     EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Connection().display, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return false;
@@ -95,6 +93,17 @@ bool StartEgl() {
     PutOpaqueFormatsFirst(display, configs);
     egl.display = display;
     egl.formats = configs;
+    return true;
+}
+
+bool StartEgl() {
+    if (egl.tried) return egl.display != EGL_NO_DISPLAY;
+    egl.tried = true;
+    if (!Connected()) return false;
+    if (!StartEglDisplay()) {
+        decisions::SayWhenOutOfDescriptors("loading OpenGL");  // the driver cannot be loaded without one
+        return false;
+    }
     return true;
 }
 

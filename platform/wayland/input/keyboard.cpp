@@ -74,13 +74,12 @@ void PostKey(std::uint32_t evdev, WPARAM virtualKey, bool pressed, bool previous
     AddPending(Pending::Post, QueuedMessage{keys.window, message.message, message.virtualKey, message.keyData});
 }
 
-void Press(std::uint32_t evdev) {
-    const WPARAM virtualKey = VirtualKeyOfCode(evdev);
-    if (virtualKey == 0 || virtualKey > 0xFF) return;
+// What the key types, for its key-downs' characters, and the repeat that follows it
+// while it is held, as Win32's typematic repeat reaches whichever window has the focus.
+void HoldDown(std::uint32_t evdev, WPARAM virtualKey) {
     const xkb_keycode_t key = evdev + evdevOffset;
     keys.characters[virtualKey] = keys.state != nullptr ? xkb_state_key_get_utf32(keys.state, key) : 0;
     keys.characterKnown[virtualKey] = true;
-    PostKey(evdev, virtualKey, true, keys.down[virtualKey]);
     keys.down[virtualKey] = true;
     keys.downCode[virtualKey] = evdev;
     if (keys.repeatRate > 0 && keys.keymap != nullptr && xkb_keymap_key_repeats(keys.keymap, key)) {
@@ -88,6 +87,13 @@ void Press(std::uint32_t evdev) {
         keys.repeatCode = evdev;
         keys.nextRepeat = Clock::now() + std::chrono::milliseconds(keys.repeatDelay);
     }
+}
+
+void Press(std::uint32_t evdev) {
+    const WPARAM virtualKey = VirtualKeyOfCode(evdev);
+    if (virtualKey == 0 || virtualKey > 0xFF) return;
+    PostKey(evdev, virtualKey, true, keys.down[virtualKey]);
+    HoldDown(evdev, virtualKey);
 }
 
 void Release(std::uint32_t evdev) {
@@ -121,12 +127,14 @@ void Keymap(void*, wl_keyboard*, std::uint32_t format, int32_t fd, std::uint32_t
     keys.state = state;
 }
 
-// The key state is the program's, as Win32 keeps it for the thread, not a window's:
-// when the keyboard comes to a window (the one F1 just made, say), a key it lists as
-// held that was already down is no new press, one that was not is pressed now, and
-// one that was down but is held no more was released meanwhile. The modifiers come
-// in the event after the enter: the held keys wait for them, so that Alt held with
-// F4 makes a system key.
+// The key state is the program's, as Win32 keeps it for the thread, not a window's.
+// A key held when the keyboard comes to a window went down while the keyboard was
+// elsewhere (another window of the program's, another program, the terminal that
+// started it): Win32 gives the window no key-down for it, only what the key does from
+// then on, its repeats (the previous-state bit set) and its release. One that was
+// down but is held no more was released meanwhile. The modifiers come in the event
+// after the enter: the held keys wait for them, so that a repeat of F4 held with Alt
+// makes a system key.
 void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* held) {
     keys.box = layerWatchers.isBoxSurface(surface);
     keys.window = keys.box ? nullptr : WindowOfSurface(surface);
@@ -148,19 +156,16 @@ void KeyToBox(std::uint32_t code, bool pressed) {
     layerWatchers.boxKey(code, keysym, virtualKey, shift, pressed);
 }
 
-// The box's keys change the program's key state as a window's do. A key held when
-// the box gets the keyboard that was down before (the answer to the box before,
-// say) is no answer until let go and pressed again; one that was not is pressed now.
+// The box's keys change the program's key state as a window's do. The box answers
+// only a key that goes down while it has the keyboard: one held when it gets it (the
+// answer to the box before, the Enter that started the program) is no answer until
+// let go and pressed again.
 void BoxTakesKeysHeldAtEnter() {
-    std::vector<std::uint32_t> downBefore;
     for (const std::uint32_t code : keys.heldAtEnter) {
         const WPARAM virtualKey = VirtualKeyOfCode(code);
-        if (virtualKey != 0 && virtualKey <= 0xFF && keys.down[virtualKey]) downBefore.push_back(code);
+        if (virtualKey != 0 && virtualKey <= 0xFF) keys.down[virtualKey] = true;
     }
-    layerWatchers.boxGetsKeyboard(downBefore);
-    for (const std::uint32_t code : keys.heldAtEnter) {
-        if (std::find(downBefore.begin(), downBefore.end(), code) == downBefore.end()) KeyToBox(code, true);
-    }
+    layerWatchers.boxGetsKeyboard(keys.heldAtEnter);
     keys.heldAtEnter.clear();
 }
 
@@ -175,7 +180,7 @@ void TakeKeysHeldAtEnter() {
         const WPARAM virtualKey = VirtualKeyOfCode(code);
         if (virtualKey == 0 || virtualKey > 0xFF) continue;
         stillHeld[virtualKey] = true;
-        if (!keys.down[virtualKey]) Press(code);
+        HoldDown(code, virtualKey);
     }
     keys.heldAtEnter.clear();
     for (std::size_t virtualKey = 1; virtualKey < keys.down.size(); ++virtualKey) {

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
+
+#include "platform/decisions/descriptor_shortage.h"
 
 namespace wayland {
 namespace {
@@ -81,7 +84,12 @@ constexpr int glyphLoadFlags = FT_LOAD_DEFAULT;
 
 void PrepareBoxFont() {
     std::shared_future<FontFile>& search = SansFontSearch();
-    if (!search.valid()) search = std::async(std::launch::async, FindSansFont).share();
+    if (search.valid()) return;
+    try {
+        search = std::async(std::launch::async, FindSansFont).share();
+    } catch (const std::system_error&) {  // no thread to be had: the box looks when it needs the face
+        search = std::async(std::launch::deferred, FindSansFont).share();
+    }
 }
 
 const BoxText& BoxText::Kept() {
@@ -93,11 +101,10 @@ BoxText::BoxText() {
     PrepareBoxFont();
     const FontFile file = SansFontSearch().get();
     buffer_ = hb_buffer_create();
-    if (file.path.empty() || !Open(file.path, file.index, file.pixelSize)) {
+    if ((file.path.empty() || !Open(file.path, file.index, file.pixelSize)) &&
+        !decisions::SayWhenOutOfDescriptors("opening the message box's font")) {
         std::fprintf(stderr, "vorngl: no %s face for the message box's text\n", boxFamily);
         std::fflush(stderr);
-        ascent_ = 13;  // a box of the usual size, without its words
-        descent_ = 3;
     }
 }
 

@@ -28,6 +28,9 @@ public:
     BoxText& operator=(const BoxText&) = delete;
     ~BoxText();
 
+    // False when no face could be opened (no fonts, or no memory or descriptors to
+    // read them with): the box has no words to show.
+    bool HasFace() const { return font_ != nullptr; }
     // In the layout's 96-dpi pixels.
     int Width(const std::string& utf8) const;
     int LineHeight() const { return ascent_ + descent_; }

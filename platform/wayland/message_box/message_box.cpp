@@ -9,12 +9,15 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/decisions/descriptor_shortage.h"
 #include "platform/decisions/message_box_choice.h"
 #include "platform/decisions/message_box_layout.h"
 #include "platform/decisions/utf16_text.h"
@@ -111,23 +114,39 @@ struct BoxBuffer {
     wl_buffer* buffer = nullptr;
     void* pixels = nullptr;
     std::size_t bytes = 0;
+    int width = 0, height = 0;  // in the buffer's pixels
 };
 
-BoxBuffer MakeBuffer(int width, int height) {
+// Null with the reason in `why` when the process is out of memory or descriptors:
+// the pool's descriptor is duplicated again when the request is sent, and a send
+// that cannot would end the connection.
+BoxBuffer MakeBuffer(int width, int height, std::string* why) {
     BoxBuffer made;
     const int stride = width * 4;
     made.bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     const int fd = memfd_create("vorngl-box", MFD_CLOEXEC);
-    if (fd < 0) return made;
-    if (ftruncate(fd, static_cast<off_t>(made.bytes)) == 0) {
-        void* mapped = mmap(nullptr, made.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (mapped != MAP_FAILED) {
-            made.pixels = mapped;
-            wl_shm_pool* pool = wl_shm_create_pool(Connection().shm, fd, static_cast<int32_t>(made.bytes));
-            made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
-            wl_shm_pool_destroy(pool);
-        }
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return BoxBuffer{};
     }
+    const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    void* mapped = MAP_FAILED;
+    if (spare >= 0 && ftruncate(fd, static_cast<off_t>(made.bytes)) == 0) {
+        mapped = mmap(nullptr, made.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (mapped == MAP_FAILED) {
+        *why = std::strerror(errno);
+        if (spare >= 0) close(spare);
+        close(fd);
+        return BoxBuffer{};
+    }
+    close(spare);
+    made.pixels = mapped;
+    made.width = width;
+    made.height = height;
+    wl_shm_pool* pool = wl_shm_create_pool(Connection().shm, fd, static_cast<int32_t>(made.bytes));
+    made.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
+    wl_shm_pool_destroy(pool);
     close(fd);
     return made;
 }
@@ -149,11 +168,14 @@ public:
     WaylandBox(const WaylandBox&) = delete;
     WaylandBox& operator=(const WaylandBox&) = delete;
 
-    bool Create(const std::string& caption, HWND owner);
+    // False, with the reason in `why`, when the box's first picture cannot be made.
+    bool Create(const std::string& caption, HWND owner, std::string* why);
     int RunModalLoop();
 
     bool Owns(wl_surface* surface) const { return surface != nullptr && surface == surface_; }
-    void GetsKeyboard(const std::vector<std::uint32_t>& held) { heldAtStart_.insert(held.begin(), held.end()); }
+    // Every key held as the box gets the keyboard went down elsewhere; one released
+    // while the keyboard was away is held no more.
+    void GetsKeyboard(const std::vector<std::uint32_t>& held) { heldAtStart_ = {held.begin(), held.end()}; }
     void Key(std::uint32_t evdev, std::uint32_t keysym, WPARAM virtualKey, bool shift, bool pressed);
     void PointerButton(int x, int y, bool pressed);
 
@@ -178,6 +200,11 @@ private:
     void PaintButton(cairo_t* cairo, std::size_t index) const;
     void Destroy();
     void StartFractionalScale();
+    struct PixelSize {
+        int width, height;
+    };
+    bool Fractional() const;
+    PixelSize PixelSizeOf(int width, int height) const;
     // Device pixels a box unit, in 120ths (wp_fractional_scale_v1's unit).
     int ScaleInOneTwentieths() const;
 
@@ -203,8 +230,9 @@ private:
     int Left() const { return (areaWidth_ - layout_.width) / 2; }
     int Top() const { return (areaHeight_ - layout_.height) / 2; }
     bool configured_ = false;
+    bool bufferAttached_ = false;
     int answer_ = 0;
-    std::set<std::uint32_t> heldAtStart_;  // keys already down when the box got the keyboard
+    std::set<std::uint32_t> heldAtStart_;  // keys already down when the box last got the keyboard
 };
 
 const xdg_surface_listener boxSurfaceListener = {&WaylandBox::Configure};
@@ -219,9 +247,14 @@ bool HasState(const wl_array* states, std::uint32_t wanted) {
     return false;
 }
 
-bool WaylandBox::Create(const std::string& caption, HWND owner) {
+bool WaylandBox::Create(const std::string& caption, HWND owner, std::string* why) {
     Globals& connection = Connection();
-    if (connection.shm == nullptr) return false;
+    // Made before anything is shown: a box mapped without a picture would wait
+    // for an answer to a question nobody sees.
+    scale_ = ScaleInOneTwentieths();
+    const PixelSize size = PixelSizeOf(layout_.width, layout_.height);
+    buffer_ = MakeBuffer(size.width, size.height, why);
+    if (buffer_.buffer == nullptr) return false;
     surface_ = wl_compositor_create_surface(connection.compositor);
     wl_surface_add_listener(surface_, &boxOutputListener, this);
     StartFractionalScale();
@@ -295,6 +328,17 @@ int WaylandBox::ScaleInOneTwentieths() const {
         if (const Output* known = FindOutput(output)) scale = std::max(scale, known->scale);
     }
     return 120 * (scale > 0 ? scale : std::max(1, ProgramOutputScale()));
+}
+
+// A whole scale is the buffer's own; a fraction needs the viewport.
+bool WaylandBox::Fractional() const { return viewport_ != nullptr && scale_ % 120 != 0; }
+
+// The buffer for an area of box units at the scale in force: at a fraction, the
+// area's size rounded as the protocol says (half away from zero).
+WaylandBox::PixelSize WaylandBox::PixelSizeOf(int width, int height) const {
+    if (Fractional()) return PixelSize{(width * scale_ + 60) / 120, (height * scale_ + 60) / 120};
+    const int wholeScale = std::max(1, scale_ / 120);
+    return PixelSize{width * wholeScale, height * wholeScale};
 }
 
 // The output the box is on is the program's until a window enters one: before the
@@ -372,20 +416,27 @@ void WaylandBox::ToplevelClose(void* data, xdg_toplevel*) {
     if (box->answer_ == 0) box->answer_ = box->choice_.ForcedCloseAnswer();
 }
 
+// A new buffer for each picture after the first, as the compositor may still read
+// the last; when none can be made, the last one of the same size takes the picture.
 void WaylandBox::Paint() {
-    FreeBuffer(buffer_);
     if (areaWidth_ == 0) Force(false, 0, 0);
+    scale_ = ScaleInOneTwentieths();
+    const bool fractional = Fractional();
+    const int wholeScale = fractional ? 1 : std::max(1, scale_ / 120);
+    const PixelSize size = PixelSizeOf(areaWidth_, areaHeight_);
+    const int width = size.width, height = size.height;
+    if (bufferAttached_ || buffer_.width != width || buffer_.height != height) {
+        std::string why;
+        BoxBuffer next = MakeBuffer(width, height, &why);
+        if (next.buffer != nullptr) {
+            FreeBuffer(buffer_);
+            buffer_ = next;
+        } else if (buffer_.width != width || buffer_.height != height) {
+            return;
+        }
+    }
     drawnAreaWidth_ = areaWidth_;
     drawnAreaHeight_ = areaHeight_;
-    scale_ = ScaleInOneTwentieths();
-    // A whole scale is the buffer's own; a fraction needs the viewport, and the
-    // buffer's size is the box's rounded as the protocol says (half away from zero).
-    const bool fractional = viewport_ != nullptr && scale_ % 120 != 0;
-    const int wholeScale = fractional ? 1 : std::max(1, scale_ / 120);
-    const int width = fractional ? (areaWidth_ * scale_ + 60) / 120 : areaWidth_ * wholeScale;
-    const int height = fractional ? (areaHeight_ * scale_ + 60) / 120 : areaHeight_ * wholeScale;
-    buffer_ = MakeBuffer(width, height);
-    if (buffer_.buffer == nullptr) return;
     cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(buffer_.pixels),
                                                                   CAIRO_FORMAT_ARGB32, width, height, width * 4);
     cairo_t* cairo = cairo_create(target);
@@ -421,6 +472,7 @@ void WaylandBox::Paint() {
         }
     }
     wl_surface_attach(surface_, buffer_.buffer, 0, 0);
+    bufferAttached_ = true;
     wl_surface_damage(surface_, 0, 0, areaWidth_, areaHeight_);
     wl_surface_commit(surface_);
     wl_display_flush(Connection().display);
@@ -544,6 +596,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return 0;
     }
     const BoxText& boxText = BoxText::Kept();
+    if (!boxText.HasFace()) {  // a box without its words asks nothing; BoxText has said why
+        WriteToStandardError(captionUtf8, textUtf8);
+        return 0;
+    }
     const decisions::BoxFont font{[&boxText](const std::string& piece) { return boxText.Width(piece); },
                                   boxText.LineHeight()};
     const BoxIcon icon = decisions::IconForType(type);
@@ -559,7 +615,14 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     int answer = 0;
     {
         WaylandBox box(boxText, std::move(layout), icon, std::move(choice));
-        if (!box.Create(captionUtf8, owner)) return 0;
+        std::string why;
+        if (!box.Create(captionUtf8, owner, &why)) {
+            if (!decisions::SayWhenOutOfDescriptors("showing the message box")) {
+                std::fprintf(stderr, "vorngl: the message box cannot be shown (%s)\n", why.c_str());
+            }
+            WriteToStandardError(captionUtf8, textUtf8);
+            return 0;
+        }
         if (wasActive != nullptr) Deactivate(wasActive);
         boxUp = &box;
         answer = box.RunModalLoop();

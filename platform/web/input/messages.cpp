@@ -44,10 +44,12 @@ void GiveActivationBack() {
     activationToGiveBack = nullptr;
 }
 
+// A key fired while no window had the focus went to none: it only changes what is
+// held, so that the window that has the focus by now gets its release, not its press.
 void DeliverKey(const PageEvent& event) {
     const auto key = KeyMessageOfEvent(event);
     const HWND target = FocusWindow();
-    if (!key || target == nullptr) return;
+    if (!key || target == nullptr || event.window == 0) return;
     NoteTypedCharacter(key->keyData, key->typed);
     posted.Post(target, key->message, key->virtualKey, key->keyData);
 }

@@ -2,6 +2,7 @@
 
 extern "C" {
 void vornglPageStart();
+void vornglPageKeyboardWindow(bool has);
 int vornglPageTake(web::PageEvent* event);
 int vornglPageAwait(int waits, int timeoutMs);
 int vornglPageLeaving();
@@ -20,6 +21,8 @@ void StartPage() {
     started = true;
     vornglPageStart();
 }
+
+void NoteKeyboardWindow(bool has) { vornglPageKeyboardWindow(has); }
 
 bool TakePageEvent(PageEvent* event) {
     StartPage();

@@ -33,7 +33,7 @@ constexpr std::int32_t repeatFlag = 8;
 // As page.js writes it: the layout is shared with JavaScript.
 struct PageEvent {
     PageEventKind kind = PageEventKind::None;
-    std::int32_t window = 0;  // the window's number, 0 for the page
+    std::int32_t window = 0;  // the window's number, 0 for the page; of a key: 1 when a window had the focus
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t flags = 0;
@@ -44,6 +44,11 @@ static_assert(sizeof(PageEvent) == 84, "page.js writes the event at these offset
 
 // The listeners go on once, at the first call that needs them.
 void StartPage();
+
+// Whether a window of the program has the focus now: the browser's key events are
+// stamped with it when they are fired, so that a key pressed while none had it is no
+// key-down for the window that gets the focus before the program reads the event.
+void NoteKeyboardWindow(bool has);
 
 // The oldest event not yet taken; false when none waits.
 bool TakePageEvent(PageEvent* event);

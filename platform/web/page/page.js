@@ -14,6 +14,9 @@ mergeInto(LibraryManager.library, {
     lastInput: 0,
     // Set by the box while it is up: the keys are the box's, not the window's.
     boxKeys: null,
+    // 1 while a window of the program has the focus: a key event is stamped with it
+    // as the browser fires it, since the program reads it later.
+    keyboardWindow: 0,
     // The keys a window takes from the browser: F1 to F24 and Escape. The others keep
     // their browser meaning (Ctrl+L, Ctrl+W, ...), and none is taken while a box is up.
     programTakes: function(event) {
@@ -45,10 +48,13 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (VornglPage.programTakes(event)) event.preventDefault();
-      VornglPage.push({kind: down ? VornglPage.kinds.KeyDown : VornglPage.kinds.KeyUp, window: 0, x: 0, y: 0,
+      VornglPage.push({kind: down ? VornglPage.kinds.KeyDown : VornglPage.kinds.KeyUp, window: VornglPage.keyboardWindow, x: 0, y: 0,
                        flags: VornglPage.flags(event), code: event.code, key: event.key});
     },
   },
+
+  vornglPageKeyboardWindow__deps: ['$VornglPage'],
+  vornglPageKeyboardWindow: function(has) { VornglPage.keyboardWindow = has ? 1 : 0; },
 
   vornglPageStart__deps: ['$VornglPage'],
   vornglPageStart: function() {

@@ -2,6 +2,7 @@
 // each change; SetForegroundWindow and SetFocus; minimise and restore, which the
 // tab's visibility stands for.
 #include "platform/handle_values.h"
+#include "platform/web/page/page.h"
 #include "platform/web/windows/windows.h"
 #include "platform/win32_model/focus.h"
 
@@ -51,6 +52,7 @@ void Deactivate(HWND handle) {
     }
     if (focusWindow == handle && handle != nullptr) {
         focusWindow = nullptr;
+        NoteKeyboardWindow(false);
         SendToWindow(handle, WM_KILLFOCUS, 0, 0);
     }
 }
@@ -60,13 +62,17 @@ void MoveFocus(HWND handle) {
     if (handle != nullptr && FindWindow(handle) == nullptr) return;  // destroyed by a procedure meanwhile
     HWND previous = focusWindow;
     focusWindow = handle;
+    NoteKeyboardWindow(handle != nullptr);
     if (FindWindow(previous) != nullptr) SendToWindow(previous, WM_KILLFOCUS, HandleValue(handle), 0);
     if (handle != nullptr) SendToWindow(handle, WM_SETFOCUS, HandleValue(previous), 0);
 }
 
 void ForgetActivationAndFocusOf(HWND handle) {
     if (activeWindow == handle) activeWindow = nullptr;
-    if (focusWindow == handle) focusWindow = nullptr;
+    if (focusWindow == handle) {
+        focusWindow = nullptr;
+        NoteKeyboardWindow(false);
+    }
 }
 
 void Minimise(HWND handle) {

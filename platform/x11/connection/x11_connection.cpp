@@ -4,10 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
+#include "platform/x11/connection/connection_watchers.h"
 #include "platform/x11/connection/x11_atoms.h"
 
 namespace x11 {
@@ -50,14 +56,36 @@ void ReportError(Display* display, const XErrorEvent& error, const char* fate) {
 
 // Said once, before any box text, as X programs do: without it a start with no
 // display would show only the boxes' texts, and the user could not tell why.
-void ReportNoDisplay() {
+void ReportNoDisplay(bool answered) {
     const char* name = XDisplayName(nullptr);  // $DISPLAY, or empty when it is not set
     if (name[0] == '\0') {
         std::fputs("vorngl: cannot open the X display: DISPLAY is not set.\n", stderr);
+    } else if (!answered) {
+        std::fprintf(stderr, "vorngl: cannot open the X display \"%s\": it does not answer.\n", name);
     } else {
         std::fprintf(stderr, "vorngl: cannot open the X display \"%s\".\n", name);
     }
     std::fflush(stderr);
+}
+
+// A socket that accepts and never answers (a hung server, another program's socket
+// under the display's name) would hold XOpenDisplay for ever in its wait for the
+// server's greeting, with nothing shown to say why. The opening runs on a thread of
+// its own; one that has not answered within the limit is left to the process's end.
+constexpr auto openAnswerLimit = std::chrono::seconds(10);
+
+Display* OpenDisplayWithin(bool* answered) {
+    *answered = true;
+    auto opened = std::make_shared<std::promise<Display*>>();
+    std::future<Display*> display = opened->get_future();
+    try {
+        std::thread([opened] { opened->set_value(XOpenDisplay(nullptr)); }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: the opening waits as it will
+        return XOpenDisplay(nullptr);
+    }
+    if (display.wait_for(openAnswerLimit) == std::future_status::ready) return display.get();
+    *answered = false;
+    return nullptr;
 }
 
 int HandleLostConnection(Display*) {
@@ -130,9 +158,10 @@ void InstallErrorPolicy() {
 [[gnu::noinline, gnu::cold]] void StartLayer() {
     layer.stage = LayerState::Stage::NoDisplay;
     IgnoreBrokenPipe();
-    Display* display = XOpenDisplay(nullptr);
+    bool answered = true;
+    Display* display = OpenDisplayWithin(&answered);
     if (display == nullptr) {
-        ReportNoDisplay();
+        ReportNoDisplay(answered);
         return;
     }
     layer.display = display;
@@ -144,6 +173,7 @@ void InstallErrorPolicy() {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display, True, &supported);
     std::atexit(EndLayer);
+    connectionWatchers.opened(display);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_properties.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
+#include "platform/x11/display_modes/process_stamps.h"
 
 namespace x11 {
 
@@ -22,8 +24,8 @@ Atom RecordAtom(Display* display) { return AtomOf(display, AtomName::VornglDeskt
 
 constexpr long longestRecord = 4096;  // in 32-bit units: far more than any configuration's line
 
-void WriteDesktopRecord(Display* display, const Configuration& desktop) {
-    const std::string text = FormatConfiguration(desktop);
+void WriteDesktopRecord(Display* display, const DesktopRecord& record) {
+    const std::string text = FormatDesktopRecord(record);
     XChangeProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
 }
@@ -53,19 +55,29 @@ void ReportDroppedRecord(const std::string& record, const std::string& why) {
     std::fflush(stderr);
 }
 
-// The recorded desktop, when one is recorded that the server could show. A record
-// that is not (garbled by another client, or naming a mode, CRTC or output that has
-// gone) is removed: trusted, it would leave every later run's screen switched.
-std::optional<Configuration> ReadTrueRecord(Display* display) {
-    const std::optional<std::string> record =
+// The record, when one is there that the server could show. A record that is not
+// (garbled by another client, or naming a mode, CRTC or output that has gone) is
+// removed: trusted, it would leave every later run's screen switched.
+std::optional<DesktopRecord> ReadTrueRecord(Display* display) {
+    const std::optional<std::string> text =
         ReadTextProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, longestRecord);
-    if (!record) return std::nullopt;
-    const std::optional<Configuration> desktop = ParseConfiguration(*record);
-    const std::string why = desktop ? WhyNotShowable(display, *desktop) : "it does not parse";
-    if (why.empty()) return desktop;
-    ReportDroppedRecord(*record, why);
+    if (!text) return std::nullopt;
+    const std::optional<DesktopRecord> record = ParseDesktopRecord(*text);
+    const std::string why = record ? WhyNotShowable(display, record->desktop) : "it does not parse";
+    if (why.empty()) return record;
+    ReportDroppedRecord(*text, why);
     RemoveDesktopRecord(display);
     return std::nullopt;
+}
+
+std::string SizeText(const ScreenSize& size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+std::string ProcessesText(const std::vector<RecordOwner>& owners) {
+    std::string text = owners.size() == 1 ? "process " : "processes ";
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(owners[i].program.pid);
+    }
+    return text;
 }
 
 bool Same(const Configuration& a, const Configuration& b) { return FormatConfiguration(a) == FormatConfiguration(b); }
@@ -79,17 +91,24 @@ bool PutBack(Display* display, const Configuration& desktop) {
 }  // namespace
 
 Configuration TakeOverDesktop(Display* display, const Configuration& inForce) {
-    if (const std::optional<Configuration> recorded = ReadTrueRecord(display)) {
-        return *recorded;
+    if (const std::optional<DesktopRecord> recorded = ReadTrueRecord(display)) {
+        return recorded->desktop;
     }
-    WriteDesktopRecord(display, inForce);
+    WriteDesktopRecord(display, DesktopRecord{inForce, {}});
     return inForce;
 }
 
+void KeepRecordOwner(Display* display, const RecordOwner& owner) {
+    std::optional<DesktopRecord> recorded = ReadTrueRecord(display);
+    if (!recorded) return;  // gone: the program's own copy is the desktop now
+    KeepOwner(*recorded, owner);
+    WriteDesktopRecord(display, *recorded);
+}
+
 bool PutBackDesktop(Display* display, const OwnSwitch* own) {
-    const std::optional<Configuration> recorded = ReadTrueRecord(display);
-    if (recorded && (own == nullptr || Same(*recorded, own->desktop))) {
-        return PutBack(display, *recorded);
+    const std::optional<DesktopRecord> recorded = ReadTrueRecord(display);
+    if (recorded && (own == nullptr || Same(recorded->desktop, own->desktop))) {
+        return PutBack(display, recorded->desktop);
     }
     // The record has been deleted or rewritten by another client while this
     // program's mode was in force: the program's own copy is the desktop. Once the
@@ -98,6 +117,31 @@ bool PutBackDesktop(Display* display, const OwnSwitch* own) {
         return PutBack(display, own->desktop);
     }
     return true;
+}
+
+bool HasDesktopRecord(Display* display) {
+    return ReadTextProperty(display, DefaultRootWindow(display), RecordAtom(display), XA_STRING, longestRecord)
+        .has_value();
+}
+
+void PutBackLeftBehindDesktop(Display* display, const std::string& host) {
+    const std::optional<DesktopRecord> recorded = ReadTrueRecord(display);
+    if (!recorded || !LeftBehind(*recorded, host, Lives)) return;
+    ScreenSize left;
+    RootWindowSize(display, &left.width, &left.height);
+    const std::string desktop = SizeText(recorded->desktop.screen);
+    if (!PutBack(display, recorded->desktop)) {
+        std::fprintf(stderr,
+                     "vorngl: the desktop was left at %s by a program that ended without putting it back (%s); its "
+                     "own mode, %s, cannot be put back.\n",
+                     SizeText(left).c_str(), ProcessesText(recorded->owners).c_str(), desktop.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "vorngl: the desktop was left at %s by a program that ended without putting it back (%s); its "
+                     "own mode, %s, is back.\n",
+                     SizeText(left).c_str(), ProcessesText(recorded->owners).c_str(), desktop.c_str());
+    }
+    std::fflush(stderr);
 }
 
 }  // namespace x11

@@ -18,6 +18,7 @@
 
 #include <optional>
 
+#include "platform/decisions/desktop_record_format.h"
 #include "platform/decisions/display_mode_plan.h"
 
 namespace x11 {
@@ -35,11 +36,27 @@ struct OwnSwitch {
 // so) and the configuration in force taken instead.
 Configuration TakeOverDesktop(Display* display, const Configuration& inForce);
 
+// The record names this owner (its program and the guardian it has now), so that a
+// later program leaves it alone while either lives. Nothing when no true record is
+// there.
+void KeepRecordOwner(Display* display, const RecordOwner& owner);
+
 // Puts the desktop back and removes the record. The record is put back when it is
 // the desktop this program took over (or, with `own` null, whenever it is true);
 // this program's own copy is put back when the record is gone or another, and the
 // screen still shows the program's mode. True when nothing was to be done; false
 // when the server refused, and the record stays for the next attempt.
 bool PutBackDesktop(Display* display, const OwnSwitch* own);
+
+// Whether a record is on the root, true or not; needs no ServerGrab.
+bool HasDesktopRecord(Display* display);
+
+// At a program's start: a record whose owners were all on this host and have all
+// gone with their guardians (killed together, say) means that the desktop was left
+// switched. It is put back and the record removed, and one line on standard error
+// says so (or that the server refused, the record then staying for the next start).
+// A record a live owner relies on, one from another host, or one that names no
+// owner is left alone.
+void PutBackLeftBehindDesktop(Display* display, const std::string& host);
 
 }  // namespace x11

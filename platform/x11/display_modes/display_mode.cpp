@@ -9,6 +9,8 @@
 // client's fullscreen window of exactly the mode's size) until the client sets
 // another or its connection closes. Nothing there is shared with other programs
 // or outlives the program, so neither the record nor a guardian is needed.
+#include <unistd.h>
+
 #include <optional>
 #include <utility>
 
@@ -18,6 +20,7 @@
 #include "platform/x11/display_modes/desktop_record.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
 #include "platform/x11/display_modes/guardian.h"
+#include "platform/x11/display_modes/process_stamps.h"
 #include "platform/x11/display_modes/display_mode.h"
 
 // The Win32 functions defined here stay global and call the layer by its own names.
@@ -59,6 +62,15 @@ Configuration TargetOf(const ScreenReading& reading, ModeId mode, const ModeRequ
     return target;
 }
 
+// This program and its guardian as the desktop record names them; none when /proc
+// does not say.
+std::optional<RecordOwner> ThisOwner() {
+    const std::optional<ProcessStamp> program = StampOf(getpid());
+    const ProcessStamp guardian = GuardianStamp();
+    if (!program || guardian.pid <= 0) return std::nullopt;
+    return RecordOwner{ThisHost(), *program, guardian};
+}
+
 LONG SwitchShared(Display* display, const ScreenReading& reading, const Configuration& target) {
     OwnSwitch next;
     next.desktop = ownSwitch ? ownSwitch->desktop : TakeOverDesktop(display, reading.configuration);
@@ -69,6 +81,7 @@ LONG SwitchShared(Display* display, const ScreenReading& reading, const Configur
     if (!ArmGuardian(next)) {
         return DISP_CHANGE_FAILED;
     }
+    if (const std::optional<RecordOwner> owner = ThisOwner()) KeepRecordOwner(display, *owner);
     ownSwitch = next;
     const LONG result = ApplyConfiguration(display, reading.configuration, target);
     if (result != DISP_CHANGE_SUCCESSFUL) {
@@ -157,6 +170,12 @@ bool RestoreDesktop(Display* display) {
 }
 
 }  // namespace
+
+void PutBackDesktopLeftSwitched(Display* display) {
+    if (InGuardian() || !HasDesktopRecord(display)) return;
+    ServerGrab grab(display);
+    PutBackLeftBehindDesktop(display, ThisHost());
+}
 
 LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD) {
     Display* display = Connection();

@@ -1,6 +1,8 @@
 // What the display-mode module offers the rest of the layer about the screen's size.
 #pragma once
 
+#include <X11/Xlib.h>
+
 namespace x11 {
 
 struct MonitorChoice;  // display_mode_xrandr.h
@@ -10,6 +12,11 @@ struct MonitorChoice;  // display_mode_xrandr.h
 // the primary output's, else the one under the pointer. Win32 has its primary
 // monitor's corner at (0, 0); this monitor's is the layer's (0, 0).
 MonitorChoice ProgramMonitor();
+
+// display_mode.cpp: at the connection's opening, before the program asks anything:
+// a desktop left switched by programs that have all gone with their guardians is
+// put back (desktop_record.h). A guardian does not look.
+void PutBackDesktopLeftSwitched(Display* display);
 
 // display_mode.cpp: the size of that monitor now (after any switch), for placing and
 // sizing fullscreen windows and centring message boxes: Win32's screen size. Without

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/display_modes/desktop_record.h"
 #include "platform/x11/display_modes/display_mode_xrandr.h"
+#include "platform/x11/display_modes/process_stamps.h"
 
 extern char** environ;
 
@@ -47,6 +49,8 @@ constexpr unsigned guardianEndLimitSeconds = 10;
 constexpr int groupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 int programSocket = -1;
+ProcessStamp guardianStamp;  // the running guardian's, for the desktop record
+bool thisIsTheGuardian = false;
 
 std::string NewToken() {
     unsigned char bytes[tokenBytes] = {};
@@ -223,6 +227,16 @@ void RunGuardian(int programEnd) {
     }
 }
 
+// "ready PID" from a guardian that is waiting for the program: its stamp.
+std::optional<ProcessStamp> StampOfReadyGuardian(const std::string& answer) {
+    const std::string prefix = std::string(readyLine) + " ";
+    if (answer.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    char* end = nullptr;
+    const long pid = std::strtol(answer.c_str() + prefix.size(), &end, 10);
+    if (end == nullptr || *end != '\0') return std::nullopt;
+    return StampOf(pid);
+}
+
 bool IsSocket(int fd) {
     struct stat status = {};
     return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
@@ -241,7 +255,9 @@ __attribute__((constructor)) void RunGuardianWhenStartedAsOne(int argc, char** a
         return;
     }
     prctl(PR_SET_NAME, guardianProcessName);  // what ps and top show, instead of "exe"
-    if (!SendLine(guardianSocketFd, readyLine)) {
+    thisIsTheGuardian = true;
+    // Its id, which the program cannot learn otherwise through the double fork.
+    if (!SendLine(guardianSocketFd, std::string(readyLine) + " " + std::to_string(getpid()))) {
         _exit(0);
     }
     RunGuardian(guardianSocketFd);
@@ -274,14 +290,21 @@ bool StartGuardian() {
     while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     const bool forked = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!forked || !SendLine(ends[0], launch.token) ||
-        ReceiveLine(ends[0], guardianStartLimit) != std::optional<std::string>(readyLine)) {
+    const std::optional<std::string> answer =
+        forked && SendLine(ends[0], launch.token) ? ReceiveLine(ends[0], guardianStartLimit) : std::nullopt;
+    const std::optional<ProcessStamp> stamp = answer ? StampOfReadyGuardian(*answer) : std::nullopt;
+    if (!stamp) {
         close(ends[0]);
         return false;
     }
     programSocket = ends[0];
+    guardianStamp = *stamp;
     return true;
 }
+
+ProcessStamp GuardianStamp() { return GuardianStarted() ? guardianStamp : ProcessStamp{}; }
+
+bool InGuardian() { return thisIsTheGuardian; }
 
 bool ArmGuardian(const OwnSwitch& own) {
     const std::string line = ArmLine(own);

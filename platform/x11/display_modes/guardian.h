@@ -16,6 +16,10 @@
 // the program ends, and then ends on its own.
 #pragma once
 
+namespace decisions {
+struct ProcessStamp;  // desktop_record_format.h
+}  // namespace decisions
+
 namespace x11 {
 
 struct OwnSwitch;  // desktop_record.h; the tests read this header for the name alone
@@ -33,6 +37,13 @@ bool ArmGuardian(const OwnSwitch& own);
 
 // Tells the guardian that the desktop's configuration is back: nothing to do.
 void DisarmGuardian();
+
+// The running guardian's process, for the desktop record; a zero stamp when none runs.
+decisions::ProcessStamp GuardianStamp();
+
+// Whether this process is a guardian (it then never checks the record at its start:
+// its own program's end is what it is there for).
+bool InGuardian();
 
 // The guardian process's one name: its argv[0] and the name ps and top show (at
 // most 15 characters, the most the kernel keeps). The tests find the guardian by it.

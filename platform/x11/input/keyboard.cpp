@@ -158,6 +158,14 @@ std::vector<unsigned int> TakeKeysPressedInGap(const char keys[32]) {
     return pressed;
 }
 
+void NoteKeysHeldAtFocus(Display* display, const char keys[32]) {
+    for (unsigned int keycode = evdevOffset; keycode < 256; ++keycode) {
+        if (((keys[keycode / 8] >> (keycode % 8)) & 1) == 0) continue;
+        const WPARAM virtualKey = VirtualKeyOf(display, keycode, 0);
+        if (virtualKey != 0) keyIsDown[virtualKey] = true;
+    }
+}
+
 void NoteHandoverPress(WPARAM virtualKey, long change) {
     HandoverKey& key = handoverKeys[virtualKey & 0xFF];
     key.pressed = true;

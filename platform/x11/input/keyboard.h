@@ -48,5 +48,11 @@ char16_t CharacterOfVirtualKey(Display* display, WPARAM virtualKey);
 // The keycodes held in `keys` (a KeymapNotify vector) whose press no window of ours
 // has seen, when a gap is open; closes it.
 std::vector<unsigned int> TakeKeysPressedInGap(const char keys[32]);
+// The keys held in `keys` as a window of ours gets the focus went down while the
+// keyboard was elsewhere (another program, the terminal that started this one): they
+// are down for the program, so that their repeats carry the previous-state bit and
+// their releases are key-ups, as Win32's typematic repeat reaches whichever window
+// has the focus, but they make no key-down. Called after the gap's presses are taken.
+void NoteKeysHeldAtFocus(Display* display, const char keys[32]);
 
 }  // namespace x11

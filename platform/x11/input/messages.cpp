@@ -112,13 +112,14 @@ void OnHandoverKey(XKeyEvent& event) {
     if (window != nullptr && !IsBeingDestroyed(window)) OnKey(window, event, true);
 }
 
-// The keys pressed while no window of ours had the focus reach this one as if
-// typed now.
+// The keys pressed while the program replaced its window reach the new one as if
+// typed now; the others held went down elsewhere and are only down.
 void OnKeymap(const XKeymapEvent& event) {
     const HWND window = WindowOfXid(keymapWindow);
     if (window == nullptr || IsBeingDestroyed(window)) return;
     Display* display = Connection();
-    for (unsigned int keycode : TakeKeysPressedInGap(event.key_vector)) {
+    const std::vector<unsigned int> pressedInGap = TakeKeysPressedInGap(event.key_vector);
+    for (unsigned int keycode : pressedInGap) {
         XKeyEvent press = {};
         press.type = KeyPress;
         press.display = display;
@@ -128,6 +129,7 @@ void OnKeymap(const XKeymapEvent& event) {
         press.same_screen = True;
         OnKey(window, press, true);
     }
+    NoteKeysHeldAtFocus(display, event.key_vector);
 }
 
 // Only another client destroys a window of ours behind our back. Win32 has no such

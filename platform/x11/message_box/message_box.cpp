@@ -94,7 +94,7 @@ private:
     void NoteUnmap();
     void MapAgainUnlessMinimised();
     long WmState();
-    void ForgetReleasedKeys(const XKeymapEvent& keymap);
+    void NoteKeysHeldAtFocus(const XKeymapEvent& keymap);
     int Handle(XEvent& event);
     int HandleKey(XKeyEvent& key);
     int HandleClientMessage(XClientMessageEvent& message);
@@ -117,7 +117,7 @@ private:
     // Unmapped by someone else, and not yet known whether as a minimise: since when.
     std::optional<std::chrono::steady_clock::time_point> unmappedSince_;
     int placedX_ = 0, placedY_ = 0;
-    std::bitset<256> heldAtStart_;  // keys already down when the box came up
+    std::bitset<256> heldAtStart_;  // keys down when the box came up or last got the focus
 };
 
 bool MessageBoxWindow::Create(const std::string& caption) {
@@ -211,13 +211,15 @@ void MessageBoxWindow::NoteHeldKeys() {
     for (int code = 0; code < 256; ++code) heldAtStart_[static_cast<size_t>(code)] = (keys[code / 8] >> (code % 8)) & 1;
 }
 
-// The server tells the box which keys are down each time it gets the focus. A key
-// held at the start but let go before the box had the focus sent its release to
-// another window; without this it would stay "held" and its next press be no answer.
-void MessageBoxWindow::ForgetReleasedKeys(const XKeymapEvent& keymap) {
+// The server tells the box which keys are down each time it gets the focus: each
+// went down while the keyboard was elsewhere (the answer to another program's box,
+// say, still held), and its repeats are no answer. A key held at the start but let
+// go before the box had the focus sent its release to another window; without this
+// it would stay "held" and its next press be no answer.
+void MessageBoxWindow::NoteKeysHeldAtFocus(const XKeymapEvent& keymap) {
     // Keycodes start at 8: the server sends no first byte, and Xlib leaves it unset.
     for (int code = 8; code < 256; ++code) {
-        if (((keymap.key_vector[code / 8] >> (code % 8)) & 1) == 0) heldAtStart_[static_cast<size_t>(code)] = false;
+        heldAtStart_[static_cast<size_t>(code)] = ((keymap.key_vector[code / 8] >> (code % 8)) & 1) != 0;
     }
 }
 
@@ -438,7 +440,7 @@ int MessageBoxWindow::Handle(XEvent& event) {
         case KeyRelease:
             return HandleKey(event.xkey);
         case KeymapNotify:
-            ForgetReleasedKeys(event.xkeymap);
+            NoteKeysHeldAtFocus(event.xkeymap);
             return 0;
         case ButtonPress:
             if (event.xbutton.button != Button1) return 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "platform/decisions/descriptor_shortage.h"
 #include "platform/x11/connection/x11_connection.h"
 
 namespace x11 {
@@ -120,10 +121,15 @@ void MakeFirstContext(Display* display) {
     AtLayerEnd(DestroyUntakenContext);
 }
 
+// Without a descriptor the driver cannot be loaded, and GLX then looks absent.
 void Prepare(Display* display) {
-    if (display == nullptr || !HasGlxWithConfigs(display)) return;
-    ReadWindowConfigs(display);
-    if (!preparation.windowConfigs.empty()) MakeFirstContext(display);
+    if (display == nullptr) return;
+    if (HasGlxWithConfigs(display)) ReadWindowConfigs(display);
+    if (preparation.windowConfigs.empty()) {
+        decisions::SayWhenOutOfDescriptors("loading OpenGL");
+        return;
+    }
+    MakeFirstContext(display);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/decisions/utf16_text.h"
 #include "platform/x11/connection/x11_atoms.h"
 #include "platform/x11/connection/x11_connection.h"
 #include "platform/x11/connection/x11_properties.h"
@@ -199,6 +200,17 @@ void SetTitle(Display* display, Window window, const std::string& utf8, bool als
         XSetWMName(display, window, &name);
         if (alsoIconName) XSetWMIconName(display, window, &name);
         XFree(name.value);
+    } else {
+        // The conversion loads the locale's converters, which a process out of
+        // descriptors or memory cannot: Latin-1 alone still names the window.
+        const std::string latin1 = decisions::Utf8ToLatin1(utf8);
+        const auto* latin1Bytes = reinterpret_cast<const unsigned char*>(latin1.data());
+        XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes,
+                        static_cast<int>(latin1.size()));
+        if (alsoIconName) {
+            XChangeProperty(display, window, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, latin1Bytes,
+                            static_cast<int>(latin1.size()));
+        }
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const Atom utf8String = AtomOf(display, AtomName::Utf8String);

@@ -64,4 +64,91 @@ BoxClose MessageBoxClosed() {
     return closed;
 }
 
+namespace {
+
+bool held[256] = {};
+
+void Stroke(WPARAM virtualKey, bool down) {
+    const BYTE key = static_cast<BYTE>(virtualKey);
+    keybd_event(key, static_cast<BYTE>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)), down ? 0 : KEYEVENTF_KEYUP, 0);
+}
+
+struct BoxTyping {
+    WPARAM held;
+    bool repeatsFirst;
+    WPARAM typed;
+    bool found;
+};
+BoxTyping typing{};
+HANDLE typist = nullptr;
+
+// Once the box is the foreground window: the held key (with repeatsFirst after it has
+// repeated into the box for longer than the repeat delay, as the keyboard's typematic
+// repeat sends it) is let go, and the other is typed.
+DWORD WINAPI TypeWhenUp(LPVOID) {
+    HWND box = nullptr;
+    for (int tries = 0; tries < 500 && box == nullptr; ++tries) {
+        const HWND found = FindWindowA(nullptr, keyBoxCaption);
+        if (found != nullptr && GetForegroundWindow() == found) {
+            box = found;
+        } else {
+            Sleep(20);
+        }
+    }
+    typing.found = box != nullptr;
+    if (box == nullptr) return 0;
+    for (int repeat = 0; typing.repeatsFirst && repeat < 30; ++repeat) {
+        Stroke(typing.held, true);
+        Sleep(40);
+    }
+    Stroke(typing.held, false);
+    held[typing.held & 0xFF] = false;
+    Stroke(typing.typed, true);
+    Sleep(100);
+    Stroke(typing.typed, false);
+    return 0;
+}
+
+}  // namespace
+
+bool HoldKey(WPARAM virtualKey) {
+    held[virtualKey & 0xFF] = true;
+    Stroke(virtualKey, true);
+    return true;
+}
+
+bool ReleaseKey(WPARAM virtualKey) {
+    held[virtualKey & 0xFF] = false;
+    Stroke(virtualKey, false);
+    return true;
+}
+
+bool HasTheKeyboard(const char* title) {
+    char text[256] = {};
+    const HWND foreground = GetForegroundWindow();
+    return foreground != nullptr && GetWindowTextA(foreground, text, sizeof text) > 0 && lstrcmpA(text, title) == 0;
+}
+
+// What the keyboard's driver sends while a key is held: its make code again.
+void RepeatHeldKeys() {
+    for (int key = 0; key < 256; ++key) {
+        if (held[key]) Stroke(static_cast<WPARAM>(key), true);
+    }
+}
+
+bool ReleaseThenTypeInNextMessageBox(WPARAM heldKey, bool repeatsFirst, WPARAM typed) {
+    typing = BoxTyping{heldKey, repeatsFirst, typed, false};
+    typist = CreateThread(nullptr, 0, TypeWhenUp, nullptr, 0, nullptr);
+    return typist != nullptr;
+}
+
+bool TypedInMessageBox() {
+    if (typist != nullptr) {
+        WaitForSingleObject(typist, INFINITE);
+        CloseHandle(typist);
+        typist = nullptr;
+    }
+    return typing.found;
+}
+
 }  // namespace conformance
