@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "harness/keyboard.h"
@@ -62,10 +63,11 @@ void WaylandProgramSession::StartWeston(WestonRenderer renderer) {
     ASSERT_TRUE(weston_) << why;
 }
 
-void WaylandProgramSession::StartNested(NestedCompositor compositor) {
+void WaylandProgramSession::StartNested(NestedCompositor compositor, double scale) {
     std::string why;
     const OutputSize size = OutputOf(compositor);
-    nested_ = NestedSession::Start(compositor, size.width, size.height, &why);
+    nested_ = NestedSession::StartScaled(compositor, static_cast<int>(std::lround(size.width * scale)),
+                                         static_cast<int>(std::lround(size.height * scale)), scale, &why);
     ASSERT_TRUE(nested_) << why;
 }
 

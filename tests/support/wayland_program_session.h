@@ -42,7 +42,9 @@ class WaylandProgramSession : public ::testing::Test {
 protected:
     void StartSway(const SwayOptions& options = {});
     void StartWeston(WestonRenderer renderer = WestonRenderer::Pixman);
-    void StartNested(NestedCompositor compositor);
+    // At a scale (kwin's alone): the output of the same logical size, in that many
+    // more device pixels.
+    void StartNested(NestedCompositor compositor, double scale = 1);
     void StartCompositor(Compositor compositor);  // with its defaults
     Compositor Running() const;
     // `wrapper` is a command line the program runs under (it execs its arguments).
