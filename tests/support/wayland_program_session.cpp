@@ -168,7 +168,9 @@ bool WaylandProgramSession::ShowsTheWindow(int width, int height) const {
     }
     const Area area = SceneArea();
     if (Running() == Compositor::Cage) return area.Width() == OutputWidth() && area.Height() == OutputHeight();
-    return area.Width() == width && area.Height() == height;
+    // A scaled output shows the window's logical size in that many more pixels.
+    const double scale = nested_ ? nested_->Scale() : 1;
+    return area.Width() == std::lround(width * scale) && area.Height() == std::lround(height * scale);
 }
 
 bool WaylandProgramSession::WaitForQuestion(Milliseconds timeout) const {

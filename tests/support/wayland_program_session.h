@@ -64,8 +64,9 @@ protected:
     // the compositor scales (viewporter); without, the window takes the output's
     // size. Every pixel of that area is the scene's.
     bool ShowsFullscreen() const;
-    // The window of that client area (1024 x 768 is what the answer No gives), the
-    // scene's all over; a kiosk maximises every window to its output.
+    // The window of that client area (1024 x 768 is what the answer No gives; on a
+    // scaled output, in logical pixels), the scene's all over; a kiosk maximises
+    // every window to its output.
     bool ShowsTheWindow(int width = 1024, int height = 768) const;
     bool WaitForQuestion(Milliseconds timeout = Milliseconds(10000)) const;
     // The start-up question answered by key: Yes (fullscreen) or No; true once the

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,43 @@ TEST_P(KwinBoxScaleTest, TheBoxIsDrawnAtTheOutputsExactScale) {
 INSTANTIATE_TEST_SUITE_P(Scales, KwinBoxScaleTest,
                          ::testing::Values(BoxScaleCase{"OneAndAQuarter", 1.25}, BoxScaleCase{"OneAndAHalf", 1.5},
                                            BoxScaleCase{"OneAndThreeQuarters", 1.75}, BoxScaleCase{"Two", 2}),
+                         vorntest::CaseName());
+
+// Answered No, the window of 1024 x 768 asked for: the program hears that size
+// (WM_SIZE, which it gives glViewport), and kwin shows it at the output's scale, the
+// scene's all over, as a Win32 program not declared DPI-aware is stretched.
+struct WindowScaleCase {
+    const char* name;
+    double scale;
+};
+
+void PrintTo(const WindowScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class KwinWindowScaleTest : public KwinScaleTest, public ::testing::WithParamInterface<WindowScaleCase> {};
+
+TEST_P(KwinWindowScaleTest, TheWindowIsOfTheSizeAskedForInLogicalPixels) {
+    const double scale = GetParam().scale;
+    ASSERT_NO_FATAL_FAILURE(StartNested(NestedCompositor::Kwin, scale));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(Answer(false));
+    EXPECT_TRUE(vorntest::WaitUntil(
+        [&] { return counts_.ViewportWidth() == 1024 && counts_.ViewportHeight() == 768; }, Milliseconds(10000)))
+        << "the last WM_SIZE: " << counts_.ViewportWidth() << " x " << counts_.ViewportHeight();
+    const vorntest::Area area = SceneArea();
+    std::printf("[ window   ] at %.2f: WM_SIZE %llu x %llu, shown %d x %d\n", scale,
+                static_cast<unsigned long long>(counts_.ViewportWidth()),
+                static_cast<unsigned long long>(counts_.ViewportHeight()), area.Width(), area.Height());
+    EXPECT_EQ(area.Width(), std::lround(1024 * scale)) << vorntest::Describe(area);
+    EXPECT_EQ(area.Height(), std::lround(768 * scale)) << vorntest::Describe(area);
+    nested_->SaveScreenshot(vorntest::ArtifactDirectory() + "/kwin-window-" + GetParam().name + ".png");
+    PressUntil("Escape", [&] { return !program_->Running(); });
+    EXPECT_EQ(program_->WaitForExit(Milliseconds(10000)), std::optional<int>(0)) << program_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KwinWindowScaleTest,
+                         ::testing::Values(WindowScaleCase{"OneAndAQuarter", 1.25},
+                                           WindowScaleCase{"OneAndAHalf", 1.5},
+                                           WindowScaleCase{"OneAndThreeQuarters", 1.75}),
                          vorntest::CaseName());
 
 }  // namespace
