@@ -70,6 +70,11 @@ const char* NameOf(NestedCompositor compositor) {
 
 std::unique_ptr<NestedSession> NestedSession::Start(NestedCompositor compositor, int outputWidth, int outputHeight,
                                                     std::string* why) {
+    return StartScaled(compositor, outputWidth, outputHeight, 1, why);
+}
+
+std::unique_ptr<NestedSession> NestedSession::StartScaled(NestedCompositor compositor, int outputWidth,
+                                                          int outputHeight, double scale, std::string* why) {
     auto fail = [why](const std::string& reason) {
         if (why) *why = reason;
         return std::unique_ptr<NestedSession>();
@@ -78,6 +83,7 @@ std::unique_ptr<NestedSession> NestedSession::Start(NestedCompositor compositor,
                          : compositor == NestedCompositor::Kwin ? "/usr/bin/kwin_wayland"
                                                                  : "/usr/bin/cage";
     if (access(binary, X_OK) != 0) return fail(std::string(binary) + " is not installed");
+    if (scale != 1 && compositor != NestedCompositor::Kwin) return fail("only kwin's session takes a scale");
     if (access("/usr/bin/setpriv", X_OK) != 0 || access("/usr/bin/xhost", X_OK) != 0) {
         return fail("setpriv or xhost is not installed");
     }
@@ -85,6 +91,7 @@ std::unique_ptr<NestedSession> NestedSession::Start(NestedCompositor compositor,
     session->compositor_ = compositor;
     session->outputWidth_ = outputWidth;
     session->outputHeight_ = outputHeight;
+    session->scale_ = scale;
     std::string outerWhy;
     session->outer_ = XServer::StartXvfb(outputWidth, outputHeight, &outerWhy);
     if (!session->outer_) return fail("no Xvfb for the compositor's output: " + outerWhy);
@@ -101,9 +108,13 @@ std::vector<std::string> NestedSession::Command() const {
     switch (compositor_) {
         case NestedCompositor::Mutter:
             return {"mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=" + socketName};
-        case NestedCompositor::Kwin:
+        case NestedCompositor::Kwin: {
+            // --width and --height are the output window's size, in the Xvfb's pixels.
+            std::ostringstream scale;
+            scale << scale_;
             return AsTheCompositorsUser({scratchDir_ + "/kwin_wayland", "--x11-display", outer_->Name(), "--width",
-                                         width, "--height", height, "--socket", socketName});
+                                         width, "--height", height, "--scale", scale.str(), "--socket", socketName});
+        }
         case NestedCompositor::Cage: {
             // The Xvfb's socket is linked into the private socket directory, where
             // cage (in its own network namespace, away from the abstract one) finds

@@ -33,6 +33,10 @@ public:
     // Null (with a reason in *why) when the compositor did not come up.
     static std::unique_ptr<NestedSession> Start(NestedCompositor compositor, int outputWidth, int outputHeight,
                                                 std::string* why = nullptr);
+    // kwin with its output scaled (kwin_wayland --scale): the output's size is in
+    // device pixels, the Xvfb's; its logical size is that divided by the scale.
+    static std::unique_ptr<NestedSession> StartScaled(NestedCompositor compositor, int outputWidth,
+                                                      int outputHeight, double scale, std::string* why = nullptr);
     // Stops the compositor (by its pid), then the Xvfb, and removes its directories.
     ~NestedSession();
     NestedSession(const NestedSession&) = delete;
@@ -44,6 +48,7 @@ public:
     std::string WaylandEnv() const { return "WAYLAND_DISPLAY=" + socket_; }
     int OutputWidth() const { return outputWidth_; }
     int OutputHeight() const { return outputHeight_; }
+    double Scale() const { return scale_; }
     int Pid() const { return process_ ? process_->Pid() : -1; }
     // The Xvfb the compositor is nested in: its seat and its output.
     Display* Seat() const { return outer_->Connection(); }
@@ -75,6 +80,7 @@ private:
     std::string busAddress_;
     std::string socket_;
     int outputWidth_ = 0, outputHeight_ = 0;
+    double scale_ = 1;
 };
 
 }  // namespace vorntest

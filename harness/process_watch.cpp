@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -107,10 +109,12 @@ std::vector<std::string> GlCallCounts::Environment(const std::string& library) c
 }
 
 std::uint64_t GlCallCounts::Read(int index) const {
-    std::uint64_t values[2] = {0, 0};
+    std::uint64_t values[4] = {0, 0, 0, 0};
     const int fd = open(path_.c_str(), O_RDONLY);
     if (fd >= 0) {
-        if (pread(fd, values, sizeof(values), 0) != static_cast<ssize_t>(sizeof(values))) values[0] = values[1] = 0;
+        if (pread(fd, values, sizeof(values), 0) != static_cast<ssize_t>(sizeof(values))) {
+            std::fill(std::begin(values), std::end(values), 0);
+        }
         close(fd);
     }
     return values[index];

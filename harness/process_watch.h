@@ -41,6 +41,9 @@ public:
     const std::string& Path() const { return path_; }
     std::uint64_t Clears() const { return Read(0); }
     std::uint64_t Swaps() const { return Read(1); }
+    // The last glViewport's size (the program's last WM_SIZE); 0 before any.
+    std::uint64_t ViewportWidth() const { return Read(2); }
+    std::uint64_t ViewportHeight() const { return Read(3); }
     // The environment that preloads the counter library at `library` into a child.
     std::vector<std::string> Environment(const std::string& library) const;
 

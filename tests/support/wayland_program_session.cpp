@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "harness/keyboard.h"
@@ -62,10 +63,11 @@ void WaylandProgramSession::StartWeston(WestonRenderer renderer) {
     ASSERT_TRUE(weston_) << why;
 }
 
-void WaylandProgramSession::StartNested(NestedCompositor compositor) {
+void WaylandProgramSession::StartNested(NestedCompositor compositor, double scale) {
     std::string why;
     const OutputSize size = OutputOf(compositor);
-    nested_ = NestedSession::Start(compositor, size.width, size.height, &why);
+    nested_ = NestedSession::StartScaled(compositor, static_cast<int>(std::lround(size.width * scale)),
+                                         static_cast<int>(std::lround(size.height * scale)), scale, &why);
     ASSERT_TRUE(nested_) << why;
 }
 
@@ -171,7 +173,9 @@ bool WaylandProgramSession::ShowsTheWindow(int width, int height) const {
     }
     const Area area = SceneArea();
     if (Running() == Compositor::Cage) return area.Width() == OutputWidth() && area.Height() == OutputHeight();
-    return area.Width() == width && area.Height() == height;
+    // A scaled output shows the window's logical size in that many more pixels.
+    const double scale = nested_ ? nested_->Scale() : 1;
+    return area.Width() == std::lround(width * scale) && area.Height() == std::lround(height * scale);
 }
 
 bool WaylandProgramSession::WaitForQuestion(Milliseconds timeout) const {

@@ -42,7 +42,9 @@ class WaylandProgramSession : public ::testing::Test {
 protected:
     void StartSway(const SwayOptions& options = {});
     void StartWeston(WestonRenderer renderer = WestonRenderer::Pixman);
-    void StartNested(NestedCompositor compositor);
+    // At a scale (kwin's alone): the output of the same logical size, in that many
+    // more device pixels.
+    void StartNested(NestedCompositor compositor, double scale = 1);
     void StartCompositor(Compositor compositor);  // with its defaults
     Compositor Running() const;
     // The program, or `launcher` followed by the program, with the frame counter
@@ -64,8 +66,9 @@ protected:
     // the compositor scales (viewporter); without, the window takes the output's
     // size. Every pixel of that area is the scene's.
     bool ShowsFullscreen() const;
-    // The window of that client area (1024 x 768 is what the answer No gives), the
-    // scene's all over; a kiosk maximises every window to its output.
+    // The window of that client area (1024 x 768 is what the answer No gives; on a
+    // scaled output, in logical pixels), the scene's all over; a kiosk maximises
+    // every window to its output.
     bool ShowsTheWindow(int width = 1024, int height = 768) const;
     bool WaitForQuestion(Milliseconds timeout = Milliseconds(10000)) const;
     // The start-up question answered by key: Yes (fullscreen) or No; true once the
