@@ -1,20 +1,20 @@
-// The activation and the keyboard focus as Win32 keeps them, with the messages of
-// each change; SetForegroundWindow and SetFocus; minimise and restore, which the
-// tab's visibility stands for.
-#include "platform/handle_values.h"
+// The activation and the keyboard focus as Win32 keeps them (the Win32 model's),
+// with the messages of each change; SetForegroundWindow and SetFocus; minimise and
+// restore, which the tab's visibility stands for.
 #include "platform/web/page/page.h"
 #include "platform/web/windows/windows.h"
+#include "platform/win32_model/activation.h"
 #include "platform/win32_model/focus.h"
 
 namespace web {
 namespace {
 
-HWND activeWindow = nullptr;
-HWND focusWindow = nullptr;
-
-WPARAM ActivationState(WORD state) { return static_cast<WPARAM>(state); }
-
 bool Live(HWND handle) { return FindWindow(handle) != nullptr; }
+
+// The page's key events are stamped with whether a window has the focus.
+void FocusMoved(HWND handle) { NoteKeyboardWindow(handle != nullptr); }
+
+win32_model::Activation activation({SendToWindow, Live, FocusMoved});
 
 constexpr win32_model::FocusCalls focusCalls = {
     FocusWindow,
@@ -31,63 +31,28 @@ constexpr win32_model::FocusCalls focusCalls = {
 
 }  // namespace
 
-HWND ActiveWindow() { return activeWindow; }
-HWND FocusWindow() { return focusWindow; }
+HWND ActiveWindow() { return activation.Active(); }
+HWND FocusWindow() { return activation.Focus(); }
 
+// The page's title is the active window's.
 void Activate(HWND handle) {
-    if (activeWindow == handle || FindWindow(handle) == nullptr) return;
-    HWND previous = activeWindow;
-    activeWindow = handle;
-    if (FindWindow(previous) != nullptr) SendToWindow(previous, WM_ACTIVATE, ActivationState(WA_INACTIVE), 0);
-    SendToWindow(handle, WM_ACTIVATE, ActivationState(WA_ACTIVE), 0);
+    activation.Activate(handle);
     if (const WindowRecord* window = FindWindow(handle); window != nullptr && !window->title.empty()) {
         vornglWindowsSetTitle(window->title.c_str());
     }
 }
 
-void Deactivate(HWND handle) {
-    if (activeWindow == handle && handle != nullptr) {
-        activeWindow = nullptr;
-        SendToWindow(handle, WM_ACTIVATE, ActivationState(WA_INACTIVE), 0);
-    }
-    if (focusWindow == handle && handle != nullptr) {
-        focusWindow = nullptr;
-        NoteKeyboardWindow(false);
-        SendToWindow(handle, WM_KILLFOCUS, 0, 0);
-    }
-}
+void Deactivate(HWND handle) { activation.Deactivate(handle); }
 
-void MoveFocus(HWND handle) {
-    if (focusWindow == handle) return;
-    if (handle != nullptr && FindWindow(handle) == nullptr) return;  // destroyed by a procedure meanwhile
-    HWND previous = focusWindow;
-    focusWindow = handle;
-    NoteKeyboardWindow(handle != nullptr);
-    if (FindWindow(previous) != nullptr) SendToWindow(previous, WM_KILLFOCUS, HandleValue(handle), 0);
-    if (handle != nullptr) SendToWindow(handle, WM_SETFOCUS, HandleValue(previous), 0);
-}
+void MoveFocus(HWND handle) { activation.MoveFocus(handle); }
 
-void ForgetActivationAndFocusOf(HWND handle) {
-    if (activeWindow == handle) activeWindow = nullptr;
-    if (focusWindow == handle) {
-        focusWindow = nullptr;
-        NoteKeyboardWindow(false);
-    }
-}
+void ForgetActivationAndFocusOf(HWND handle) { activation.Forget(handle); }
 
 void Minimise(HWND handle) {
     WindowRecord* window = FindWindow(handle);
     if (window == nullptr || window->minimised) return;
     window->minimised = true;
-    if (activeWindow == handle) {
-        activeWindow = nullptr;
-        SendToWindow(handle, WM_ACTIVATE, static_cast<WPARAM>(MAKELPARAM(WA_INACTIVE, 1)), 0);  // the high word: minimised
-    }
-    if (focusWindow == handle) {
-        focusWindow = nullptr;
-        SendToWindow(handle, WM_KILLFOCUS, 0, 0);
-    }
-    SendToWindow(handle, WM_SIZE, SIZE_MINIMIZED, 0);
+    activation.Minimise(handle);
 }
 
 void Restore(HWND handle) {
