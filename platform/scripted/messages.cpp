@@ -220,17 +220,13 @@ BOOL TranslateMessage(const MSG* message) {
     if (message == nullptr) {
         return call.Return(FALSE);
     }
-    // Every key message counts as translated; only key-downs make a character.
-    const UINT id = message->message;
-    if (id != WM_KEYDOWN && id != WM_SYSKEYDOWN) {
-        return call.Return(id == WM_KEYUP || id == WM_SYSKEYUP ? TRUE : FALSE);
-    }
     // A test's key messages come from no keyboard: what a US one types unshifted.
-    if (const char16_t typed = win32_model::CharacterOfVirtualKey(message->wParam)) {
-        const UINT character = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        State().posted.Post(message->hwnd, character, typed, message->lParam);
+    if (win32_model::IsKeyDown(message->message)) {
+        const win32_model::CharacterMessages characters =
+            win32_model::CharacterMessagesOf(*message, win32_model::CharacterOfVirtualKey(message->wParam));
+        for (int i = 0; i < characters.count; ++i) State().posted.Post(characters.messages[i]);
     }
-    return call.Return(TRUE);
+    return call.Return(win32_model::IsKeyMessage(message->message) ? TRUE : FALSE);
 }
 
 LRESULT DispatchMessageW(const MSG* message) {

@@ -195,4 +195,31 @@ char16_t CharacterOfVirtualKey(WPARAM virtualKey) {
 
 char32_t CharacterOfTypedText(WPARAM virtualKey, char32_t typed) { return virtualKey == VK_DELETE ? 0 : typed; }
 
+bool IsKeyMessage(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+
+CharacterMessages CharacterMessagesOf(const MSG& keyDown, char32_t typed) {
+    CharacterMessages characters;
+    if (!IsKeyDown(keyDown.message) || typed == 0) return characters;
+    const UINT message = keyDown.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    const auto add = [&](char32_t unit) {
+        MSG& character = characters.messages[characters.count++];
+        character.hwnd = keyDown.hwnd;
+        character.message = message;
+        character.wParam = unit;
+        character.lParam = keyDown.lParam;
+    };
+    if (typed >= 0x10000) {
+        const char32_t offset = typed - 0x10000;
+        add(0xD800 + (offset >> 10));
+        add(0xDC00 + (offset & 0x3FF));
+    } else {
+        add(typed);
+    }
+    return characters;
+}
+
 }  // namespace win32_model

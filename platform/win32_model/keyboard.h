@@ -76,6 +76,18 @@ KeyMessage KeyMessageOf(const KeyStroke& stroke);
 // program made itself, or one from before any keymap came). 0 for none.
 char16_t CharacterOfVirtualKey(WPARAM virtualKey);
 
+// TranslateMessage's part that is Win32's: TRUE for every key message, and what a
+// key-down (WM_KEYDOWN, WM_SYSKEYDOWN) whose key typed `typed` (0: nothing) posts:
+// WM_CHAR or WM_SYSCHAR with the character, one beyond the first plane as its two
+// surrogates, one after the other, with the key-down's key data.
+bool IsKeyMessage(UINT message);
+bool IsKeyDown(UINT message);
+struct CharacterMessages {
+    int count = 0;
+    MSG messages[2]{};
+};
+CharacterMessages CharacterMessagesOf(const MSG& keyDown, char32_t typed);
+
 // The character a key-down posts, from the text the keymap made of the key: the one
 // text Win32 makes none of is Delete's (a keymap types DEL there). 0 for none.
 char32_t CharacterOfTypedText(WPARAM virtualKey, char32_t typed);

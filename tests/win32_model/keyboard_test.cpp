@@ -233,4 +233,29 @@ TEST(KeyboardTest, TypedTextIsTheCharacterButDeleteTypesNone) {
     EXPECT_EQ(CharacterOfTypedText(VK_DELETE, 0x7F), 0u) << "Delete types nothing on Win32";
 }
 
+TEST(TranslateTest, AKeyDownPostsItsCharacterAndOneBeyondTheFirstPlaneAsTwoSurrogates) {
+    const HWND window = reinterpret_cast<HWND>(0x10001);
+    const MSG keyDown{window, WM_KEYDOWN, 'A', 0x001E0001, 0, {}};
+    const CharacterMessages letter = CharacterMessagesOf(keyDown, U'a');
+    ASSERT_EQ(letter.count, 1);
+    EXPECT_EQ(letter.messages[0].hwnd, window);
+    EXPECT_EQ(letter.messages[0].message, WM_CHAR);
+    EXPECT_EQ(letter.messages[0].wParam, WPARAM{'a'});
+    EXPECT_EQ(letter.messages[0].lParam, keyDown.lParam) << "the key-down's key data";
+
+    const MSG systemKeyDown{window, WM_SYSKEYDOWN, 'X', 0x202D0001, 0, {}};
+    const CharacterMessages emoji = CharacterMessagesOf(systemKeyDown, U'\U0001F600');
+    ASSERT_EQ(emoji.count, 2);
+    EXPECT_EQ(emoji.messages[0].message, WM_SYSCHAR);
+    EXPECT_EQ(emoji.messages[0].wParam, WPARAM{0xD83D});
+    EXPECT_EQ(emoji.messages[1].wParam, WPARAM{0xDE00});
+
+    EXPECT_EQ(CharacterMessagesOf(keyDown, 0).count, 0) << "a key that types nothing";
+    const MSG keyUp{window, WM_KEYUP, 'A', static_cast<LPARAM>(0xC01E0001), 0, {}};
+    EXPECT_EQ(CharacterMessagesOf(keyUp, U'a').count, 0) << "a release types nothing";
+    EXPECT_TRUE(IsKeyMessage(WM_KEYUP));
+    EXPECT_TRUE(IsKeyMessage(WM_SYSKEYUP));
+    EXPECT_FALSE(IsKeyMessage(WM_CHAR));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/wayland/wayland_layer.h"
 #include "platform/wayland/windows/windows.h"
 #include "platform/win32_model/default_procedure.h"
+#include "platform/win32_model/keyboard.h"
 #include "platform/win32_model/posted_messages.h"
 
 namespace wayland {
@@ -83,21 +84,12 @@ void DispatchProgramMessages() {
 
 BOOL TranslateMessage(const MSG* message) {
     if (message == nullptr) return FALSE;
-    const UINT id = message->message;
-    if (id != WM_KEYDOWN && id != WM_SYSKEYDOWN) return id == WM_KEYUP || id == WM_SYSKEYUP ? TRUE : FALSE;
-    const std::uint32_t character = CharacterOf(message->wParam, message->lParam);
-    if (character != 0) {
-        // A character beyond the first plane reaches the window as its two surrogates.
-        const UINT characterMessage = id == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        if (character >= 0x10000) {
-            const std::uint32_t offset = character - 0x10000;
-            posted.Post(message->hwnd, characterMessage, 0xD800 + (offset >> 10), message->lParam);
-            posted.Post(message->hwnd, characterMessage, 0xDC00 + (offset & 0x3FF), message->lParam);
-        } else {
-            posted.Post(message->hwnd, characterMessage, character, message->lParam);
-        }
+    if (win32_model::IsKeyDown(message->message)) {
+        const win32_model::CharacterMessages characters =
+            win32_model::CharacterMessagesOf(*message, CharacterOf(message->wParam, message->lParam));
+        for (int i = 0; i < characters.count; ++i) posted.Post(characters.messages[i]);
     }
-    return TRUE;
+    return win32_model::IsKeyMessage(message->message) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* message) {

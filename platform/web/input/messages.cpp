@@ -6,6 +6,7 @@
 #include "platform/web/screen_saver/screen_saver.h"
 #include "platform/web/windows/windows.h"
 #include "platform/win32_model/default_procedure.h"
+#include "platform/win32_model/keyboard.h"
 #include "platform/win32_model/posted_messages.h"
 
 namespace web {
@@ -130,21 +131,12 @@ void DispatchProgramMessages(const BoxEvents& box) {
 
 BOOL TranslateMessage(const MSG* message) {
     if (message == nullptr) return FALSE;
-    const UINT id = message->message;
-    if (id != WM_KEYDOWN && id != WM_SYSKEYDOWN) return id == WM_KEYUP || id == WM_SYSKEYUP ? TRUE : FALSE;
-    const char32_t character = CharacterOfKeyDown(message->wParam, message->lParam);
-    if (character != 0) {
-        // A character beyond the first plane reaches the window as its two surrogates.
-        const UINT characterMessage = id == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        if (character >= 0x10000) {
-            const char32_t offset = character - 0x10000;
-            posted.Post(message->hwnd, characterMessage, 0xD800 + (offset >> 10), message->lParam);
-            posted.Post(message->hwnd, characterMessage, 0xDC00 + (offset & 0x3FF), message->lParam);
-        } else {
-            posted.Post(message->hwnd, characterMessage, character, message->lParam);
-        }
+    if (win32_model::IsKeyDown(message->message)) {
+        const win32_model::CharacterMessages characters =
+            win32_model::CharacterMessagesOf(*message, CharacterOfKeyDown(message->wParam, message->lParam));
+        for (int i = 0; i < characters.count; ++i) posted.Post(characters.messages[i]);
     }
-    return TRUE;
+    return win32_model::IsKeyMessage(message->message) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* message) {
